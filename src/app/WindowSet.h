@@ -1,0 +1,17 @@
+#pragma once
+
+class QApplication;
+
+namespace app {
+
+// Creates the twenty windows and the data module once each, in their fixed order; each opens its
+// cursors as it is created. Throws the store's error when a cursor cannot open.
+void createWindowSet();
+// Destroys them in reverse order: every cursor closes, a record still being edited is discarded.
+void destroyWindowSet();
+
+// Start-up: the window set, then the event loop with the main window shown. A cursor that cannot
+// open ends start-up with one message and status 1, before any window is shown.
+int run(QApplication& app);
+
+}  // namespace app

@@ -1,0 +1,11 @@
+#include "charts/Utdiagtovar.h"
+
+using namespace Qt::StringLiterals;
+
+TFmdiagsklad* Fmdiagsklad = nullptr;
+
+TFmdiagsklad::TFmdiagsklad() : Form(u"Диаграмма Товар"_s, QSize(942, 432)) {
+    Query1 = new kit::QueryCursor(this);
+    Query1->setSql({u"select * from  tovar, sklad"_s, u"where TID=STID"_s});
+    Query1->open();
+}

@@ -1,0 +1,16 @@
+#include "data/dmpostU.h"
+
+#include "kit/store/Database.h"
+
+using namespace Qt::StringLiterals;
+
+TDM* DM = nullptr;
+
+TDM::TDM() {
+    kit::Database::openNamed(u"А"_s, u"TARVELO"_s);
+    post = new kit::TableCursor(this, u"postavshik.DB"_s, u"А"_s);
+    tovar = new kit::TableCursor(this, u"Tovar.DB"_s, u"А"_s);
+    nakl = new kit::TableCursor(this, u"Nakladnaya.DB"_s, u"А"_s);
+    post->open();
+    tovar->open();
+}

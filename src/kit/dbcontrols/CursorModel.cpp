@@ -1,0 +1,83 @@
+#include "kit/dbcontrols/CursorModel.h"
+
+#include "kit/ui/Guard.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+CursorModel::CursorModel(DataSet* dataSet, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), dataSet_(dataSet), declared_(std::move(columns)) {
+    reset();
+}
+
+void CursorModel::reset() {
+    beginResetModel();
+    // A grid without a column list shows every field object of its cursor, in field order.
+    resolved_ = declared_;
+    if (resolved_.isEmpty() && dataSet_)
+        for (Field* f : dataSet_->fields()) resolved_.append({f->fieldName(), {}, 0});
+    shownRows_ = dataSet_ ? dataSet_->displayCount() : 0;
+    endResetModel();
+}
+
+void CursorModel::currentChanged() {
+    if (shownRows_ == 0) return;
+    Q_EMIT dataChanged(index(0, 0), index(shownRows_ - 1, int(resolved_.size()) - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
+}
+
+void CursorModel::currentRowChanged() {
+    const int row = dataSet_ ? dataSet_->currentDisplayRow() : -1;
+    if (row < 0 || row >= shownRows_) return;
+    Q_EMIT dataChanged(index(row, 0), index(row, int(resolved_.size()) - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(resolved_.size()); }
+
+Field* CursorModel::fieldAt(int column) const {
+    if (!dataSet_ || column < 0 || column >= resolved_.size()) return nullptr;
+    return dataSet_->findField(resolved_[column].fieldName);
+}
+
+QVariant CursorModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    Field* f = fieldAt(index.column());
+    if (!f || !dataSet_->isActive() || index.row() >= dataSet_->displayCount()) return {};
+    // Painting cannot stop for an error; a row that cannot be read shows empty.
+    QVariant value;
+    try {
+        value = dataSet_->displayValue(index.row(), *f);
+    } catch (...) {
+        return {};
+    }
+    return role == Qt::EditRole ? f->editTextOf(value) : f->displayTextOf(value);
+}
+
+QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= resolved_.size()) return {};
+        if (!resolved_[section].title.isEmpty()) return resolved_[section].title;
+        Field* f = fieldAt(section);
+        return f ? f->displayLabel() : resolved_[section].fieldName;
+    }
+    if (!dataSet_ || section != dataSet_->currentDisplayRow()) return QString();
+    switch (dataSet_->state()) {
+    case DataSetState::Edit: return u"I"_s;
+    case DataSetState::Insert: return u"*"_s;
+    default: return u"▶"_s;
+    }
+}
+
+Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Field* f = fieldAt(index.column());
+    if (f && !f->isCalculated() && !dataSet_->isReadOnly()) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+}  // namespace kit

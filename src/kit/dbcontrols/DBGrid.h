@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include "kit/dbcontrols/CursorModel.h"
+#include "kit/dbcontrols/DataSource.h"
+
+class QLineEdit;
+
+namespace kit {
+
+class CellDelegate;
+
+// A data grid over a cursor: a title row, an indicator column with the current record and its
+// state, in-place editing, a new record on Insert or on moving down past the last row, and
+// Ctrl+Delete after a question. Moving to another row settles the current record first.
+class DBGrid : public QTableView, public BoundControl {
+    Q_OBJECT
+public:
+    // Without columns the grid shows every field object of the cursor.
+    DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns = {});
+    ~DBGrid() override;
+
+    DataSource* dataSource() const { return source_; }
+    CursorModel* cursorModel() const { return model_; }
+
+    void refresh(DataEvent event, Field* field) override;
+    void commit() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    friend class CellDelegate;
+    void followCursor();
+    void applyColumnWidths();
+    DataSet* dataSet() const { return source_->dataSet(); }
+
+    QPointer<DataSource> source_;
+    CursorModel* model_;
+    CellDelegate* delegate_;
+};
+
+}  // namespace kit

@@ -1,0 +1,32 @@
+#include "kit/dbcontrols/DataSource.h"
+
+#include "kit/ui/Guard.h"
+
+namespace kit {
+
+DataSource::DataSource(DataSet* dataSet, QObject* parent) : QObject(parent), dataSet_(dataSet) {
+    dataSet_->attach(this);
+}
+
+DataSource::~DataSource() {
+    if (dataSet_) dataSet_->detach(this);
+}
+
+bool DataSource::startEdit() {
+    if (dataSet_->isEditing()) return true;
+    return ui::guarded([this] { dataSet_->edit(); });
+}
+
+void DataSource::dataEvent(DataEvent event, Field* field) {
+    const QList<BoundControl*> controls = controls_;
+    for (BoundControl* c : controls) c->refresh(event, field);
+    if (event != DataEvent::StateChange && onDataChange_) onDataChange_(field);
+}
+
+void DataSource::updateRecord() {
+    const QList<BoundControl*> controls = controls_;
+    for (BoundControl* c : controls) c->commit();
+    if (onUpdateData_) onUpdateData_();
+}
+
+}  // namespace kit

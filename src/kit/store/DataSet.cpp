@@ -1,0 +1,452 @@
+#include "kit/store/DataSet.h"
+
+#include "kit/store/Catalog.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/RowReader.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+DataSet::~DataSet() = default;
+
+// --- fields ---------------------------------------------------------------------------------
+
+Field& DataSet::addField(const QString& name, std::optional<FieldType> type, int size) {
+    fields_.push_back(std::make_unique<Field>(*this, name, type, size, false));
+    return *fields_.back();
+}
+
+Field& DataSet::addCalcField(const QString& name, FieldType type, int size) {
+    fields_.push_back(std::make_unique<Field>(*this, name, type, size, true));
+    return *fields_.back();
+}
+
+QList<Field*> DataSet::fields() const {
+    QList<Field*> list;
+    for (const auto& f : fields_) list.append(f.get());
+    return list;
+}
+
+Field* DataSet::findField(const QString& name) const {
+    for (const auto& f : fields_)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field& DataSet::fieldByName(const QString& name) const {
+    if (Field* f = findField(name)) return *f;
+    fail(u"поле %1 не найдено"_s.arg(name));
+}
+
+void DataSet::bindFields(const TableInfo& table) {
+    if (fields_.empty())
+        for (const ColumnInfo& c : table.columns) addField(c.name);
+    int calcSlot = int(table.columns.size());
+    for (auto& f : fields_) {
+        if (f->isCalculated()) {
+            f->setSlot(calcSlot++);
+            continue;
+        }
+        const int column = table.columnIndex(f->fieldName());
+        if (column < 0) fail(u"поле %1 не найдено"_s.arg(f->fieldName()));
+        const ColumnInfo& c = table.columns[column];
+        if (!f->typeDeclared_) f->resolve(c.type, c.size);
+        else if (f->type() == FieldType::String && f->size() == 0) f->resolve(FieldType::String, c.size);
+        f->setSlot(column);
+    }
+    slots_ = calcSlot;
+}
+
+// --- open and close -------------------------------------------------------------------------
+
+void DataSet::open() {
+    if (isActive()) return;
+    Storage storage = openStorage();
+    bindFields(*storage.table);
+    reader_ = std::move(storage.reader);
+    state_ = DataSetState::Browse;
+    seenVersion_ = storeVersion();
+    pos_ = 0;
+    loadCurrent();
+    bof_ = true;
+    eof_ = !hasCurrent_;
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::close() {
+    if (!isActive()) return;
+    // A record still being edited is discarded with the cursor.
+    state_ = DataSetState::Inactive;
+    modified_ = false;
+    dirty_.clear();
+    hasCurrent_ = false;
+    current_ = Row();
+    reader_.reset();
+    closeStorage();
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::checkActive() const {
+    if (!isActive()) fail(u"набор данных закрыт"_s);
+}
+
+void DataSet::fail(const QString& what) const { throw DatabaseError(describe() + u": "_s + what); }
+
+// --- the current record ---------------------------------------------------------------------
+
+Row DataSet::blankRow() const {
+    Row row;
+    row.values.resize(slots_);
+    return row;
+}
+
+void DataSet::calculate(Row& row) {
+    if (row.values.size() < slots_) row.values.resize(slots_);
+    if (!onCalcFields_ || slots_ == int(reader_->table().columns.size())) return;
+    Row* saved = calcRow_;
+    calcRow_ = &row;
+    try {
+        onCalcFields_();
+    } catch (...) {
+        calcRow_ = saved;
+        throw;
+    }
+    calcRow_ = saved;
+}
+
+void DataSet::loadCurrent() {
+    const int n = reader_->count();
+    if (n == 0) {
+        hasCurrent_ = false;
+        pos_ = 0;
+        current_ = blankRow();
+        return;
+    }
+    pos_ = std::clamp(pos_, 0, n - 1);
+    current_ = reader_->at(pos_);
+    calculate(current_);
+    hasCurrent_ = true;
+}
+
+void DataSet::locate(qint64 rowid) {
+    reader_->invalidate();
+    const int n = reader_->count();
+    if (auto row = reader_->read(rowid)) {
+        const int before = reader_->positionOf(*row);
+        pos_ = std::min(before, std::max(0, n - 1));
+    }
+    loadCurrent();
+}
+
+void DataSet::reload() {
+    reader_->invalidate();
+    seenVersion_ = storeVersion();
+    pos_ = 0;
+    loadCurrent();
+    bof_ = true;
+    eof_ = !hasCurrent_;
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::resyncIfStale() {
+    if (state_ != DataSetState::Browse || storeVersion() == seenVersion_) return;
+    seenVersion_ = storeVersion();
+    if (hasCurrent_) locate(current_.rowid);
+    else {
+        reader_->invalidate();
+        loadCurrent();
+    }
+    notify(DataEvent::DataSetChange);
+}
+
+int DataSet::recordCount() {
+    checkActive();
+    return reader_->count();
+}
+
+// --- moves ----------------------------------------------------------------------------------
+
+void DataSet::moveTo(int pos) {
+    checkActive();
+    settle();
+    const int n = reader_->count();
+    bof_ = eof_ = false;
+    if (n == 0) {
+        bof_ = eof_ = true;
+        return;
+    }
+    pos = std::clamp(pos, 0, n - 1);
+    if (pos == pos_ && hasCurrent_) return;
+    pos_ = pos;
+    loadCurrent();
+    notify(DataEvent::RecordChange);
+}
+
+void DataSet::first() {
+    moveTo(0);
+    bof_ = true;
+}
+
+void DataSet::last() {
+    checkActive();
+    moveTo(reader_->count() - 1);
+    eof_ = true;
+}
+
+void DataSet::next() {
+    checkActive();
+    if (pos_ >= reader_->count() - 1) {
+        settle();
+        eof_ = true;
+        return;
+    }
+    moveTo(pos_ + 1);
+}
+
+void DataSet::prior() {
+    checkActive();
+    if (pos_ <= 0) {
+        settle();
+        bof_ = true;
+        return;
+    }
+    moveTo(pos_ - 1);
+}
+
+void DataSet::moveBy(int distance) {
+    checkActive();
+    moveTo(pos_ + distance);
+    if (distance > 0 && pos_ == reader_->count() - 1) eof_ = true;
+    if (distance < 0 && pos_ == 0) bof_ = true;
+}
+
+// --- edits ----------------------------------------------------------------------------------
+
+void DataSet::settleDetails() {
+    for (DataSet* detail : details_)
+        if (detail->isActive()) detail->settle();
+}
+
+void DataSet::updateRecord() {
+    if (!isEditing()) fail(u"набор данных не в режиме редактирования или вставки"_s);
+    const QList<DataSetObserver*> observers = observers_;
+    for (DataSetObserver* o : observers) o->updateRecord();
+}
+
+void DataSet::settle() {
+    checkActive();
+    settleDetails();
+    if (!isEditing()) return;
+    updateRecord();
+    if (modified_) post();
+    else cancel();
+}
+
+void DataSet::beginInsert(bool atEnd) {
+    checkActive();
+    checkCanModify();
+    settle();
+    const int n = reader_->count();
+    posBeforeInsert_ = pos_;
+    insertPos_ = atEnd || !hasCurrent_ ? n : pos_;
+    current_ = blankRow();
+    current_.rowid = 0;
+    initNewRecord(current_);
+    state_ = DataSetState::Insert;
+    calculate(current_);
+    hasCurrent_ = true;
+    modified_ = false;  // the link value of a detail is no change of the clerk's
+    dirty_.clear();
+    bof_ = eof_ = false;
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::append() { beginInsert(true); }
+
+void DataSet::insert() { beginInsert(false); }
+
+void DataSet::edit() {
+    checkActive();
+    if (isEditing()) return;
+    if (reader_->count() == 0) {
+        append();
+        return;
+    }
+    settle();
+    checkCanModify();
+    // The record is read afresh: another cursor may have changed it since it was shown.
+    auto fresh = reader_->read(current_.rowid);
+    if (!fresh) {
+        locate(current_.rowid);
+        notify(DataEvent::DataSetChange);
+        fail(u"запись удалена из таблицы, пока была на экране"_s);
+    }
+    current_ = *fresh;
+    calculate(current_);
+    state_ = DataSetState::Edit;
+    modified_ = false;
+    dirty_.clear();
+    notify(DataEvent::StateChange);
+    notify(DataEvent::RecordChange);
+}
+
+void DataSet::post() {
+    checkActive();
+    updateRecord();
+    settleDetails();
+    qint64 rowid = current_.rowid;
+    if (state_ == DataSetState::Insert) rowid = insertRow(current_);
+    else if (!dirty_.isEmpty()) updateRow(current_, dirty_);
+    // Only now, with the record on disk, does the cursor leave its editing state.
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    dirty_.clear();
+    seenVersion_ = storeVersion();
+    locate(rowid);
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::cancel() {
+    checkActive();
+    if (!isEditing()) return;
+    settleDetails();
+    if (state_ == DataSetState::Insert) pos_ = posBeforeInsert_;
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    dirty_.clear();
+    loadCurrent();
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::remove() {
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (reader_->count() == 0) fail(u"операция невозможна: набор данных пуст"_s);
+    settleDetails();
+    checkCanModify();
+    deleteRow(current_.rowid);
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    dirty_.clear();
+    seenVersion_ = storeVersion();
+    reader_->invalidate();
+    loadCurrent();
+    notify(DataEvent::StateChange);
+    notify(DataEvent::DataSetChange);
+}
+
+// --- rows as shown --------------------------------------------------------------------------
+
+int DataSet::displayCount() {
+    if (!isActive()) return 0;
+    return reader_->count() + (state_ == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::currentDisplayRow() {
+    if (!isActive()) return -1;
+    if (state_ == DataSetState::Insert) return insertPos_;
+    return hasCurrent_ ? pos_ : -1;
+}
+
+int DataSet::storedIndexOf(int displayRow) const {
+    return state_ == DataSetState::Insert && displayRow > insertPos_ ? displayRow - 1 : displayRow;
+}
+
+QVariant DataSet::displayValue(int row, const Field& field) {
+    if (row == currentDisplayRow()) return current_.values.value(field.slot());
+    Row& stored = reader_->at(storedIndexOf(row));
+    if (field.isCalculated() && stored.values.size() < slots_) calculate(stored);
+    return stored.values.value(field.slot());
+}
+
+void DataSet::moveToDisplayRow(int row) {
+    checkActive();
+    if (row == currentDisplayRow()) return;
+    // Settling may add or drop a row, so the target is remembered by identity, not by position.
+    const qint64 target = reader_->at(storedIndexOf(row)).rowid;
+    settle();
+    if (auto stored = reader_->read(target); stored && reader_->accepts(*stored))
+        moveTo(reader_->positionOf(*stored));
+}
+
+std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVariant& value,
+                                            const QStringList& resultFields) {
+    checkActive();
+    const TableInfo& table = reader_->table();
+    const int key = table.columnIndex(keyField);
+    if (key < 0) fail(u"поле %1 не найдено"_s.arg(keyField));
+    QList<int> columns;
+    for (const QString& name : resultFields) {
+        const int c = table.columnIndex(name);
+        if (c < 0) fail(u"поле %1 не найдено"_s.arg(name));
+        columns.append(c);
+    }
+    auto row = reader_->findFirst(key, value);
+    if (!row) return std::nullopt;
+    QVariantList result;
+    for (int c : columns) result.append(row->values.value(c));
+    return result;
+}
+
+// --- field access ---------------------------------------------------------------------------
+
+QVariant DataSet::fieldValue(const Field& field) const {
+    if (calcRow_) return calcRow_->values.value(field.slot());
+    if (!hasCurrent_) return {};
+    return current_.values.value(field.slot());
+}
+
+void DataSet::setFieldValue(Field& field, const QVariant& value) {
+    if (calcRow_) {
+        if (!field.isCalculated()) fail(u"поле %1 нельзя изменить при вычислении"_s.arg(field.fieldName()));
+        calcRow_->values[field.slot()] = value;
+        return;
+    }
+    checkActive();
+    if (field.isCalculated()) fail(u"поле %1 вычисляется и не может быть изменено"_s.arg(field.fieldName()));
+    if (!isEditing()) fail(u"набор данных не в режиме редактирования или вставки"_s);
+    QVariant& slot = current_.values[field.slot()];
+    const QVariant old = slot;
+    slot = value;
+    if (field.onValidate()) {
+        try {
+            field.onValidate()(field);
+        } catch (...) {
+            slot = old;
+            throw;
+        }
+    }
+    modified_ = true;
+    dirty_.insert(field.slot());
+    const bool calculated = slots_ > int(reader_->table().columns.size());
+    calculate(current_);
+    // With calculated fields every shown value may have changed.
+    notify(DataEvent::FieldChange, calculated ? nullptr : &field);
+}
+
+// --- observers ------------------------------------------------------------------------------
+
+void DataSet::attach(DataSetObserver* observer) {
+    if (!observers_.contains(observer)) observers_.append(observer);
+}
+
+void DataSet::detach(DataSetObserver* observer) { observers_.removeAll(observer); }
+
+void DataSet::notify(DataEvent event, Field* field) {
+    const QList<DataSetObserver*> observers = observers_;
+    for (DataSetObserver* o : observers)
+        if (observers_.contains(o)) o->dataEvent(event, field);
+}
+
+}  // namespace kit

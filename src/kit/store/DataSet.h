@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kit/store/Field.h"
+#include "kit/store/Row.h"
+
+namespace kit {
+
+class RowReader;
+struct TableInfo;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class DataEvent {
+    DataSetChange,  // the rows or the current record were replaced: open, post, cancel, delete, range
+    RecordChange,   // the current record moved, or editing of it started
+    FieldChange,    // a field of the current record changed value (null field: any of them)
+    StateChange,    // browse, editing, inserting
+};
+
+// What a binding to the cursor hears; bound controls stand behind it.
+class DataSetObserver {
+public:
+    virtual ~DataSetObserver() = default;
+    virtual void dataEvent(DataEvent event, Field* field) = 0;
+    // Bound controls write their changed texts into their fields; validation hooks run here.
+    virtual void updateRecord() {}
+};
+
+// A cursor: field objects, a current record, the states browse, editing and inserting, and the
+// moves and edits the windows rely on. Rows come from a RowReader, never the whole table at once.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(QObject* parent);
+    ~DataSet() override;
+
+    // Field objects, declared before the cursor opens. Without a type the column's own is used.
+    Field& addField(const QString& name, std::optional<FieldType> type = {}, int size = 0);
+    Field& addCalcField(const QString& name, FieldType type, int size = 0);
+    QList<Field*> fields() const;
+    Field* findField(const QString& name) const;
+    Field& fieldByName(const QString& name) const;
+    // Runs for every record read and whenever a field of the edited record changes.
+    void setOnCalcFields(std::function<void()> hook) { onCalcFields_ = std::move(hook); }
+
+    void open();
+    void close();
+    bool isActive() const { return state_ != DataSetState::Inactive; }
+    DataSetState state() const { return state_; }
+    bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+    bool isModified() const { return modified_; }
+    virtual bool isReadOnly() const { return false; }
+
+    int recordCount();
+    bool isEmpty() { return recordCount() == 0; }
+    int recNo() const { return hasCurrent_ ? pos_ : -1; }  // 0-based position of the current record
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+
+    // Moves settle the current record first and happen only if that succeeds.
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    void moveTo(int pos);
+
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    // Posts a changed record, drops an untouched one; details settle first.
+    void settle();
+
+    // Rows as a grid shows them: the stored rows with a new record at its place while inserting.
+    int displayCount();
+    int currentDisplayRow();
+    QVariant displayValue(int row, const Field& field);
+    void moveToDisplayRow(int row);
+
+    // The first row in the cursor's order whose key field equals the value; the current record
+    // does not move. Field names are matched without regard to letter case.
+    std::optional<QVariantList> lookup(const QString& keyField, const QVariant& value,
+                                       const QStringList& resultFields);
+
+    // Re-reads the rows when the table changed through another cursor since they were read.
+    void resyncIfStale();
+
+    void attach(DataSetObserver* observer);
+    void detach(DataSetObserver* observer);
+    // Detail cursors settle before this cursor posts, cancels, deletes, settles or moves.
+    void addDetail(DataSet* detail) { details_.append(detail); }
+    void removeDetail(DataSet* detail) { details_.removeAll(detail); }
+
+    // Field access on the active record (the current one, or a row being calculated).
+    QVariant fieldValue(const Field& field) const;
+    void setFieldValue(Field& field, const QVariant& value);
+
+protected:
+    struct Storage {
+        std::unique_ptr<RowReader> reader;
+        const TableInfo* table = nullptr;
+    };
+    virtual Storage openStorage() = 0;
+    virtual void closeStorage() {}
+    // Writes of a table cursor; a read-only cursor refuses them.
+    virtual qint64 insertRow(const Row& row) = 0;
+    virtual void updateRow(const Row& row, const QSet<int>& columns) = 0;
+    virtual void deleteRow(qint64 rowid) = 0;
+    virtual void checkCanModify() const = 0;
+    virtual quint64 storeVersion() const { return 0; }
+    // Values a new record starts with (a detail's link).
+    virtual void initNewRecord(Row&) {}
+    // "Таблица X" or "Запрос": the start of the cursor's own error texts.
+    virtual QString describe() const = 0;
+
+    [[noreturn]] void fail(const QString& what) const;
+    void notify(DataEvent event, Field* field = nullptr);
+    RowReader& reader() const { return *reader_; }
+    void settleDetails();
+    // Re-reads the rows (a detail's link or a range changed) and makes the first one current.
+    void reload();
+
+private:
+    void checkActive() const;
+    void beginInsert(bool atEnd);
+    void updateRecord();
+    void loadCurrent();
+    void locate(qint64 rowid);
+    Row blankRow() const;
+    void calculate(Row& row);
+    void bindFields(const TableInfo& table);
+    int storedIndexOf(int displayRow) const;
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::function<void()> onCalcFields_;
+    std::unique_ptr<RowReader> reader_;
+    QList<DataSetObserver*> observers_;
+    QList<DataSet*> details_;
+
+    DataSetState state_ = DataSetState::Inactive;
+    Row current_;
+    bool hasCurrent_ = false;
+    int pos_ = 0;
+    int insertPos_ = 0;
+    int posBeforeInsert_ = 0;
+    bool modified_ = false;
+    QSet<int> dirty_;
+    bool bof_ = true, eof_ = true;
+    int slots_ = 0;
+    Row* calcRow_ = nullptr;
+    quint64 seenVersion_ = 0;
+};
+
+}  // namespace kit

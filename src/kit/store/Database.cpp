@@ -1,0 +1,184 @@
+#include "kit/store/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+
+#include "kit/store/Aliases.h"
+#include "kit/store/DatabaseError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+namespace {
+
+struct Registry {
+    std::map<QString, std::unique_ptr<Database>> byName;  // keys in upper case
+    std::map<QString, QString> namedAliases;
+    QHash<QString, quint64> versions;  // by database file and table
+    int connections = 0;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QString versionKey(const QString& directory, const QString& table) {
+    return QDir(directory).absolutePath() + u'|' + table.toUpper();
+}
+
+QString aliasDirectory(const QString& alias) {
+    auto dir = aliases::directory(alias);
+    if (!dir)
+        throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, aliases::configPath()));
+    if (!QFileInfo(*dir).isDir())
+        throw DatabaseError(u"Каталог %1 псевдонима %2 не существует"_s.arg(*dir, alias));
+    return *dir;
+}
+
+}  // namespace
+
+Database& Database::byName(const QString& name) {
+    Registry& r = registry();
+    const QString key = name.toUpper();
+    if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
+    if (r.namedAliases.count(key)) return openNamed(name, r.namedAliases[key]);
+    auto db = std::unique_ptr<Database>(
+        new Database(u"alias %1"_s.arg(key), aliasDirectory(name), false));
+    return *r.byName.emplace(key, std::move(db)).first->second;
+}
+
+Database& Database::openNamed(const QString& name, const QString& alias) {
+    Registry& r = registry();
+    const QString key = name.toUpper();
+    r.namedAliases[key] = alias;
+    if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
+    auto db = std::unique_ptr<Database>(
+        new Database(u"named %1"_s.arg(key), aliasDirectory(alias), false));
+    return *r.byName.emplace(key, std::move(db)).first->second;
+}
+
+std::unique_ptr<Database> Database::openDirectory(const QString& directory, bool create) {
+    if (!QFileInfo(directory).isDir())
+        throw DatabaseError(u"Каталог %1 не существует"_s.arg(directory));
+    return std::unique_ptr<Database>(
+        new Database(u"directory %1"_s.arg(++registry().connections), directory, create));
+}
+
+void Database::closeAll() {
+    Registry& r = registry();
+    r.byName.clear();
+    r.namedAliases.clear();
+}
+
+Database::Database(const QString& connectionName, const QString& directory, bool create)
+    : connectionName_(connectionName), directory_(QDir(directory).absolutePath()) {
+    const QString path = QDir(directory_).filePath(kFileName);
+    if (!create && !QFileInfo::exists(path))
+        throw DatabaseError(u"В каталоге %1 нет файла базы данных %2"_s.arg(directory_, kFileName));
+    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
+    db_.setDatabaseName(path);
+    db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!db_.open()) {
+        const QString text = db_.lastError().databaseText();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DatabaseError(u"Не удалось открыть базу данных %1: %2"_s.arg(path, text));
+    }
+    QSqlQuery q(db_);
+    // Every committed change is synced to disk before the post returns.
+    for (const QString& pragma : {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s,
+                                  u"PRAGMA foreign_keys = OFF"_s}) {
+        if (!q.exec(pragma)) {
+            const QString text = q.lastError().databaseText();
+            q = QSqlQuery();
+            db_.close();
+            db_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            throw DatabaseError(u"Не удалось открыть базу данных %1: %2"_s.arg(path, text));
+        }
+    }
+}
+
+Database::~Database() {
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+const TableInfo& Database::table(const QString& name) {
+    const QString key = storeTableName(name).toUpper();
+    if (auto it = tables_.constFind(key); it != tables_.constEnd()) return *it;
+    auto info = readTableInfo(db_, storeTableName(name));
+    if (!info)
+        throw DatabaseError(u"Таблица %1 не найдена в базе данных каталога %2"_s.arg(name, directory_));
+    return *tables_.insert(key, *info);
+}
+
+void Database::write(const QString& table, const std::function<void()>& change) {
+    if (!db_.transaction()) fail(db_.lastError(), table);
+    try {
+        change();
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+    if (!db_.commit()) {
+        const QSqlError error = db_.lastError();
+        db_.rollback();
+        fail(error, table);
+    }
+    touch(table);
+}
+
+void Database::fail(const QSqlError& error, const QString& table) {
+    const QString engine = error.databaseText();
+    const int code = error.nativeErrorCode().toInt() & 0xff;  // the primary result code
+    const QString where = u"Таблица %1: "_s.arg(storeTableName(table));
+    switch (code) {
+    case 19:  // a constraint: the store's own rules say what was refused
+        if (engine.startsWith(u"CHECK constraint failed: "_s))
+            throw DatabaseError(where + engine.mid(25));
+        if (engine.contains(u"constraint failed"_s))
+            throw DatabaseError(where + u"изменение отклонено правилом базы данных (%1)"_s.arg(engine));
+        throw DatabaseError(engine);
+    case 13: throw DatabaseError(where + u"нет места на диске, изменение не записано"_s);
+    case 8: throw DatabaseError(where + u"база данных открыта только для чтения, изменение не записано"_s);
+    case 5:
+    case 6: throw DatabaseError(where + u"база данных занята другой программой, изменение не записано"_s);
+    case 10: throw DatabaseError(where + u"ошибка ввода-вывода, изменение не записано (%1)"_s.arg(engine));
+    case 11:
+    case 26: throw DatabaseError(where + u"файл базы данных повреждён (%1)"_s.arg(engine));
+    default:
+        throw DatabaseError(where + u"ошибка базы данных: %1"_s.arg(engine.isEmpty() ? error.text() : engineText(engine)));
+    }
+}
+
+QString Database::engineText(const QString& text) {
+    static const std::pair<QString, QString> known[] = {
+        {u"no such table: "_s, u"нет таблицы "_s},
+        {u"no such column: "_s, u"нет поля "_s},
+        {u"ambiguous column name: "_s, u"поле названо неоднозначно: "_s},
+        {u"no such function: "_s, u"нет функции "_s},
+    };
+    for (const auto& [english, russian] : known)
+        if (text.startsWith(english)) return russian + text.mid(english.size());
+    if (text.contains(u"syntax error"_s)) return u"синтаксическая ошибка (%1)"_s.arg(text);
+    if (text.contains(u"incomplete input"_s)) return u"запрос не закончен"_s;
+    return text;
+}
+
+quint64 Database::version(const QString& table) const {
+    return registry().versions.value(versionKey(directory_, storeTableName(table)));
+}
+
+void Database::touch(const QString& table) {
+    ++registry().versions[versionKey(directory_, storeTableName(table))];
+}
+
+}  // namespace kit

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "kit/store/Catalog.h"
+
+class QSqlError;
+
+namespace kit {
+
+// A connection to the database file of one data directory. The alias connection is made by the
+// first cursor that names the alias and is shared by all of them; named connections stand apart.
+class Database {
+public:
+    static inline const QString kFileName = QStringLiteral("tarvelo.sqlite");
+
+    // The connection for a database name: a named connection when one is defined, else an alias.
+    // Throws DatabaseError when the alias is undefined or its directory or database file is missing.
+    static Database& byName(const QString& name);
+    // Defines a named connection over an alias and opens it at once.
+    static Database& openNamed(const QString& name, const QString& alias);
+    // Opens the database file of a directory directly (the admin tool); creates it if asked.
+    static std::unique_ptr<Database> openDirectory(const QString& directory, bool create);
+    // Closes every shared connection (at the program's end, and between tests).
+    static void closeAll();
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QSqlDatabase& sql() { return db_; }
+    const QString& directory() const { return directory_; }
+
+    // The description of a table named with or without ".DB", in any letter case.
+    const TableInfo& table(const QString& name);
+
+    // Runs a change as one transaction that is on disk when it returns; on any failure nothing
+    // is written and the store's refusal is raised as a DatabaseError about the table.
+    void write(const QString& table, const std::function<void()>& change);
+    // A DatabaseError for a failed statement, in words that say which table and what failed.
+    [[noreturn]] static void fail(const QSqlError& error, const QString& table);
+    // The engine's own text of a failed statement, in Russian where it is a common one.
+    static QString engineText(const QString& text);
+
+    // Changes to a table, counted so that cursors over it know when their rows are stale.
+    quint64 version(const QString& table) const;
+
+private:
+    Database(const QString& connectionName, const QString& directory, bool create);
+    void touch(const QString& table);
+
+    QString connectionName_;
+    QString directory_;
+    QSqlDatabase db_;
+    QHash<QString, TableInfo> tables_;
+};
+
+}  // namespace kit

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace kit {
+
+// The one kind of error the store raises for every refusal: a duplicate key, a refused delete,
+// a missing table or alias, a value that does not convert, an operation in the wrong state.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+}  // namespace kit

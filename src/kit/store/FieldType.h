@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kit {
+
+enum class FieldType { Float, Currency, Date, String };
+
+}  // namespace kit

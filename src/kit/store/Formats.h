@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include "kit/store/FieldType.h"
+
+// How values of each field type read and write as text, in the program's locale.
+namespace kit::formats {
+
+// The locale of every format: the system's, or Russian where the system's is the C locale.
+void useSystemLocale();
+QLocale locale();
+
+// Display text: general number format for floats, the currency format for money,
+// the short date format for dates. An empty value displays as an empty text.
+QString displayText(FieldType type, const QVariant& value);
+// Edit text: like the display text, but money without its currency sign.
+QString editText(FieldType type, const QVariant& value);
+// Plain text of a value (numbers in general format, money without the sign).
+QString plainText(FieldType type, const QVariant& value);
+
+// Converts typed text to a stored value; empty text is an empty value.
+// Throws DatabaseError naming the field when the text is not of the field's type.
+QVariant parse(FieldType type, const QString& text, const QString& fieldName);
+
+// Storage form of values: numbers as doubles, dates as ISO text.
+QVariant storedDate(const QDate& date);
+QDate dateOf(const QVariant& stored);
+
+}  // namespace kit::formats

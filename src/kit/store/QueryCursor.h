@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "kit/store/Catalog.h"
+#include "kit/store/DataSet.h"
+
+namespace kit {
+
+class Database;
+
+// The read-only result of one statement run on an alias, held as of its last run in a result
+// table of the connection's temporary store. Typed values reach the statement only as its one
+// bound parameter, never as part of its text.
+class QueryCursor : public DataSet {
+    Q_OBJECT
+public:
+    explicit QueryCursor(QObject* parent, const QString& databaseName = QStringLiteral("TARVELO"));
+    ~QueryCursor() override;
+
+    // The statement; lines are joined with line breaks. A new text takes effect at the next open.
+    void setSql(const QStringList& lines);
+    QString sql() const { return sql_; }
+    // The statement's one parameter ("?" or ":name"); an unset parameter is empty.
+    void setParam(const QVariant& value) { param_ = value; }
+    bool isReadOnly() const override { return true; }
+
+protected:
+    Storage openStorage() override;
+    void closeStorage() override;
+    qint64 insertRow(const Row&) override { readOnly(); }
+    void updateRow(const Row&, const QSet<int>&) override { readOnly(); }
+    void deleteRow(qint64) override { readOnly(); }
+    void checkCanModify() const override { readOnly(); }
+    QString describe() const override { return QStringLiteral("Запрос"); }
+
+private:
+    [[noreturn]] void readOnly() const;
+    QList<ColumnInfo> resultColumns();
+
+    QString databaseName_;
+    QString sql_;
+    QVariant param_;
+    int paramCount_ = 0;
+    Database* db_ = nullptr;
+    QString resultTable_;
+    TableInfo result_;
+};
+
+}  // namespace kit

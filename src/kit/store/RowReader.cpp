@@ -1,0 +1,311 @@
+#include "kit/store/RowReader.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+namespace {
+
+constexpr int kBlock = 64;          // rows per fetch
+constexpr int kMaxCached = 4 * kBlock;  // rows kept around the current position
+
+QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
+
+}  // namespace
+
+RowReader::RowReader(Database& db, const TableInfo& table, QList<int> order)
+    : db_(db), table_(table), order_(std::move(order)) {
+    QStringList columns{u"rowid"_s};
+    for (const ColumnInfo& c : table_.columns) columns.append(quoted(c.name));
+    columnList_ = columns.join(u", "_s);
+    QStringList asc, desc;
+    for (int c : order_) {
+        asc.append(quoted(table_.columns[c].name));
+        desc.append(quoted(table_.columns[c].name) + u" DESC"_s);
+    }
+    asc.append(u"rowid"_s);
+    desc.append(u"rowid DESC"_s);
+    orderAsc_ = asc.join(u", "_s);
+    orderDesc_ = desc.join(u", "_s);
+}
+
+void RowReader::setLinkValue(std::optional<QVariant> value) {
+    linked_ = value.has_value();
+    linkValue_ = value.value_or(QVariant());
+    invalidate();
+}
+
+void RowReader::setRange(std::optional<QVariant> low, std::optional<QVariant> high) {
+    ranged_ = true;
+    low_ = std::move(low);
+    high_ = std::move(high);
+    invalidate();
+}
+
+void RowReader::clearRange() {
+    ranged_ = false;
+    low_.reset();
+    high_.reset();
+    invalidate();
+}
+
+void RowReader::invalidate() {
+    count_ = -1;
+    cache_.clear();
+    cacheStart_ = 0;
+}
+
+// --- conditions -----------------------------------------------------------------------------
+
+RowReader::Condition RowReader::filter() const {
+    Condition c{u"1"_s, {}};
+    if (order_.isEmpty()) return c;
+    const QString lead = quoted(table_.columns[order_.first()].name);
+    if (linked_) {
+        if (linkValue_.isNull()) {
+            c.sql += u" AND %1 IS NULL"_s.arg(lead);
+        } else {
+            c.sql += u" AND %1 = ?"_s.arg(lead);
+            c.binds.append(linkValue_);
+        }
+    }
+    if (ranged_) {
+        if (low_) {
+            c.sql += u" AND %1 >= ?"_s.arg(lead);
+            c.binds.append(*low_);
+        }
+        if (high_) {
+            // Empty values come first in order, so an open start includes them.
+            c.sql += low_ ? u" AND %1 <= ?"_s.arg(lead) : u" AND (%1 <= ? OR %1 IS NULL)"_s.arg(lead);
+            c.binds.append(*high_);
+        }
+    }
+    return c;
+}
+
+bool RowReader::accepts(const Row& row) const {
+    if (order_.isEmpty()) return true;
+    const QVariant& lead = row.values.value(order_.first());
+    if (linked_ && compareValues(lead, linkValue_) != 0) return false;
+    if (linked_ && !linkValue_.isNull() && lead.isNull()) return false;
+    if (ranged_) {
+        if (low_ && (lead.isNull() || compareValues(lead, *low_) < 0)) return false;
+        if (high_ && compareValues(lead, *high_) > 0) return false;
+    }
+    return true;
+}
+
+QVariant RowReader::keyValue(const Row& row, int level) const {
+    return level < order_.size() ? row.values.value(order_[level]) : QVariant(row.rowid);
+}
+
+RowReader::Condition RowReader::prefixEqual(const Row& key, int upTo) const {
+    Condition c{u"1"_s, {}};
+    for (int j = 0; j < upTo; ++j) {
+        const QString col = quoted(table_.columns[order_[j]].name);
+        const QVariant v = keyValue(key, j);
+        if (v.isNull()) {
+            c.sql += u" AND %1 IS NULL"_s.arg(col);
+        } else {
+            c.sql += u" AND %1 = ?"_s.arg(col);
+            c.binds.append(v);
+        }
+    }
+    return c;
+}
+
+// Rows after a key, as contiguous stretches of the order: first those equal to the key in all
+// columns but the last and greater in it, then equal in one column fewer, and so on. Each stretch
+// is a plain index range, so every query seeks instead of scanning; empty values sort first.
+QList<RowReader::Condition> RowReader::segmentsAfter(const Row& key) const {
+    QList<Condition> segments;
+    for (int level = int(order_.size()); level >= 0; --level) {
+        Condition c = prefixEqual(key, level);
+        const QVariant v = keyValue(key, level);
+        if (level == order_.size()) {
+            c.sql += u" AND rowid > ?"_s;
+            c.binds.append(v);
+        } else if (v.isNull()) {
+            c.sql += u" AND %1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name));
+        } else {
+            c.sql += u" AND %1 > ?"_s.arg(quoted(table_.columns[order_[level]].name));
+            c.binds.append(v);
+        }
+        segments.append(c);
+    }
+    return segments;
+}
+
+QList<RowReader::Condition> RowReader::segmentsBefore(const Row& key) const {
+    QList<Condition> segments;
+    for (int level = int(order_.size()); level >= 0; --level) {
+        const Condition prefix = prefixEqual(key, level);
+        const QVariant v = keyValue(key, level);
+        if (level == order_.size()) {
+            Condition c = prefix;
+            c.sql += u" AND rowid < ?"_s;
+            c.binds.append(v);
+            segments.append(c);
+            continue;
+        }
+        if (v.isNull()) continue;  // nothing sorts before an empty value
+        const QString col = quoted(table_.columns[order_[level]].name);
+        Condition smaller = prefix;
+        smaller.sql += u" AND %1 < ?"_s.arg(col);
+        smaller.binds.append(v);
+        Condition empty = prefix;
+        empty.sql += u" AND %1 IS NULL"_s.arg(col);
+        segments.append(smaller);
+        segments.append(empty);
+    }
+    return segments;
+}
+
+// --- statements -----------------------------------------------------------------------------
+
+QSqlQuery& RowReader::prepared(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        QSqlQuery q(db_.sql());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) Database::fail(q.lastError(), table_.name);
+        it = statements_.insert(sql, q);
+    }
+    return *it;
+}
+
+Row RowReader::rowFrom(const QSqlQuery& q) const {
+    Row row;
+    row.rowid = q.value(0).toLongLong();
+    row.values.reserve(table_.columns.size());
+    for (int i = 0; i < table_.columns.size(); ++i) row.values.append(q.value(i + 1));
+    return row;
+}
+
+QList<Row> RowReader::select(const Condition& where, bool descending, int limit, int offset) {
+    const Condition f = filter();
+    QString sql = u"SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ?"_s.arg(
+        columnList_, quoted(table_.name), f.sql, where.sql, descending ? orderDesc_ : orderAsc_);
+    if (offset > 0) sql += u" OFFSET ?"_s;
+    QSqlQuery& q = prepared(sql);
+    int i = 0;
+    for (const QVariant& b : f.binds) q.bindValue(i++, b);
+    for (const QVariant& b : where.binds) q.bindValue(i++, b);
+    q.bindValue(i++, limit);
+    if (offset > 0) q.bindValue(i++, offset);
+    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    QList<Row> rows;
+    while (q.next()) rows.append(rowFrom(q));
+    q.finish();
+    return rows;
+}
+
+int RowReader::countWhere(const Condition& where) {
+    const Condition f = filter();
+    QSqlQuery& q = prepared(u"SELECT count(*) FROM %1 WHERE %2 AND %3"_s.arg(quoted(table_.name), f.sql, where.sql));
+    int i = 0;
+    for (const QVariant& b : f.binds) q.bindValue(i++, b);
+    for (const QVariant& b : where.binds) q.bindValue(i++, b);
+    if (!q.exec() || !q.next()) Database::fail(q.lastError(), table_.name);
+    const int n = q.value(0).toInt();
+    q.finish();
+    return n;
+}
+
+// --- positions ------------------------------------------------------------------------------
+
+int RowReader::count() {
+    if (count_ < 0) count_ = countWhere({u"1"_s, {}});
+    return count_;
+}
+
+Row& RowReader::at(int pos) {
+    const int end = cacheStart_ + int(cache_.size());
+    if (cache_.empty() || pos < cacheStart_ - kBlock || pos >= end + kBlock) {
+        load(pos);
+    } else {
+        while (pos >= cacheStart_ + int(cache_.size())) extendForward();
+        while (pos < cacheStart_) extendBackward();
+    }
+    if (pos < cacheStart_ || pos >= cacheStart_ + int(cache_.size()))
+        throw DatabaseError(u"Таблица %1: запись %2 не найдена, таблица изменилась"_s.arg(table_.name).arg(pos + 1));
+    return cache_[pos - cacheStart_];
+}
+
+// A far jump: one block around the position, read from the nearer end of the order.
+void RowReader::load(int pos) {
+    const int n = count();
+    const int start = std::max(0, std::min(pos - kBlock / 2, n - kBlock));
+    QList<Row> rows;
+    if (dense_) {
+        rows = select({u"rowid > ?"_s, {qint64(start)}}, false, kBlock);
+    } else if (start > n / 2) {
+        const int fromEnd = std::max(0, n - (start + kBlock));
+        rows = select({u"1"_s, {}}, true, std::min(kBlock, n - start), fromEnd);
+        std::reverse(rows.begin(), rows.end());
+    } else {
+        rows = select({u"1"_s, {}}, false, kBlock, start);
+    }
+    cache_.assign(rows.begin(), rows.end());
+    cacheStart_ = start;
+}
+
+void RowReader::extendForward() {
+    QList<Row> rows;
+    for (const Condition& segment : segmentsAfter(cache_.back())) {
+        rows += select(segment, false, kBlock - int(rows.size()));
+        if (rows.size() >= kBlock) break;
+    }
+    if (rows.isEmpty()) throw DatabaseError(u"Таблица %1: записей меньше, чем ожидалось"_s.arg(table_.name));
+    cache_.insert(cache_.end(), rows.begin(), rows.end());
+    while (int(cache_.size()) > kMaxCached) {
+        cache_.pop_front();
+        ++cacheStart_;
+    }
+}
+
+void RowReader::extendBackward() {
+    QList<Row> rows;
+    for (const Condition& segment : segmentsBefore(cache_.front())) {
+        rows += select(segment, true, kBlock - int(rows.size()));
+        if (rows.size() >= kBlock) break;
+    }
+    if (rows.isEmpty()) throw DatabaseError(u"Таблица %1: записей меньше, чем ожидалось"_s.arg(table_.name));
+    for (const Row& r : rows) cache_.push_front(r);
+    cacheStart_ -= int(rows.size());
+    while (int(cache_.size()) > kMaxCached) cache_.pop_back();
+}
+
+int RowReader::positionOf(const Row& row) {
+    if (dense_) return int(row.rowid - 1);
+    const int end = cacheStart_ + int(cache_.size());
+    for (int i = cacheStart_; i < end; ++i)
+        if (cache_[i - cacheStart_].rowid == row.rowid) return i;
+    int before = 0;
+    for (const Condition& segment : segmentsBefore(row)) before += countWhere(segment);
+    return before;
+}
+
+std::optional<Row> RowReader::read(qint64 rowid) {
+    QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, quoted(table_.name)));
+    q.bindValue(0, rowid);
+    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    std::optional<Row> row;
+    if (q.next()) row = rowFrom(q);
+    q.finish();
+    return row;
+}
+
+std::optional<Row> RowReader::findFirst(int column, const QVariant& value) {
+    QList<Row> rows = select({u"%1 = ?"_s.arg(quoted(table_.columns[column].name)), {value}}, false, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+}  // namespace kit

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+#include "kit/store/Catalog.h"
+#include "kit/store/Row.h"
+
+namespace kit {
+
+class Database;
+
+// Reads the rows of a table in an index's order without holding the table: it counts the rows,
+// fetches the rows around a position in small blocks by keyset queries, and keeps a bounded
+// window of them. Rows equal in the index's columns follow in row-id order.
+class RowReader {
+public:
+    // order: column positions of the index; empty for row-id order.
+    RowReader(Database& db, const TableInfo& table, QList<int> order);
+
+    // Only the rows whose leading order column equals the value (a detail's link).
+    void setLinkValue(std::optional<QVariant> value);
+    // Only the rows whose leading order column lies within the bounds; an absent bound is open.
+    void setRange(std::optional<QVariant> low, std::optional<QVariant> high);
+    void clearRange();
+    // Row ids are 1..n in order (a query's result table): positions map straight to row ids.
+    void setDenseRowids(bool dense) { dense_ = dense; }
+
+    int count();
+    // The row at a position, 0 <= pos < count().
+    Row& at(int pos);
+    // The number of rows that come before the given one in order, within the filter.
+    int positionOf(const Row& row);
+    bool accepts(const Row& row) const;
+    std::optional<Row> read(qint64 rowid);
+    // The first row in order whose column equals the value.
+    std::optional<Row> findFirst(int column, const QVariant& value);
+    // Forgets counted and fetched rows; the next read goes to the table.
+    void invalidate();
+
+    const TableInfo& table() const { return table_; }
+    const QList<int>& order() const { return order_; }
+
+private:
+    struct Condition {
+        QString sql;
+        QVariantList binds;
+    };
+
+    Condition filter() const;
+    QList<Condition> segmentsAfter(const Row& key) const;
+    QList<Condition> segmentsBefore(const Row& key) const;
+    Condition prefixEqual(const Row& key, int upTo) const;
+    QVariant keyValue(const Row& row, int level) const;
+
+    QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
+    int countWhere(const Condition& where);
+    QSqlQuery& prepared(const QString& sql);
+    Row rowFrom(const QSqlQuery& q) const;
+
+    void load(int pos);
+    void extendForward();
+    void extendBackward();
+
+    Database& db_;
+    TableInfo table_;
+    QList<int> order_;
+    QString columnList_;
+    QString orderAsc_, orderDesc_;
+    bool linked_ = false;
+    QVariant linkValue_;
+    std::optional<QVariant> low_, high_;
+    bool ranged_ = false;
+    bool dense_ = false;
+
+    int count_ = -1;
+    std::deque<Row> cache_;
+    int cacheStart_ = 0;
+    QHash<QString, QSqlQuery> statements_;
+};
+
+}  // namespace kit

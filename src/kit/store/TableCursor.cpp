@@ -1,0 +1,174 @@
+#include "kit/store/TableCursor.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Formats.h"
+#include "kit/store/RowReader.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+namespace {
+
+QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
+
+}  // namespace
+
+// Hears the master's moves and changes of its link field.
+class TableCursor::MasterLink : public DataSetObserver {
+public:
+    explicit MasterLink(TableCursor& detail) : detail_(detail) {}
+    void dataEvent(DataEvent event, Field* field) override {
+        if (!detail_.isActive()) return;
+        const bool linkChanged =
+            event == DataEvent::FieldChange &&
+            (!field || field->fieldName().compare(detail_.masterField_, Qt::CaseInsensitive) == 0);
+        if (event == DataEvent::DataSetChange || event == DataEvent::RecordChange || linkChanged) detail_.follow();
+    }
+
+private:
+    TableCursor& detail_;
+};
+
+TableCursor::TableCursor(QObject* parent, const QString& tableName, const QString& databaseName)
+    : DataSet(parent), tableName_(tableName), databaseName_(databaseName) {}
+
+TableCursor::~TableCursor() {
+    if (master_) {
+        master_->detach(masterLink_.get());
+        master_->removeDetail(this);
+    }
+}
+
+void TableCursor::setMaster(DataSet* master, const QString& masterField) {
+    master_ = master;
+    masterField_ = masterField;
+    masterLink_ = std::make_unique<MasterLink>(*this);
+    master_->attach(masterLink_.get());
+    master_->addDetail(this);
+}
+
+QString TableCursor::describe() const { return u"Таблица %1"_s.arg(storeTableName(tableName_)); }
+
+DataSet::Storage TableCursor::openStorage() {
+    db_ = &Database::byName(databaseName_);
+    table_ = &db_->table(tableName_);
+    QList<int> order = table_->primaryKey;
+    if (!indexName_.isEmpty()) {
+        const IndexInfo* index = table_->index(indexName_);
+        if (!index) fail(u"индекс %1 не найден"_s.arg(indexName_));
+        order = index->columns;
+    } else if (!indexField_.isEmpty()) {
+        const int column = table_->columnIndex(indexField_);
+        if (column < 0) fail(u"поле %1 не найдено"_s.arg(indexField_));
+        auto byField = table_->orderStartingWith(column);
+        if (!byField) fail(u"нет индекса по полю %1"_s.arg(indexField_));
+        order = *byField;
+    }
+    auto reader = std::make_unique<RowReader>(*db_, *table_, order);
+    if (master_) {
+        if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
+        linkColumn_ = order.first();
+        reader->setLinkValue(masterValue());
+    }
+    return {std::move(reader), table_};
+}
+
+quint64 TableCursor::storeVersion() const { return db_ ? db_->version(table_->name) : 0; }
+
+QVariant TableCursor::masterValue() const {
+    if (!master_->isActive()) return QVariant();
+    return master_->fieldByName(masterField_).value();
+}
+
+void TableCursor::follow() {
+    settle();
+    reader().setLinkValue(masterValue());
+    reload();
+}
+
+void TableCursor::initNewRecord(Row& row) {
+    if (master_ && linkColumn_ >= 0) row.values[linkColumn_] = masterValue();
+}
+
+std::optional<QVariant> TableCursor::bound(const QString& text) const {
+    if (text.isEmpty()) return std::nullopt;
+    const ColumnInfo& lead = table_->columns[reader().order().first()];
+    const Field* field = findField(lead.name);
+    QVariant v = field ? field->parse(text) : formats::parse(lead.type, text, lead.name);
+    if (v.isNull()) return std::nullopt;
+    return v;
+}
+
+void TableCursor::setRange(const QString& low, const QString& high) {
+    if (!isActive()) fail(u"набор данных закрыт"_s);
+    if (reader().order().isEmpty()) fail(u"диапазон задаётся только по индексу"_s);
+    const auto lo = bound(low), hi = bound(high);
+    settle();
+    reader().setRange(lo, hi);
+    reload();
+}
+
+void TableCursor::cancelRange() {
+    if (!isActive()) fail(u"набор данных закрыт"_s);
+    settle();
+    reader().clearRange();
+    reload();
+}
+
+qint64 TableCursor::insertRow(const Row& row) {
+    QStringList names, marks;
+    QVariantList values;
+    for (int i = 0; i < table_->columns.size(); ++i) {
+        if (row.values.value(i).isNull()) continue;
+        names.append(quoted(table_->columns[i].name));
+        marks.append(u"?"_s);
+        values.append(row.values[i]);
+    }
+    const QString sql = names.isEmpty()
+        ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table_->name))
+        : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
+    qint64 rowid = 0;
+    db_->write(table_->name, [&] {
+        QSqlQuery q(db_->sql());
+        if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+        if (!q.exec()) Database::fail(q.lastError(), table_->name);
+        rowid = q.lastInsertId().toLongLong();
+    });
+    return rowid;
+}
+
+void TableCursor::updateRow(const Row& row, const QSet<int>& columns) {
+    QList<int> changed(columns.begin(), columns.end());
+    std::sort(changed.begin(), changed.end());
+    QStringList sets;
+    for (int c : changed) sets.append(quoted(table_->columns[c].name) + u" = ?"_s);
+    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(quoted(table_->name), sets.join(u", "_s));
+    db_->write(table_->name, [&] {
+        QSqlQuery q(db_->sql());
+        if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
+        int i = 0;
+        for (int c : changed) q.bindValue(i++, row.values[c]);
+        q.bindValue(i, row.rowid);
+        if (!q.exec()) Database::fail(q.lastError(), table_->name);
+        if (q.numRowsAffected() == 0) fail(u"запись удалена из таблицы, изменения не записаны"_s);
+    });
+}
+
+void TableCursor::deleteRow(qint64 rowid) {
+    db_->write(table_->name, [&] {
+        QSqlQuery q(db_->sql());
+        if (!q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(table_->name))))
+            Database::fail(q.lastError(), table_->name);
+        q.bindValue(0, rowid);
+        if (!q.exec()) Database::fail(q.lastError(), table_->name);
+    });
+}
+
+}  // namespace kit

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include "kit/store/DataSet.h"
+
+namespace kit {
+
+class Database;
+
+// A cursor over one table of the store, opened on an alias or a named connection, in the order
+// of the primary key, a named secondary index or an index field, optionally following a master.
+class TableCursor : public DataSet {
+    Q_OBJECT
+public:
+    TableCursor(QObject* parent, const QString& tableName, const QString& databaseName = QStringLiteral("TARVELO"));
+    ~TableCursor() override;
+
+    const QString& tableName() const { return tableName_; }
+    void setIndexName(const QString& name) { indexName_ = name; }
+    // Orders by an index whose leading column is the field; equal rows keep key order.
+    void setIndexFieldNames(const QString& field) { indexField_ = field; }
+    // Follows the master's current record: only rows whose leading index column equals the
+    // master's field, and new records take that value.
+    void setMaster(DataSet* master, const QString& masterField);
+
+    // Limits the rows to those whose leading index column lies within the bounds, given as texts
+    // converted by that column's field; an empty text is an open end. The first row becomes current.
+    void setRange(const QString& low, const QString& high);
+    void cancelRange();
+
+protected:
+    Storage openStorage() override;
+    qint64 insertRow(const Row& row) override;
+    void updateRow(const Row& row, const QSet<int>& columns) override;
+    void deleteRow(qint64 rowid) override;
+    void checkCanModify() const override {}
+    quint64 storeVersion() const override;
+    void initNewRecord(Row& row) override;
+    QString describe() const override;
+
+private:
+    class MasterLink;
+    QVariant masterValue() const;
+    void follow();
+    std::optional<QVariant> bound(const QString& text) const;
+
+    QString tableName_;
+    QString databaseName_;
+    QString indexName_;
+    QString indexField_;
+    Database* db_ = nullptr;
+    const TableInfo* table_ = nullptr;
+    QPointer<DataSet> master_;
+    QString masterField_;
+    std::unique_ptr<MasterLink> masterLink_;
+    int linkColumn_ = -1;
+};
+
+}  // namespace kit

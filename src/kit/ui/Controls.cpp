@@ -1,0 +1,68 @@
+#include "kit/ui/Controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "kit/ui/Guard.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit::ui {
+
+void useProgramFonts() {
+    QFont::insertSubstitution(u"Arial"_s, u"Liberation Sans"_s);
+    QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Liberation Sans"_s, u"DejaVu Sans"_s});
+    QApplication::setFont(pointFont(8));
+}
+
+QFont pointFont(double points, int style, const QString& family) {
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(style & Bold);
+    f.setItalic(style & Italic);
+    return f;
+}
+
+QFont pixelFont(int pixels, int style, const QString& family) {
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(style & Bold);
+    f.setItalic(style & Italic);
+    return f;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+void setBackground(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* label(QWidget* parent, const QString& text, QRect geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& caption, QRect geometry, std::function<void()> handler) {
+    auto* b = new QPushButton(caption, parent);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    onClick(b, std::move(handler));
+    return b;
+}
+
+void onClick(QAbstractButton* b, std::function<void()> handler) {
+    QObject::connect(b, &QAbstractButton::clicked, b, [handler = std::move(handler)] { guarded(handler); });
+}
+
+}  // namespace kit::ui

@@ -1,0 +1,66 @@
+#include "kit/ui/Form.h"
+
+#include <QKeyEvent>
+
+#include "kit/store/DataSet.h"
+
+namespace kit::ui {
+
+namespace {
+
+QPointer<Form>& activeForm() {
+    static QPointer<Form> f;
+    return f;
+}
+
+// Cursors read afresh what other windows changed in their tables meanwhile.
+void resyncCursors(QObject* owner) {
+    for (DataSet* d : owner->findChildren<DataSet*>()) d->resyncIfStale();
+}
+
+}  // namespace
+
+Form::Form(const QString& caption, QSize outerSize, std::optional<QPoint> place) : QDialog(nullptr) {
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    resize(outerSize - kFrame);
+    if (place) move(*place);
+}
+
+Form* Form::active() { return activeForm(); }
+
+void Form::leaveActive() { activeForm() = nullptr; }
+
+void Form::becomeActive() {
+    if (activeForm() == this) return;
+    activeForm() = this;
+    activated();
+}
+
+void Form::showModal() {
+    opener_ = activeForm();
+    resyncCursors(this);
+    becomeActive();
+    exec();
+    if (opener_) resyncCursors(opener_);
+}
+
+void Form::done(int result) {
+    activeForm() = opener_;
+    QDialog::done(result);
+}
+
+bool Form::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && isVisible()) becomeActive();
+    return QDialog::event(event);
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // Esc does not close a window of this program; only its close commands do.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kit::ui

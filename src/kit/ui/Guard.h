@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kit::ui {
+
+// Ends an operation after a message has already been shown: nothing more is said.
+struct SilentAbort {};
+
+[[noreturn]] inline void abort() { throw SilentAbort{}; }
+
+// Runs an event handler. An error that leaves it is shown in the general error box and the
+// program goes on; a silent abort ends it quietly. Returns false when the handler did not finish.
+bool guarded(const std::function<void()>& handler);
+
+// The text of the error being handled, for a catch block that shows it itself.
+QString currentErrorText();
+
+}  // namespace kit::ui

@@ -1,0 +1,11 @@
+#include "reports/Utprinttovar.h"
+
+using namespace Qt::StringLiterals;
+
+Tfmprinttovar* fmprinttovar = nullptr;
+
+Tfmprinttovar::Tfmprinttovar() {
+    Table1 = new kit::TableCursor(this, u"Tovar.DB"_s);
+    Table1->open();
+    QuickRep1 = new kit::Report(this);
+}

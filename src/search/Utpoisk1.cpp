@@ -1,0 +1,10 @@
+#include "search/Utpoisk1.h"
+
+using namespace Qt::StringLiterals;
+
+TFmpoisk1* Fmpoisk1 = nullptr;
+
+TFmpoisk1::TFmpoisk1() : Form(u"Поиск поставщиков"_s, QSize(363, 314)) {
+    post = new kit::TableCursor(this, u"postavshik.DB"_s);
+    post->open();
+}

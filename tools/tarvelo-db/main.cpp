@@ -1,0 +1,127 @@
+// tarvelo-db: the engine's configuration (aliases) and table utility.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "data/Schema.h"
+#include "kit/store/Aliases.h"
+#include "kit/store/DatabaseError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
+void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
+
+const QString kUsage = u"Использование:\n"
+                       u"  tarvelo-db create КАТАЛОГ [--demo]   создать базу данных с пятью пустыми таблицами\n"
+                       u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
+                       u"  tarvelo-db aliases                    перечислить псевдонимы\n"
+                       u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
+
+const QString kCreateHelp =
+    u"tarvelo-db create КАТАЛОГ [--demo]\n"
+    u"Создаёт в каталоге файл базы данных tarvelo.sqlite с таблицами postavshik, Tovar, Sklad,\n"
+    u"Nakladnaya и pokupatel. С --demo таблицы заполняются демонстрационными данными.\n"
+    u"Если таблицы уже есть, ничего не меняется."_s;
+
+const QString kAliasHelp =
+    u"tarvelo-db alias ИМЯ КАТАЛОГ\n"
+    u"Определяет псевдоним ИМЯ для каталога с базой данных (или меняет его каталог).\n"
+    u"Настройка хранится в файле %1."_s;
+
+const QString kAliasesHelp = u"tarvelo-db aliases\nПеречисляет псевдонимы и их каталоги из файла %1."_s;
+
+int badArguments(const QString& problem, const QString& help) {
+    err(u"tarvelo-db: "_s + problem);
+    err(help);
+    return kBadArguments;
+}
+
+int create(const QStringList& args) {
+    QStringList positional;
+    bool demo = false;
+    for (const QString& a : args) {
+        if (a == u"--demo"_s) demo = true;
+        else if (a.startsWith(u'-')) return badArguments(u"неизвестный ключ %1"_s.arg(a), kCreateHelp);
+        else positional.append(a);
+    }
+    if (positional.size() != 1) return badArguments(u"нужен один каталог"_s, kCreateHelp);
+    const QString dir = QDir(positional.first()).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        err(u"tarvelo-db: не удалось создать каталог %1"_s.arg(dir));
+        return kFailed;
+    }
+    data::createDatabase(dir, demo);
+    out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(dir)
+             : u"База данных создана в %1"_s.arg(dir));
+    return 0;
+}
+
+int alias(const QStringList& args) {
+    if (args.size() != 2) return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::aliases::configPath()));
+    const QString& name = args[0];
+    static const QRegularExpression valid(u"^[^\\s=\\[\\];#]+$"_s);
+    if (!valid.match(name).hasMatch())
+        return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::aliases::configPath()));
+    const QString dir = QDir(args[1]).absolutePath();
+    if (!QFileInfo(dir).isDir()) {
+        err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
+        return kFailed;
+    }
+    kit::aliases::define(name, dir);
+    out(u"%1=%2"_s.arg(name, dir));
+    return 0;
+}
+
+int listAliases(const QStringList& args) {
+    if (!args.isEmpty()) return badArguments(u"лишние аргументы"_s, kAliasesHelp.arg(kit::aliases::configPath()));
+    for (const auto& [name, dir] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, dir));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return badArguments(u"не указана команда"_s, kUsage);
+    const QString command = args.takeFirst();
+    if (command == u"--help"_s || command == u"-h"_s) {
+        out(kUsage);
+        return 0;
+    }
+    const QString config = kit::aliases::configPath();
+    const bool help = args.contains(u"--help"_s) || args.contains(u"-h"_s);
+    try {
+        if (command == u"create"_s) {
+            if (help) return out(kCreateHelp), 0;
+            return create(args);
+        }
+        if (command == u"alias"_s) {
+            if (help) return out(kAliasHelp.arg(config)), 0;
+            return alias(args);
+        }
+        if (command == u"aliases"_s) {
+            if (help) return out(kAliasesHelp.arg(config)), 0;
+            return listAliases(args);
+        }
+    } catch (const kit::DatabaseError& e) {
+        err(u"tarvelo-db: "_s + e.text());
+        return kFailed;
+    } catch (const std::exception& e) {
+        err(u"tarvelo-db: "_s + QString::fromUtf8(e.what()));
+        return kFailed;
+    }
+    return badArguments(u"неизвестная команда %1"_s.arg(command), kUsage);
+}
