@@ -1,0 +1,25 @@
+#include "kit/ui/Rules.h"
+
+#include "kit/store/DataSet.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/ui/Guard.h"
+#include "kit/ui/Messages.h"
+
+namespace kit::ui {
+
+void refuseNegative(const Field& field, const QString& message) {
+    if (field.asFloat() < 0) {
+        showMessage(message);
+        abort();
+    }
+}
+
+void deleteOrRefuse(DataSet& cursor, const QString& refusal) {
+    try {
+        cursor.remove();
+    } catch (const DatabaseError&) {
+        showMessage(refusal);
+    }
+}
+
+}  // namespace kit::ui

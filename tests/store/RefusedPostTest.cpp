@@ -1,0 +1,98 @@
+// A post the store refuses writes nothing and keeps every edit pending; once the cause is
+// gone, posting again writes all of it.
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/TableCursor.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QSqlDatabase& connection() { return kit::Database::byName(u"TARVELO"_s).sql(); }
+
+void pragma(const QString& statement) {
+    QSqlQuery q(connection());
+    ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+}
+
+// Fills the suppliers table until the database may grow no more, so the next row needs a page
+// that it cannot have.
+void fillTheDisk() {
+    QSqlQuery q(connection());
+    q.exec(u"PRAGMA page_count"_s);
+    q.next();
+    pragma(u"PRAGMA max_page_count = %1"_s.arg(q.value(0).toInt() + 3));
+    QSqlQuery insert(connection());
+    insert.prepare(u"INSERT INTO postavshik (PID, PAdress) VALUES (?, 'ул. Заполненная, д. 1, кв. 100')"_s);
+    for (int pid = 1000;; ++pid) {
+        insert.bindValue(0, pid);
+        if (!insert.exec()) break;
+    }
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void()> cause;
+    std::function<void(kit::TableCursor&)> removeCause;
+    QString text;
+};
+
+class RefusedPost : public ::testing::TestWithParam<Refusal> {
+protected:
+    void SetUp() override { store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (1, 'Иванов')"_s); }
+    TempStore store{TempStore::Content::Empty};
+};
+
+TEST_P(RefusedPost, WritesNothingKeepsTheEditsAndARetryWritesThemAll) {
+    const Refusal& r = GetParam();
+    kit::TableCursor post(nullptr, u"postavshik.DB"_s);
+    post.open();
+    r.cause();
+    const int before = store.count(u"postavshik"_s);
+
+    post.append();
+    post.fieldByName(u"PID"_s).setValue(std::string(r.name) == "DuplicateKey" ? 1 : 99999);
+    post.fieldByName(u"PName1"_s).setValue(u"Голенищев-Кутузов"_s);
+    post.fieldByName(u"PAdress"_s).setValue(u"ул. Профсоюзная, д. 45"_s);
+    post.fieldByName(u"PTel"_s).setValue(4957231845.0);
+    try {
+        post.post();
+        FAIL() << "the post was not refused";
+    } catch (const kit::DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains(r.text)) << e.text().toStdString();
+    }
+    EXPECT_EQ(store.count(u"postavshik"_s), before);
+    EXPECT_EQ(post.state(), kit::DataSetState::Insert);
+    EXPECT_EQ(post.fieldByName(u"PName1"_s).asString(), u"Голенищев-Кутузов"_s);
+    EXPECT_EQ(post.fieldByName(u"PTel"_s).asFloat(), 4957231845.0);
+
+    r.removeCause(post);
+    post.post();
+    EXPECT_EQ(post.state(), kit::DataSetState::Browse);
+    EXPECT_EQ(store.count(u"postavshik WHERE PName1 = 'Голенищев-Кутузов' AND PAdress = 'ул. Профсоюзная, д. 45' "
+                          u"AND PTel = 4957231845"_s),
+              1);
+}
+
+const Refusal kRefusals[] = {
+    {"DuplicateKey", [] {}, [](kit::TableCursor& c) { c.fieldByName(u"PID"_s).setValue(99999); },
+     u"Таблица postavshik: запись с таким ключом (PID) уже есть"_s},
+    {"FullDisk", [] { fillTheDisk(); }, [](kit::TableCursor&) { pragma(u"PRAGMA max_page_count = 1073741823"_s); },
+     u"Таблица postavshik: нет места на диске, изменение не записано"_s},
+    {"ReadOnlyStore", [] { pragma(u"PRAGMA query_only = 1"_s); },
+     [](kit::TableCursor&) { pragma(u"PRAGMA query_only = 0"_s); },
+     u"Таблица postavshik: база данных открыта только для чтения"_s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, RefusedPost, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

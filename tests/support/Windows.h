@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "support/MessageRecorder.h"
+#include "support/TempStore.h"
+
+namespace kit::ui {
+class Form;
+}
+
+// Runs the steps while the form is shown modally (inside its own event loop), then closes it.
+void whileShown(kit::ui::Form* form, const std::function<void()>& steps);
+
+// Runs an action that may open a modal window, closes that window at once and returns its
+// title; empty when the action opened none.
+QString modalOpenedBy(const std::function<void()>& action);
+
+// The program's whole window set over a demo data directory, with message boxes recorded.
+class WindowSetTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TempStore store;
+    MessageRecorder messages;
+};

@@ -1,0 +1,90 @@
+// The admin tool: creating a database, refusing to touch existing tables, aliases, exit statuses.
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "kit/store/Aliases.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    QString out, err;
+};
+
+ToolRun tarveloDb(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TARVELO_DB), args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+TEST(TarveloDb, CreateRefusesWhereTheTablesExistAndChangesNothing) {
+    TempStore store;  // the demo set
+    const int invoices = store.count(u"Nakladnaya"_s);
+    const ToolRun run = tarveloDb({u"create"_s, store.dir()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(u"уже есть таблицы: postavshik, Tovar, Sklad, Nakladnaya, pokupatel"_s))
+        << run.err.toStdString();
+    EXPECT_EQ(store.count(u"Nakladnaya"_s), invoices);
+}
+
+TEST(TarveloDb, CreatesTheDemoSetWithTheRowsTheWindowsMustHandle) {
+    TempStore store(TempStore::Content::None);
+    const ToolRun run = tarveloDb({u"create"_s, store.dir(), u"--demo"_s});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_GT(store.count(u"Tovar WHERE TPID NOT IN (SELECT PID FROM postavshik)"_s), 0);
+    EXPECT_GT(store.count(u"Sklad WHERE StID NOT IN (SELECT TID FROM Tovar)"_s), 0);
+    EXPECT_GT(store.count(u"Tovar WHERE TCena IS NULL"_s), 0);
+    EXPECT_GT(store.count(u"postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s), 0);
+    EXPECT_GT(store.count(u"pokupatel WHERE PokID NOT IN (SELECT NpokID FROM Nakladnaya)"_s), 0);
+    EXPECT_GT(store.count(u"(SELECT TPID FROM Tovar GROUP BY TPID HAVING count(*) > 1)"_s), 0);
+}
+
+TEST(TarveloDb, AliasesAreDefinedRedefinedAndListed) {
+    TempStore store(TempStore::Content::None);
+    EXPECT_EQ(tarveloDb({u"alias"_s, u"OTHER"_s, store.dir()}).status, 0);
+    EXPECT_EQ(tarveloDb({u"alias"_s, u"other"_s, store.dir() + u"/.."_s}).status, 0);
+    const ToolRun list = tarveloDb({u"aliases"_s});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out.count(u"="_s), 2) << list.out.toStdString();  // TARVELO and the redefined one
+    EXPECT_EQ(kit::aliases::directory(u"Other"_s), QDir(store.dir() + u"/.."_s).absolutePath());
+}
+
+TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
+    TempStore store(TempStore::Content::None);
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{u"frobnicate"_s}, 2},
+        {{u"create"_s}, 2},
+        {{u"create"_s, store.dir(), u"--demos"_s}, 2},
+        {{u"alias"_s, u"ONLYNAME"_s}, 2},
+        {{u"alias"_s, u"BAD=NAME"_s, store.dir()}, 2},
+        {{u"aliases"_s, u"extra"_s}, 2},
+        {{u"alias"_s, u"X"_s, store.dir() + u"/missing"_s}, 1},
+        {{u"create"_s, u"/proc/no-such-place"_s}, 1},
+        {{u"--help"_s}, 0},
+        {{u"create"_s, u"--help"_s}, 0},
+        {{u"alias"_s, u"--help"_s}, 0},
+        {{u"aliases"_s, u"--help"_s}, 0},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = tarveloDb(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(u' ').toStdString() << "\n" << run.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.args.join(u' ').toStdString();
+        }
+    }
+}
+
+}  // namespace
