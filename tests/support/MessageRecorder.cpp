@@ -1,6 +1,10 @@
 #include "support/MessageRecorder.h"
 
-MessageRecorder::MessageRecorder(bool answer) : answer(answer) {
+MessageRecorder::MessageRecorder(bool answer) : answer(answer) { resume(); }
+
+void MessageRecorder::suspend() { kit::ui::setMessageSink({}); }
+
+void MessageRecorder::resume() {
     kit::ui::setMessageSink([this](const kit::ui::Message& m) {
         messages.append(m);
         return this->answer;

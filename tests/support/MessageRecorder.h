@@ -17,4 +17,7 @@ public:
 
     QStringList texts() const;
     void clear() { messages.clear(); }
+    // Real message boxes show while suspended.
+    void suspend();
+    void resume();
 };

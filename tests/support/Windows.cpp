@@ -1,6 +1,7 @@
 #include "support/Windows.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,6 +10,8 @@
 
 void whileShown(kit::ui::Form* form, const std::function<void()>& steps) {
     QTimer::singleShot(0, form, [form, &steps] {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form)) << form->windowTitle().toStdString();
         steps();
         form->close();
     });
@@ -29,6 +32,13 @@ QString modalOpenedBy(const std::function<void()>& action) {
     probe.start(0);
     action();
     return title;
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) QTest::keyClick(widget, char(c.unicode()));
+        else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void WindowSetTest::SetUp() { app::createWindowSet(); }

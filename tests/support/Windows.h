@@ -9,6 +9,8 @@
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
+class QWidget;
+
 namespace kit::ui {
 class Form;
 }
@@ -19,6 +21,9 @@ void whileShown(kit::ui::Form* form, const std::function<void()>& steps);
 // Runs an action that may open a modal window, closes that window at once and returns its
 // title; empty when the action opened none.
 QString modalOpenedBy(const std::function<void()>& action);
+
+// Types the text into the widget key by key, as the clerk would; Cyrillic included.
+void typeText(QWidget* widget, const QString& text);
 
 // The program's whole window set over a demo data directory, with message boxes recorded.
 class WindowSetTest : public ::testing::Test {

@@ -174,7 +174,10 @@ QString Database::engineText(const QString& text) {
 }
 
 quint64 Database::version(const QString& table) const {
-    return registry().versions.value(versionKey(directory_, storeTableName(table)));
+    // Changes committed by other connections to the file move the engine's data version.
+    QSqlQuery q(db_);
+    const quint64 others = q.exec(u"PRAGMA data_version"_s) && q.next() ? q.value(0).toULongLong() : 0;
+    return registry().versions.value(versionKey(directory_, storeTableName(table))) + (others << 32);
 }
 
 void Database::touch(const QString& table) {

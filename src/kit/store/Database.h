@@ -47,7 +47,8 @@ public:
     // The engine's own text of a failed statement, in Russian where it is a common one.
     static QString engineText(const QString& text);
 
-    // Changes to a table, counted so that cursors over it know when their rows are stale.
+    // Changes to a table, through any connection, counted so that cursors over it know when
+    // their rows are stale.
     quint64 version(const QString& table) const;
 
 private:

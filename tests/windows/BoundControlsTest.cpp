@@ -1,0 +1,198 @@
+// Data-aware controls over a real table: the non-negative rule's shape in a bound edit, and the
+// grid's keys.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "kit/dbcontrols/DBEdit.h"
+#include "kit/dbcontrols/DBGrid.h"
+#include "kit/store/TableCursor.h"
+#include "kit/ui/Guard.h"
+#include "kit/ui/Rules.h"
+#include "support/MessageRecorder.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+using kit::DataSetState;
+
+namespace {
+
+const QString kRule = u"телефон не может быть отрицательным!"_s;
+
+// Suppliers with a guarded phone number, shown in a window with a grid, an edit and a button.
+class BoundControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, 'Иванов', 100), (2, 'Петров', 200), "
+                   u"(3, 'Сидоров', 300)"_s);
+        post.addField(u"PID"_s);
+        post.addField(u"PName1"_s);
+        post.addField(u"PTel"_s).setOnValidate([](const kit::Field& f) { kit::ui::refuseNegative(f, kRule); });
+        source = new kit::DataSource(&post, &window);
+        auto* layout = new QVBoxLayout(&window);
+        grid = new kit::DBGrid(&window, source);
+        phone = new kit::DBEdit(&window, source, u"PTel"_s);
+        other = new QPushButton(u"Другое"_s, &window);
+        QObject::connect(other, &QPushButton::clicked, [this] { ++otherClicks; });
+        for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(phone), static_cast<QWidget*>(other)})
+            layout->addWidget(w);
+        post.open();
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void typeInto(QWidget* w, const QString& text) {
+        w->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+        QTest::keyClick(w, Qt::Key_Backspace);
+        QTest::keyClicks(w, text);
+    }
+
+    QString dataText(int row, int column) { return grid->model()->index(row, column).data().toString(); }
+
+    TempStore store{TempStore::Content::Empty};
+    MessageRecorder messages;
+    kit::TableCursor post{nullptr, u"postavshik.DB"_s};
+    QWidget window;
+    kit::DataSource* source = nullptr;
+    kit::DBGrid* grid = nullptr;
+    kit::DBEdit* phone = nullptr;
+    QPushButton* other = nullptr;
+    int otherClicks = 0;
+};
+
+TEST_F(BoundControls, TheRuleAcceptsZeroAndEmptyAndRefusesAnyNegativeValue) {
+    struct Case {
+        QString typed;
+        bool accepted;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {u"0"_s, true, 0.0},         {u""_s, true, QVariant()},  {u"15,5"_s, true, 15.5},
+        {u"-1"_s, false, 100.0},     {u"-0,001"_s, false, 100.0}, {u"-0"_s, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        store.exec(u"UPDATE postavshik SET PTel = 100 WHERE PID = 1"_s);
+        post.first();
+        post.resyncIfStale();
+        messages.clear();
+        typeInto(phone, c.typed);
+        const bool finished = kit::ui::guarded([this] { post.post(); });
+        QApplication::processEvents();
+        EXPECT_EQ(finished, c.accepted) << c.typed.toStdString();
+        const QVariant stored = store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s);
+        EXPECT_EQ(stored.isNull(), c.stored.isNull()) << c.typed.toStdString();
+        EXPECT_EQ(stored.toDouble(), c.stored.toDouble()) << c.typed.toStdString();
+        if (c.accepted) {
+            EXPECT_TRUE(messages.messages.isEmpty());
+            EXPECT_EQ(post.state(), DataSetState::Browse);
+            continue;
+        }
+        // The rule's message and nothing more; the old value stays, the typed text stays selected.
+        EXPECT_EQ(messages.texts(), QStringList{kRule});
+        EXPECT_EQ(post.fieldByName(u"PTel"_s).asFloat(), 100.0);
+        EXPECT_EQ(post.state(), DataSetState::Edit);
+        EXPECT_EQ(phone->text(), c.typed);
+        EXPECT_EQ(phone->selectedText(), c.typed);
+        EXPECT_TRUE(phone->hasFocus());
+        post.cancel();
+    }
+}
+
+TEST_F(BoundControls, TextThatIsNoNumberGoesToTheGeneralErrorBoxAndStays) {
+    typeInto(phone, u"12-34"_s);
+    EXPECT_FALSE(kit::ui::guarded([this] { post.post(); }));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].kind, kit::ui::MessageKind::Error);
+    EXPECT_TRUE(messages.messages[0].text.contains(u"неправильное число для поля PTel"_s));
+    EXPECT_EQ(phone->text(), u"12-34"_s);
+    EXPECT_EQ(post.state(), DataSetState::Edit);
+}
+
+TEST_F(BoundControls, LeavingTheEditWithARefusedValueKeepsTheFocusAndSwallowsTheClick) {
+    typeInto(phone, u"-5"_s);
+    QTest::mouseClick(other, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{kRule});
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_TRUE(phone->hasFocus());
+    EXPECT_EQ(phone->text(), u"-5"_s);
+
+    // Once the value is acceptable, leaving the edit stores it and the click goes through.
+    typeInto(phone, u"7"_s);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(post.fieldByName(u"PTel"_s).asFloat(), 7.0);
+}
+
+TEST_F(BoundControls, GridKeysAppendInsertDeleteAndJump) {
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(post.recNo(), 2);
+
+    // Down past the last row starts a new record; an untouched one stays the only new one.
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(post.state(), DataSetState::Insert);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(post.displayCount(), 4);
+    // Up from the untouched new record drops it.
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(post.state(), DataSetState::Browse);
+    EXPECT_EQ(post.displayCount(), 3);
+    EXPECT_EQ(post.recNo(), 2);
+
+    // Insert starts a new record in front of the current one.
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(post.state(), DataSetState::Insert);
+    EXPECT_EQ(post.currentDisplayRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(post.displayCount(), 3);
+
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(post.recNo(), 0);
+    messages.answer = false;
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(store.count(u"postavshik"_s), 3);
+    messages.answer = true;
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(store.count(u"postavshik"_s), 2);
+    EXPECT_EQ(messages.texts(), (QStringList{u"Удалить запись?"_s, u"Удалить запись?"_s}));
+}
+
+TEST_F(BoundControls, ANegativeValueTypedInAGridCellStopsTheMoveToAnotherRow) {
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    // The first key opens the cell's editor, which has the focus for the rest.
+    QTest::keyClick(grid, Qt::Key_Minus);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_3);
+    // Down in the editor reaches the grid, which must settle the record before it moves.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{kRule});
+    EXPECT_EQ(post.recNo(), 0);
+    EXPECT_EQ(post.state(), DataSetState::Edit);
+    EXPECT_EQ(store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s).toDouble(), 100.0);
+
+    // A good value typed over it is stored when the clerk leaves the cell; the move then happens.
+    editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    static_cast<QLineEdit*>(editor)->selectAll();
+    QTest::keyClicks(editor, u"42"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(post.recNo(), 1);
+    EXPECT_EQ(store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s).toDouble(), 42.0);
+    EXPECT_EQ(dataText(0, 2), u"42"_s);
+}
+
+}  // namespace
