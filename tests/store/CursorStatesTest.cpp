@@ -23,6 +23,8 @@ struct StateCase {
     std::function<void(TempStore&, kit::TableCursor&)> check;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class CursorStates : public ::testing::TestWithParam<StateCase> {
 protected:
     void SetUp() override {

@@ -45,6 +45,8 @@ struct Refusal {
     QString text;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class RefusedPost : public ::testing::TestWithParam<Refusal> {
 protected:
     void SetUp() override { store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (1, 'Иванов')"_s); }

@@ -52,6 +52,8 @@ struct RuleCase {
     std::function<void(TempStore&)> check;    // what is on disk afterwards
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
 class StoreRules : public ::testing::TestWithParam<RuleCase> {
 protected:
     // Two suppliers, one with a goods item held in a warehouse and sold on an invoice to a buyer.

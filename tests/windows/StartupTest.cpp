@@ -25,6 +25,8 @@ struct StartupFailure {
     QString text;
 };
 
+void PrintTo(const StartupFailure& c, std::ostream* os) { *os << c.name; }
+
 class Startup : public ::testing::TestWithParam<StartupFailure> {};
 
 TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {

@@ -34,9 +34,10 @@ QFont pixelFont(int pixels, int style, const QString& family) {
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
+    // The disabled group keeps its grey, so that a disabled control looks disabled.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(group, role, color);
     widget->setPalette(p);
 }
 
