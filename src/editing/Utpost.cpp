@@ -51,21 +51,15 @@ TFmpost::TFmpost() : Form(u"Поставщик"_s, QSize(922, 551)) {
 }
 
 void TFmpost::declareFields() {
-    const auto field = [this](const QString& name, FieldType type, int size, const QString& label, int width) {
-        kit::Field& f = post->addField(name, type, size);
-        f.setDisplayLabel(label);
-        f.setDisplayWidth(width);
-        return &f;
-    };
-    postPID = field(u"PID"_s, FieldType::Float, 0, u"№поставщика"_s, 15);
+    postPID = &post->addField(u"PID"_s, FieldType::Float).describe(u"№поставщика"_s, 15);
     // The surname is declared one character shorter than the table's column.
-    postPName1 = field(u"PName1"_s, FieldType::String, 16, u"Фамилия"_s, 19);
-    postPName2 = field(u"PName2"_s, FieldType::String, 13, u"Имя"_s, 16);
-    postPName3 = field(u"PName3"_s, FieldType::String, 12, u"Отчество"_s, 15);
-    postPAdress = field(u"PAdress"_s, FieldType::String, 30, u"Адрес"_s, 36);
-    postPTel = field(u"PTel"_s, FieldType::Float, 0, u"Телефон"_s, 14);
-    postPRekv = field(u"PRekv"_s, FieldType::Float, 0, u"Банк.рекв."_s, 14);
-    postPEMail = field(u"PEMail"_s, FieldType::String, 17, u"E-Mail"_s, 21);
+    postPName1 = &post->addField(u"PName1"_s, FieldType::String, 16).describe(u"Фамилия"_s, 19);
+    postPName2 = &post->addField(u"PName2"_s, FieldType::String, 13).describe(u"Имя"_s, 16);
+    postPName3 = &post->addField(u"PName3"_s, FieldType::String, 12).describe(u"Отчество"_s, 15);
+    postPAdress = &post->addField(u"PAdress"_s, FieldType::String, 30).describe(u"Адрес"_s, 36);
+    postPTel = &post->addField(u"PTel"_s, FieldType::Float).describe(u"Телефон"_s, 14);
+    postPRekv = &post->addField(u"PRekv"_s, FieldType::Float).describe(u"Банк.рекв."_s, 14);
+    postPEMail = &post->addField(u"PEMail"_s, FieldType::String, 17).describe(u"E-Mail"_s, 21);
     postPTel->setOnValidate([this](const kit::Field& f) { postPTelValidate(f); });
     postPRekv->setOnValidate([this](const kit::Field& f) { postPRekvValidate(f); });
 }

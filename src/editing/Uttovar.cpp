@@ -30,22 +30,14 @@ TFmtovar::TFmtovar() : Form(u"Товар"_s, QSize(708, 489)) {
 }
 
 void TFmtovar::declareFields() {
-    const auto field = [this](const QString& name, FieldType type, int size, const QString& label, int width) {
-        kit::Field& f = tovar->addField(name, type, size);
-        f.setDisplayLabel(label);
-        f.setDisplayWidth(width);
-        return &f;
-    };
-    tovarTID = field(u"TID"_s, FieldType::Float, 0, u"№товара"_s, 15);
-    tovarTName = field(u"TName"_s, FieldType::String, 35, u"Наименование"_s, 31);
-    tovarTEdIzm = field(u"TEdIzm"_s, FieldType::String, 4, u"Ед. измерения"_s, 18);
-    tovarTKolvo = field(u"TKol-vo"_s, FieldType::Float, 0, u"Кол-во"_s, 15);
-    tovarTCena = field(u"TCena"_s, FieldType::Currency, 0, u"Текущая цена"_s, 18);
-    tovarTPID = field(u"TPID"_s, FieldType::Float, 0, u"№поставщика"_s, 18);
+    tovarTID = &tovar->addField(u"TID"_s, FieldType::Float).describe(u"№товара"_s, 15);
+    tovarTName = &tovar->addField(u"TName"_s, FieldType::String, 35).describe(u"Наименование"_s, 31);
+    tovarTEdIzm = &tovar->addField(u"TEdIzm"_s, FieldType::String, 4).describe(u"Ед. измерения"_s, 18);
+    tovarTKolvo = &tovar->addField(u"TKol-vo"_s, FieldType::Float).describe(u"Кол-во"_s, 15);
+    tovarTCena = &tovar->addField(u"TCena"_s, FieldType::Currency).describe(u"Текущая цена"_s, 18);
+    tovarTPID = &tovar->addField(u"TPID"_s, FieldType::Float).describe(u"№поставщика"_s, 18);
     // Calculated under the stored column's name; the stored TSum is neither read nor written here.
-    tovarTSum = &tovar->addCalcField(u"TSum"_s, FieldType::Currency);
-    tovarTSum->setDisplayLabel(u"Сумма"_s);
-    tovarTSum->setDisplayWidth(12);
+    tovarTSum = &tovar->addCalcField(u"TSum"_s, FieldType::Currency).describe(u"Сумма"_s, 12);
 
     tovarTKolvo->setOnValidate([this](const kit::Field& f) { tovarTKolvoValidate(f); });
     tovarTCena->setOnValidate([this](const kit::Field& f) { tovarTCenaValidate(f); });

@@ -28,6 +28,12 @@ public:
     DataSet& dataSet() const { return dataSet_; }
 
     QString displayLabel() const { return label_.isEmpty() ? name_ : label_; }
+    // The label and width (in characters) that the owning window gives the field.
+    Field& describe(const QString& label, int width) {
+        label_ = label;
+        width_ = width;
+        return *this;
+    }
     void setDisplayLabel(const QString& label) { label_ = label; }
     // Width in characters; defaults to the string size, 10 for numbers and dates.
     int displayWidth() const;

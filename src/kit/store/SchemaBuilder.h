@@ -6,17 +6,13 @@
 
 #include <utility>
 
-#include "kit/store/FieldType.h"
+#include "kit/store/Catalog.h"
 
 // Describes tables for the store and turns them into the statements that create them,
 // with the rules the store itself enforces: unique keys and links that refuse a delete.
 namespace kit::schema {
 
-struct Column {
-    QString name;
-    FieldType type = FieldType::Float;
-    int size = 0;  // characters, for strings
-};
+using Column = ColumnInfo;
 
 struct Index {
     QString name;

@@ -16,19 +16,26 @@ void useProgramFonts() {
     QApplication::setFont(pointFont(8));
 }
 
-QFont pointFont(double points, int style, const QString& family) {
+namespace {
+
+QFont styled(const QString& family, int style) {
     QFont f(family);
-    f.setPointSizeF(points);
     f.setBold(style & Bold);
     f.setItalic(style & Italic);
     return f;
 }
 
+}  // namespace
+
+QFont pointFont(double points, int style, const QString& family) {
+    QFont f = styled(family, style);
+    f.setPointSizeF(points);
+    return f;
+}
+
 QFont pixelFont(int pixels, int style, const QString& family) {
-    QFont f(family);
+    QFont f = styled(family, style);
     f.setPixelSize(pixels);
-    f.setBold(style & Bold);
-    f.setItalic(style & Italic);
     return f;
 }
 
