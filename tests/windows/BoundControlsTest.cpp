@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -193,6 +194,34 @@ TEST_F(BoundControls, ANegativeValueTypedInAGridCellStopsTheMoveToAnotherRow) {
     EXPECT_EQ(post.recNo(), 1);
     EXPECT_EQ(store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s).toDouble(), 42.0);
     EXPECT_EQ(dataText(0, 2), u"42"_s);
+}
+
+// The grid holds the rows on screen only; its bar is the cursor's position among all rows.
+TEST_F(BoundControls, TheGridHoldsTheScreenAndItsBarIsThePosition) {
+    store.exec(u"BEGIN"_s);
+    for (int pid = 4; pid <= 3000; ++pid) store.exec(u"INSERT INTO postavshik (PID) VALUES (?)"_s, {pid});
+    store.exec(u"COMMIT"_s);
+    post.resyncIfStale();
+    const int onScreen = grid->model()->rowCount();
+    EXPECT_GT(onScreen, 3);
+    EXPECT_LT(onScreen, 40);
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(post.recNo(), 2999);
+    EXPECT_EQ(post.fieldByName(u"PID"_s).asFloat(), 3000.0);
+    EXPECT_EQ(grid->rowBar()->value(), 2999);
+    EXPECT_EQ(grid->currentIndex(), grid->cellOf(2999, grid->currentIndex().column()));
+    EXPECT_EQ(dataText(grid->currentIndex().row(), 0), u"3000"_s);
+
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    EXPECT_EQ(post.recNo(), 2999 - onScreen);
+
+    // Dragging the bar moves the current record there.
+    grid->rowBar()->setValue(1500);
+    EXPECT_EQ(post.recNo(), 1500);
+    EXPECT_EQ(dataText(grid->currentIndex().row(), 0), u"1501"_s);
+    EXPECT_EQ(grid->model()->rowCount(), onScreen);
 }
 
 }  // namespace

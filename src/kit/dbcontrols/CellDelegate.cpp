@@ -42,7 +42,7 @@ void CellDelegate::edited(QLineEdit* editor, int column) {
     // On an empty table the first change starts a new row and the view's editor went with the
     // old rows; the text goes on in an editor of the new row.
     if (!editor_) {
-        const QModelIndex cell = grid_->model()->index(grid_->dataSet()->currentDisplayRow(), column);
+        const QModelIndex cell = grid_->cellOf(grid_->dataSet()->currentDisplayRow(), column);
         grid_->setCurrentIndex(cell);
         grid_->edit(cell);
         if (!editor_) return;

@@ -1,7 +1,5 @@
 #include "kit/dbcontrols/CursorModel.h"
 
-#include "kit/ui/Guard.h"
-
 using namespace Qt::StringLiterals;
 
 namespace kit {
@@ -11,30 +9,46 @@ CursorModel::CursorModel(DataSet* dataSet, QList<GridColumn> columns, QObject* p
     reset();
 }
 
+int CursorModel::shownRows() const {
+    const int total = dataSet_ ? dataSet_->displayCount() : 0;
+    return std::clamp(total - top_, 0, capacity_);
+}
+
 void CursorModel::reset() {
     beginResetModel();
     // A grid without a column list shows every field object of its cursor, in field order.
     resolved_ = declared_;
     if (resolved_.isEmpty() && dataSet_)
         for (Field* f : dataSet_->fields()) resolved_.append({f->fieldName(), {}, 0});
-    shownRows_ = dataSet_ ? dataSet_->displayCount() : 0;
+    rows_ = shownRows();
     endResetModel();
 }
 
-void CursorModel::currentChanged() {
-    if (shownRows_ == 0) return;
-    Q_EMIT dataChanged(index(0, 0), index(shownRows_ - 1, int(resolved_.size()) - 1));
-    Q_EMIT headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
+void CursorModel::setWindow(int top, int capacity) {
+    if (top == top_ && capacity == capacity_) return;
+    top_ = top;
+    capacity_ = std::max(1, capacity);
+    rowsChanged();
 }
 
-void CursorModel::currentRowChanged() {
-    const int row = dataSet_ ? dataSet_->currentDisplayRow() : -1;
-    if (row < 0 || row >= shownRows_) return;
+void CursorModel::rowsChanged() {
+    if (shownRows() != rows_) {
+        reset();
+        return;
+    }
+    if (rows_ == 0) return;
+    Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(resolved_.size()) - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+void CursorModel::rowChanged(int displayRow) {
+    const int row = displayRow - top_;
+    if (row < 0 || row >= rows_) return;
     Q_EMIT dataChanged(index(row, 0), index(row, int(resolved_.size()) - 1));
     Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
-int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(resolved_.size()); }
 
@@ -46,11 +60,12 @@ Field* CursorModel::fieldAt(int column) const {
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     Field* f = fieldAt(index.column());
-    if (!f || !dataSet_->isActive() || index.row() >= dataSet_->displayCount()) return {};
+    const int row = top_ + index.row();
+    if (!f || !dataSet_->isActive() || row >= dataSet_->displayCount()) return {};
     // Painting cannot stop for an error; a row that cannot be read shows empty.
     QVariant value;
     try {
-        value = dataSet_->displayValue(index.row(), *f);
+        value = dataSet_->displayValue(row, *f);
     } catch (...) {
         return {};
     }
@@ -65,7 +80,7 @@ QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int r
         Field* f = fieldAt(section);
         return f ? f->displayLabel() : resolved_[section].fieldName;
     }
-    if (!dataSet_ || section != dataSet_->currentDisplayRow()) return QString();
+    if (!dataSet_ || top_ + section != dataSet_->currentDisplayRow()) return QString();
     switch (dataSet_->state()) {
     case DataSetState::Edit: return u"I"_s;
     case DataSetState::Insert: return u"*"_s;

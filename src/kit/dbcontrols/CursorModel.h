@@ -15,8 +15,9 @@ struct GridColumn {
     int width = 0;   // empty: the field's display width in characters
 };
 
-// The rows of a cursor as a table model: it asks the cursor for the rows the view shows and
-// never holds them itself. The vertical header marks the current record and its state.
+// The rows of a cursor that a grid has on screen: model row r is the cursor's display row
+// top + r. It asks the cursor for those rows only and holds none of them itself, so a grid over
+// a million rows costs what its screen costs. The vertical header marks the current record.
 class CursorModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,15 +32,26 @@ public:
     Field* fieldAt(int column) const;
     const QList<GridColumn>& columns() const { return resolved_; }
 
+    // The display rows shown: from top, as many as fit.
+    int top() const { return top_; }
+    void setWindow(int top, int capacity);
+    int capacity() const { return capacity_; }
+
+    // After the cursor's rows or count changed.
     void reset();
-    void currentChanged();
-    void currentRowChanged();
+    // The shown rows, or one of them, are to be read again.
+    void rowsChanged();
+    void rowChanged(int displayRow);
 
 private:
+    int shownRows() const;
+
     QPointer<DataSet> dataSet_;
     QList<GridColumn> declared_;
     QList<GridColumn> resolved_;
-    int shownRows_ = 0;
+    int top_ = 0;
+    int capacity_ = 1;
+    int rows_ = 0;
 };
 
 }  // namespace kit

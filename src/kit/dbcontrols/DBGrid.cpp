@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "kit/dbcontrols/CellDelegate.h"
 #include "kit/ui/Guard.h"
@@ -16,7 +18,14 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
     : QTableView(parent),
       source_(source),
       model_(new CursorModel(source->dataSet(), std::move(columns), this)),
-      delegate_(new CellDelegate(this)) {
+      delegate_(new CellDelegate(this)),
+      rowBar_(new QScrollBar(Qt::Vertical, this)) {
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setHighlightSections(false);
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -24,13 +33,15 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    // Rows all have one height, so a grid over a million rows never measures them.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
-    verticalHeader()->setFixedWidth(14);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setHighlightSections(false);
+
+    // The view's own bar would scroll the few rows it holds; the grid's bar takes its place.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->hide();
+    addScrollBarWidget(rowBar_, Qt::AlignTop);
+    connect(rowBar_, &QScrollBar::valueChanged, this, [this](int row) {
+        if (row != dataSet()->currentDisplayRow()) moveToRow(row);
+    });
+
     source_->addControl(this);
     applyColumnWidths();
     followCursor();
@@ -56,13 +67,53 @@ void DBGrid::applyColumnWidths() {
     }
 }
 
+// Whole rows only, so that the view never scrolls the rows it holds.
+int DBGrid::rowsOnScreen() const {
+    return std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+}
+
+QModelIndex DBGrid::cellOf(int displayRow, int column) const {
+    return model_->index(displayRow - model_->top(), column);
+}
+
 void DBGrid::followCursor() {
-    const int row = dataSet()->currentDisplayRow();
+    DataSet* ds = dataSet();
+    const int row = ds->currentDisplayRow();
+    const int rows = rowsOnScreen();
+    int top = model_->top();
+    if (row >= 0) {
+        if (row < top) top = row;
+        else if (row >= top + rows) top = row - rows + 1;
+    }
+    top = std::clamp(top, 0, std::max(0, ds->displayCount() - rows));
+    if (top != model_->top() || rows != model_->capacity()) {
+        model_->setWindow(top, rows);
+    } else if (shownCurrent_ != row) {
+        model_->rowChanged(shownCurrent_);  // its indicator goes
+        model_->rowChanged(row);
+    }
+    shownCurrent_ = row;
+
+    {
+        const QSignalBlocker quiet(rowBar_);
+        rowBar_->setRange(0, std::max(0, ds->displayCount() - 1));
+        rowBar_->setPageStep(rows);
+        rowBar_->setValue(std::max(0, row));
+    }
     if (row < 0 || model_->columnCount() == 0) return;
-    const int column = std::max(0, currentIndex().column());
-    const QModelIndex cell = model_->index(row, column);
+    const QModelIndex cell = cellOf(row, std::max(0, currentIndex().column()));
     if (currentIndex() != cell) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
-    scrollTo(cell);
+}
+
+void DBGrid::moveToRow(int displayRow) {
+    DataSet* ds = dataSet();
+    ui::guarded([&] {
+        const int last = ds->displayCount() - 1;
+        if (displayRow >= last && last >= 0 && ds->state() != DataSetState::Insert) ds->last();
+        else if (displayRow <= 0) ds->first();
+        else ds->moveToDisplayRow(std::min(displayRow, last));
+    });
+    followCursor();
 }
 
 void DBGrid::refresh(DataEvent event, Field*) {
@@ -73,25 +124,46 @@ void DBGrid::refresh(DataEvent event, Field*) {
         if (model_->columnCount() != columns) applyColumnWidths();
         break;
     }
-    case DataEvent::RecordChange: model_->currentChanged(); break;
+    case DataEvent::RecordChange: break;  // followCursor repaints the rows the current one left and reached
     case DataEvent::FieldChange:
-    case DataEvent::StateChange: model_->currentRowChanged(); break;
+    case DataEvent::StateChange: model_->rowChanged(dataSet()->currentDisplayRow()); break;
     }
     followCursor();
 }
 
 void DBGrid::commit() { delegate_->commitOpenEditor(); }
 
+void DBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    followCursor();
+}
+
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    const QModelIndex target = QTableView::moveCursor(action, modifiers);
-    if (!target.isValid() || target.row() == dataSet()->currentDisplayRow()) return target;
-    const int column = target.column();
-    ui::guarded([&] {
-        if (action == MoveEnd && (modifiers & Qt::ControlModifier)) dataSet()->last();
-        else if (action == MoveHome && (modifiers & Qt::ControlModifier)) dataSet()->first();
-        else dataSet()->moveToDisplayRow(target.row());
-    });
-    return model_->index(dataSet()->currentDisplayRow(), column);
+    DataSet* ds = dataSet();
+    const int row = ds->currentDisplayRow();
+    const int column = std::max(0, currentIndex().column());
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    int target = row;
+    switch (action) {
+    case MoveUp: target = row - 1; break;
+    case MoveDown: target = row + 1; break;
+    case MovePageUp: target = row - rowsOnScreen(); break;
+    case MovePageDown: target = row + rowsOnScreen(); break;
+    case MoveHome: target = ctrl ? 0 : row; break;
+    case MoveEnd: target = ctrl ? ds->displayCount() - 1 : row; break;
+    default: {
+        // Across the columns of the row; Tab past the last column goes on to the next row.
+        const QModelIndex next = QTableView::moveCursor(action, modifiers);
+        if (!next.isValid()) return next;
+        target = model_->top() + next.row();
+        if (target == row) return next;
+        moveToRow(target);
+        return cellOf(ds->currentDisplayRow(), next.column());
+    }
+    }
+    target = std::clamp(target, 0, std::max(0, ds->displayCount() - 1));
+    if (target != row) moveToRow(target);
+    return cellOf(ds->currentDisplayRow(), column);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {
@@ -139,15 +211,23 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
 
 void DBGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex cell = indexAt(event->position().toPoint());
-    if (cell.isValid() && cell.row() != dataSet()->currentDisplayRow()) {
+    if (cell.isValid() && model_->top() + cell.row() != dataSet()->currentDisplayRow()) {
         // The record under the mouse becomes current only once the current one is settled.
-        if (ui::guarded([&] { dataSet()->moveToDisplayRow(cell.row()); }))
-            setCurrentIndex(model_->index(dataSet()->currentDisplayRow(), cell.column()));
+        ui::guarded([&] { dataSet()->moveToDisplayRow(model_->top() + cell.row()); });
+        followCursor();
+        setCurrentIndex(cellOf(dataSet()->currentDisplayRow(), cell.column()));
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+void DBGrid::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) return;
+    moveToRow(std::max(0, dataSet()->currentDisplayRow() - 3 * notches));
+    event->accept();
 }
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include "kit/dbcontrols/DataSource.h"
 
 class QLineEdit;
+class QScrollBar;
 
 namespace kit {
 
@@ -15,6 +16,8 @@ class CellDelegate;
 // A data grid over a cursor: a title row, an indicator column with the current record and its
 // state, in-place editing, a new record on Insert or on moving down past the last row, and
 // Ctrl+Delete after a question. Moving to another row settles the current record first.
+// The view holds only the rows on screen, with the current record always among them; its scroll
+// bar is the cursor's position in its rows.
 class DBGrid : public QTableView, public BoundControl {
     Q_OBJECT
 public:
@@ -24,6 +27,9 @@ public:
 
     DataSource* dataSource() const { return source_; }
     CursorModel* cursorModel() const { return model_; }
+    QScrollBar* rowBar() const { return rowBar_; }
+    // The model index showing a display row of the cursor; invalid when it is not on screen.
+    QModelIndex cellOf(int displayRow, int column) const;
 
     void refresh(DataEvent event, Field* field) override;
     void commit() override;
@@ -32,16 +38,22 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class CellDelegate;
     void followCursor();
+    void moveToRow(int displayRow);
+    int rowsOnScreen() const;
     void applyColumnWidths();
     DataSet* dataSet() const { return source_->dataSet(); }
 
     QPointer<DataSource> source_;
     CursorModel* model_;
     CellDelegate* delegate_;
+    QScrollBar* rowBar_;
+    int shownCurrent_ = -1;  // the display row last marked current
 };
 
 }  // namespace kit

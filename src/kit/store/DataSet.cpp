@@ -373,6 +373,10 @@ QVariant DataSet::displayValue(int row, const Field& field) {
 void DataSet::moveToDisplayRow(int row) {
     checkActive();
     if (row == currentDisplayRow()) return;
+    if (!isEditing()) {
+        moveTo(row);
+        return;
+    }
     // Settling may add or drop a row, so the target is remembered by identity, not by position.
     const qint64 target = reader_->at(storedIndexOf(row)).rowid;
     settle();

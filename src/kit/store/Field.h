@@ -34,10 +34,8 @@ public:
         width_ = width;
         return *this;
     }
-    void setDisplayLabel(const QString& label) { label_ = label; }
     // Width in characters; defaults to the string size, 10 for numbers and dates.
     int displayWidth() const;
-    void setDisplayWidth(int chars) { width_ = chars; }
 
     // Runs before a new value is stored; during the hook the field reads the new value.
     // A hook refuses the value by throwing; the field then keeps its old value.

@@ -64,27 +64,20 @@ void RowReader::invalidate() {
 // --- conditions -----------------------------------------------------------------------------
 
 RowReader::Condition RowReader::filter() const {
-    Condition c{u"1"_s, {}};
+    Condition c;
     if (order_.isEmpty()) return c;
     const QString lead = quoted(table_.columns[order_.first()].name);
     if (linked_) {
         if (linkValue_.isNull()) {
-            c.sql += u" AND %1 IS NULL"_s.arg(lead);
+            c.add(u"%1 IS NULL"_s.arg(lead));
         } else {
-            c.sql += u" AND %1 = ?"_s.arg(lead);
-            c.binds.append(linkValue_);
+            c.add(u"%1 = ?"_s.arg(lead), linkValue_);
         }
     }
     if (ranged_) {
-        if (low_) {
-            c.sql += u" AND %1 >= ?"_s.arg(lead);
-            c.binds.append(*low_);
-        }
-        if (high_) {
-            // Empty values come first in order, so an open start includes them.
-            c.sql += low_ ? u" AND %1 <= ?"_s.arg(lead) : u" AND (%1 <= ? OR %1 IS NULL)"_s.arg(lead);
-            c.binds.append(*high_);
-        }
+        if (low_) c.add(u"%1 >= ?"_s.arg(lead), *low_);
+        // Empty values come first in order, so an open start includes them.
+        if (high_) c.add(low_ ? u"%1 <= ?"_s.arg(lead) : u"(%1 <= ? OR %1 IS NULL)"_s.arg(lead), *high_);
     }
     return c;
 }
@@ -106,16 +99,12 @@ QVariant RowReader::keyValue(const Row& row, int level) const {
 }
 
 RowReader::Condition RowReader::prefixEqual(const Row& key, int upTo) const {
-    Condition c{u"1"_s, {}};
+    Condition c;
     for (int j = 0; j < upTo; ++j) {
         const QString col = quoted(table_.columns[order_[j]].name);
         const QVariant v = keyValue(key, j);
-        if (v.isNull()) {
-            c.sql += u" AND %1 IS NULL"_s.arg(col);
-        } else {
-            c.sql += u" AND %1 = ?"_s.arg(col);
-            c.binds.append(v);
-        }
+        if (v.isNull()) c.add(u"%1 IS NULL"_s.arg(col));
+        else c.add(u"%1 = ?"_s.arg(col), v);
     }
     return c;
 }
@@ -128,15 +117,9 @@ QList<RowReader::Condition> RowReader::segmentsAfter(const Row& key) const {
     for (int level = int(order_.size()); level >= 0; --level) {
         Condition c = prefixEqual(key, level);
         const QVariant v = keyValue(key, level);
-        if (level == order_.size()) {
-            c.sql += u" AND rowid > ?"_s;
-            c.binds.append(v);
-        } else if (v.isNull()) {
-            c.sql += u" AND %1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name));
-        } else {
-            c.sql += u" AND %1 > ?"_s.arg(quoted(table_.columns[order_[level]].name));
-            c.binds.append(v);
-        }
+        if (level == order_.size()) c.add(u"rowid > ?"_s, v);
+        else if (v.isNull()) c.add(u"%1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name)));
+        else c.add(u"%1 > ?"_s.arg(quoted(table_.columns[order_[level]].name)), v);
         segments.append(c);
     }
     return segments;
@@ -149,18 +132,16 @@ QList<RowReader::Condition> RowReader::segmentsBefore(const Row& key) const {
         const QVariant v = keyValue(key, level);
         if (level == order_.size()) {
             Condition c = prefix;
-            c.sql += u" AND rowid < ?"_s;
-            c.binds.append(v);
+            c.add(u"rowid < ?"_s, v);
             segments.append(c);
             continue;
         }
         if (v.isNull()) continue;  // nothing sorts before an empty value
         const QString col = quoted(table_.columns[order_[level]].name);
         Condition smaller = prefix;
-        smaller.sql += u" AND %1 < ?"_s.arg(col);
-        smaller.binds.append(v);
+        smaller.add(u"%1 < ?"_s.arg(col), v);
         Condition empty = prefix;
-        empty.sql += u" AND %1 IS NULL"_s.arg(col);
+        empty.add(u"%1 IS NULL"_s.arg(col));
         segments.append(smaller);
         segments.append(empty);
     }
@@ -189,14 +170,13 @@ Row RowReader::rowFrom(const QSqlQuery& q) const {
 }
 
 QList<Row> RowReader::select(const Condition& where, bool descending, int limit, int offset) {
-    const Condition f = filter();
-    QString sql = u"SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ?"_s.arg(
-        columnList_, quoted(table_.name), f.sql, where.sql, descending ? orderDesc_ : orderAsc_);
+    const Condition c = filter().and_(where);
+    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, quoted(table_.name), c.where(),
+                                                                 descending ? orderDesc_ : orderAsc_);
     if (offset > 0) sql += u" OFFSET ?"_s;
     QSqlQuery& q = prepared(sql);
     int i = 0;
-    for (const QVariant& b : f.binds) q.bindValue(i++, b);
-    for (const QVariant& b : where.binds) q.bindValue(i++, b);
+    for (const QVariant& b : c.binds) q.bindValue(i++, b);
     q.bindValue(i++, limit);
     if (offset > 0) q.bindValue(i++, offset);
     if (!q.exec()) Database::fail(q.lastError(), table_.name);
@@ -207,11 +187,11 @@ QList<Row> RowReader::select(const Condition& where, bool descending, int limit,
 }
 
 int RowReader::countWhere(const Condition& where) {
-    const Condition f = filter();
-    QSqlQuery& q = prepared(u"SELECT count(*) FROM %1 WHERE %2 AND %3"_s.arg(quoted(table_.name), f.sql, where.sql));
+    const Condition c = filter().and_(where);
+    // Without a condition the engine counts a table from its pages instead of row by row.
+    QSqlQuery& q = prepared(u"SELECT count(*) FROM %1%2"_s.arg(quoted(table_.name), c.where()));
     int i = 0;
-    for (const QVariant& b : f.binds) q.bindValue(i++, b);
-    for (const QVariant& b : where.binds) q.bindValue(i++, b);
+    for (const QVariant& b : c.binds) q.bindValue(i++, b);
     if (!q.exec() || !q.next()) Database::fail(q.lastError(), table_.name);
     const int n = q.value(0).toInt();
     q.finish();
@@ -221,7 +201,7 @@ int RowReader::countWhere(const Condition& where) {
 // --- positions ------------------------------------------------------------------------------
 
 int RowReader::count() {
-    if (count_ < 0) count_ = countWhere({u"1"_s, {}});
+    if (count_ < 0) count_ = countWhere({});
     return count_;
 }
 
@@ -244,13 +224,13 @@ void RowReader::load(int pos) {
     const int start = std::max(0, std::min(pos - kBlock / 2, n - kBlock));
     QList<Row> rows;
     if (dense_) {
-        rows = select({u"rowid > ?"_s, {qint64(start)}}, false, kBlock);
+        rows = select({{u"rowid > ?"_s}, {qint64(start)}}, false, kBlock);
     } else if (start > n / 2) {
         const int fromEnd = std::max(0, n - (start + kBlock));
-        rows = select({u"1"_s, {}}, true, std::min(kBlock, n - start), fromEnd);
+        rows = select({}, true, std::min(kBlock, n - start), fromEnd);
         std::reverse(rows.begin(), rows.end());
     } else {
-        rows = select({u"1"_s, {}}, false, kBlock, start);
+        rows = select({}, false, kBlock, start);
     }
     cache_.assign(rows.begin(), rows.end());
     cacheStart_ = start;
@@ -303,7 +283,7 @@ std::optional<Row> RowReader::read(qint64 rowid) {
 }
 
 std::optional<Row> RowReader::findFirst(int column, const QVariant& value) {
-    QList<Row> rows = select({u"%1 = ?"_s.arg(quoted(table_.columns[column].name)), {value}}, false, 1);
+    QList<Row> rows = select({{u"%1 = ?"_s.arg(quoted(table_.columns[column].name))}, {value}}, false, 1);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }

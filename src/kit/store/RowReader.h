@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -46,9 +47,22 @@ public:
     const QList<int>& order() const { return order_; }
 
 private:
+    // Terms joined by AND, with the values bound to their marks; no terms: no condition.
     struct Condition {
-        QString sql;
+        QStringList terms;
         QVariantList binds;
+
+        void add(const QString& term) { terms.append(term); }
+        void add(const QString& term, const QVariant& bind) {
+            terms.append(term);
+            binds.append(bind);
+        }
+        Condition and_(const Condition& other) const {
+            return {terms + other.terms, binds + other.binds};
+        }
+        QString where() const {
+            return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        }
     };
 
     Condition filter() const;
