@@ -3,6 +3,8 @@
 // the median of several repetitions, ours and the reference taking turns so both see the same
 // caches. One line per figure: NAME key=value …
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,9 +12,6 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -111,10 +110,17 @@ public:
         const int columns = sqlite3_column_count(s);
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: sink_ += double(sqlite3_column_int64(s, c)); break;
-            case SQLITE_FLOAT: sink_ += sqlite3_column_double(s, c); break;
-            case SQLITE_TEXT: text_.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)); break;
-            default: break;
+                case SQLITE_INTEGER:
+                    sink_ += double(sqlite3_column_int64(s, c));
+                    break;
+                case SQLITE_FLOAT:
+                    sink_ += sqlite3_column_double(s, c);
+                    break;
+                case SQLITE_TEXT:
+                    text_.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -354,8 +360,8 @@ public:
         ensureOpen();
         press(grid(), Qt::Key_End, Qt::ControlModifier);
         for (int i = 0; i < kSteps; ++i) press(grid(), Qt::Key_Up);
-        std::printf("grid_memory rows=%d peak_mb=%.1f rss_mb=%.1f base_mb=%.1f limit_mb=150\n",
-                    cursor().recordCount(), statusMb("VmHWM"), statusMb("VmRSS"), baseMb_);
+        std::printf("grid_memory rows=%d peak_mb=%.1f rss_mb=%.1f base_mb=%.1f limit_mb=150\n", cursor().recordCount(),
+                    statusMb("VmHWM"), statusMb("VmRSS"), baseMb_);
         std::fflush(stdout);
     }
 
@@ -429,8 +435,10 @@ int main(int argc, char** argv) {
         if (arg == u"--data"_s || arg == u"--reps"_s) {
             if (i + 1 >= argc) usage("missing value");
             const QString value = QString::fromLocal8Bit(argv[++i]);
-            if (arg == u"--data"_s) dataDir = value;
-            else if (bool ok = false; (reps = value.toInt(&ok)), !ok || reps < 1) usage("--reps wants a positive number");
+            if (arg == u"--data"_s)
+                dataDir = value;
+            else if (bool ok = false; (reps = value.toInt(&ok)), !ok || reps < 1)
+                usage("--reps wants a positive number");
         } else if (kNames.contains(arg)) {
             names.append(arg);
         } else {
@@ -455,10 +463,14 @@ int main(int argc, char** argv) {
         Bench bench(dataDir, reps);
         for (const QString& name : kNames) {
             if (!names.contains(name)) continue;
-            if (name == u"grid_open"_s) bench.gridOpen();
-            else if (name == u"grid_last"_s) bench.gridLast();
-            else if (name == u"grid_step_back"_s) bench.gridStepBack();
-            else bench.gridMemory();
+            if (name == u"grid_open"_s)
+                bench.gridOpen();
+            else if (name == u"grid_last"_s)
+                bench.gridLast();
+            else if (name == u"grid_step_back"_s)
+                bench.gridStepBack();
+            else
+                bench.gridMemory();
         }
         return 0;
     } catch (const kit::DatabaseError& e) {

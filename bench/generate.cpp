@@ -1,6 +1,8 @@
 // tarvelo-bench-data DIR: creates DIR's database and fills it with a large office, always the same
 // rows (fixed seed, own generator, so every machine and library makes the same set).
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -9,9 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,28 +48,30 @@ struct Rng {
     int range(int lo, int hi) { return lo + int(next() % std::uint64_t(hi - lo + 1)); }
     bool chance(double p) { return unit() < p; }
     template <typename T, std::size_t N>
-    const T& pick(const T (&items)[N]) { return items[next() % N]; }
+    const T& pick(const T (&items)[N]) {
+        return items[next() % N];
+    }
 };
 
 constexpr QStringView kSurnames[] = {
-    u"Иванов", u"Смирнов", u"Кузнецов", u"Попов", u"Васильев", u"Петров", u"Соколов", u"Михайлов",
-    u"Новиков", u"Фёдоров", u"Морозов", u"Волков", u"Алексеев", u"Лебедев", u"Семёнов", u"Егоров",
-    u"Павлов", u"Козлов", u"Степанов", u"Николаев", u"Орлов", u"Андреев", u"Макаров", u"Никитин",
-    u"Захаров", u"Зайцев", u"Соловьёв", u"Борисов", u"Яковлев", u"Григорьев", u"Романов", u"Воробьёв",
-    u"Сергеев", u"Кузьмин", u"Фролов", u"Александров", u"Дмитриев", u"Королёв", u"Гусев", u"Киселёв",
-    u"Ильин", u"Максимов", u"Поляков", u"Сорокин", u"Виноградов", u"Ковалёв", u"Белов", u"Медведев",
-    u"Антонов", u"Тарасов", u"Жуков", u"Баранов", u"Филиппов", u"Комаров", u"Давыдов", u"Беляев",
-    u"Герасимов", u"Богданов", u"Осипов", u"Сидоров", u"Вишневский", u"Островский", u"Ковальский",
-    u"Крылов", u"Голенищев", u"Щербаков", u"Гаврилов", u"Шубин", u"Миронов", u"Лукин",
+    u"Иванов",    u"Смирнов",  u"Кузнецов", u"Попов",       u"Васильев",   u"Петров",     u"Соколов",    u"Михайлов",
+    u"Новиков",   u"Фёдоров",  u"Морозов",  u"Волков",      u"Алексеев",   u"Лебедев",    u"Семёнов",    u"Егоров",
+    u"Павлов",    u"Козлов",   u"Степанов", u"Николаев",    u"Орлов",      u"Андреев",    u"Макаров",    u"Никитин",
+    u"Захаров",   u"Зайцев",   u"Соловьёв", u"Борисов",     u"Яковлев",    u"Григорьев",  u"Романов",    u"Воробьёв",
+    u"Сергеев",   u"Кузьмин",  u"Фролов",   u"Александров", u"Дмитриев",   u"Королёв",    u"Гусев",      u"Киселёв",
+    u"Ильин",     u"Максимов", u"Поляков",  u"Сорокин",     u"Виноградов", u"Ковалёв",    u"Белов",      u"Медведев",
+    u"Антонов",   u"Тарасов",  u"Жуков",    u"Баранов",     u"Филиппов",   u"Комаров",    u"Давыдов",    u"Беляев",
+    u"Герасимов", u"Богданов", u"Осипов",   u"Сидоров",     u"Вишневский", u"Островский", u"Ковальский", u"Крылов",
+    u"Голенищев", u"Щербаков", u"Гаврилов", u"Шубин",       u"Миронов",    u"Лукин",
 };
 constexpr QStringView kMaleNames[] = {
-    u"Андрей", u"Сергей", u"Павел", u"Дмитрий", u"Игорь", u"Виктор", u"Алексей", u"Николай",
-    u"Константин", u"Евгений", u"Роман", u"Григорий", u"Станислав", u"Артём", u"Олег", u"Михаил",
-    u"Юрий", u"Владимир", u"Борис", u"Иван", u"Пётр", u"Фёдор", u"Денис", u"Вячеслав",
+    u"Андрей",     u"Сергей",   u"Павел", u"Дмитрий",  u"Игорь",     u"Виктор", u"Алексей", u"Николай",
+    u"Константин", u"Евгений",  u"Роман", u"Григорий", u"Станислав", u"Артём",  u"Олег",    u"Михаил",
+    u"Юрий",       u"Владимир", u"Борис", u"Иван",     u"Пётр",      u"Фёдор",  u"Денис",   u"Вячеслав",
 };
 constexpr QStringView kFemaleNames[] = {
-    u"Ирина", u"Елена", u"Ольга", u"Наталья", u"Мария", u"Татьяна", u"Светлана", u"Анна",
-    u"Людмила", u"Вера", u"Юлия", u"Екатерина", u"Галина", u"Марина", u"Надежда", u"Ксения",
+    u"Ирина",   u"Елена", u"Ольга", u"Наталья",   u"Мария",  u"Татьяна", u"Светлана", u"Анна",
+    u"Людмила", u"Вера",  u"Юлия",  u"Екатерина", u"Галина", u"Марина",  u"Надежда",  u"Ксения",
 };
 // Fathers' names as patronymic stems: stem + "ович"/"овна" or "евич"/"евна".
 struct Patronymic {
@@ -78,25 +79,46 @@ struct Patronymic {
     QStringView female;
 };
 constexpr Patronymic kPatronymics[] = {
-    {u"Андреевич", u"Андреевна"},     {u"Викторович", u"Викторовна"},   {u"Сергеевич", u"Сергеевна"},
-    {u"Николаевич", u"Николаевна"},   {u"Петрович", u"Петровна"},       {u"Иванович", u"Ивановна"},
-    {u"Олегович", u"Олеговна"},       {u"Павлович", u"Павловна"},       {u"Игоревич", u"Игоревна"},
-    {u"Юрьевич", u"Юрьевна"},         {u"Михайлович", u"Михайловна"},   {u"Дмитриевич", u"Дмитриевна"},
+    {u"Андреевич", u"Андреевна"},     {u"Викторович", u"Викторовна"},     {u"Сергеевич", u"Сергеевна"},
+    {u"Николаевич", u"Николаевна"},   {u"Петрович", u"Петровна"},         {u"Иванович", u"Ивановна"},
+    {u"Олегович", u"Олеговна"},       {u"Павлович", u"Павловна"},         {u"Игоревич", u"Игоревна"},
+    {u"Юрьевич", u"Юрьевна"},         {u"Михайлович", u"Михайловна"},     {u"Дмитриевич", u"Дмитриевна"},
     {u"Алексеевич", u"Алексеевна"},   {u"Владимирович", u"Владимировна"}, {u"Борисович", u"Борисовна"},
-    {u"Геннадьевич", u"Геннадьевна"}, {u"Анатольевич", u"Анатольевна"}, {u"Васильевич", u"Васильевна"},
-    {u"Фёдорович", u"Фёдоровна"},     {u"Аркадьевич", u"Аркадьевна"},   {u"Степанович", u"Степановна"},
+    {u"Геннадьевич", u"Геннадьевна"}, {u"Анатольевич", u"Анатольевна"},   {u"Васильевич", u"Васильевна"},
+    {u"Фёдорович", u"Фёдоровна"},     {u"Аркадьевич", u"Аркадьевна"},     {u"Степанович", u"Степановна"},
 };
 constexpr QStringView kStreets[] = {
-    u"Профсоюзная", u"Большая Ордынка", u"Садовая", u"Ленина", u"Мира", u"Советская", u"Гагарина",
-    u"Пушкинская", u"Школьная", u"Лесная", u"Новослободская", u"Шаболовка", u"Пятницкая", u"Маросейка",
-    u"Бауманская", u"Кирова", u"Молодёжная", u"Нижегородская", u"Дубининская", u"Братиславская",
-    u"Садовая-Кудринская", u"Первомайская", u"Заводская", u"Центральная",
+    u"Профсоюзная",
+    u"Большая Ордынка",
+    u"Садовая",
+    u"Ленина",
+    u"Мира",
+    u"Советская",
+    u"Гагарина",
+    u"Пушкинская",
+    u"Школьная",
+    u"Лесная",
+    u"Новослободская",
+    u"Шаболовка",
+    u"Пятницкая",
+    u"Маросейка",
+    u"Бауманская",
+    u"Кирова",
+    u"Молодёжная",
+    u"Нижегородская",
+    u"Дубининская",
+    u"Братиславская",
+    u"Садовая-Кудринская",
+    u"Первомайская",
+    u"Заводская",
+    u"Центральная",
 };
 constexpr QStringView kHighways[] = {u"Варшавское", u"Каширское", u"Дмитровское", u"Ярославское", u"Щёлковское"};
 constexpr QStringView kAvenues[] = {u"Ленинградский", u"Рязанский", u"Ленинский", u"Мичуринский", u"Вернадского"};
-constexpr QStringView kCities[] = {u"Тула", u"Рязань", u"Подольск", u"Химки", u"Мытищи", u"Тверь",
+constexpr QStringView kCities[] = {u"Тула",   u"Рязань",  u"Подольск", u"Химки",    u"Мытищи",    u"Тверь",
                                    u"Калуга", u"Коломна", u"Владимир", u"Серпухов", u"Зеленоград"};
-constexpr QStringView kMailDomains[] = {u"mail.ru", u"bk.ru", u"ya.ru", u"list.ru", u"inbox.ru", u"yandex.ru", u"gmail.com"};
+constexpr QStringView kMailDomains[] = {u"mail.ru",  u"bk.ru",     u"ya.ru",    u"list.ru",
+                                        u"inbox.ru", u"yandex.ru", u"gmail.com"};
 
 struct Item {
     QStringView name;
@@ -104,30 +126,54 @@ struct Item {
     double price;
 };
 constexpr Item kItems[] = {
-    {u"Бумага офисная А4, 500 л.", u"пач.", 389.50},   {u"Ручка шариковая синяя", u"шт.", 18.90},
-    {u"Карандаш чернографитный HB", u"шт.", 9.40},     {u"Тетрадь 48 л. в клетку", u"шт.", 42.00},
-    {u"Папка-регистратор 75 мм", u"шт.", 164.70},      {u"Скрепки металлические 28 мм", u"кор.", 36.80},
-    {u"Мыло хозяйственное 200 г", u"шт.", 39.90},      {u"Порошок стиральный 3 кг", u"шт.", 529.00},
-    {u"Средство для посуды 0,5 л", u"шт.", 87.60},     {u"Губки кухонные, 10 шт.", u"пач.", 64.30},
-    {u"Пакеты для мусора 60 л", u"рул.", 71.50},       {u"Сахар-песок 1 кг", u"шт.", 78.40},
-    {u"Рис круглозёрный 900 г", u"шт.", 96.20},        {u"Гречка ядрица 900 г", u"шт.", 104.90},
-    {u"Мука пшеничная в/с 2 кг", u"шт.", 118.00},      {u"Чай чёрный листовой 100 г", u"шт.", 129.90},
-    {u"Кофе молотый 250 г", u"шт.", 389.00},           {u"Вода питьевая 1,5 л", u"ящ.", 252.00},
-    {u"Сок яблочный 1 л", u"ящ.", 1140.00},            {u"Печенье сахарное 500 г", u"кор.", 1475.50},
-    {u"Ведро пластиковое 10 л", u"шт.", 145.00},       {u"Швабра с отжимом", u"шт.", 899.90},
-    {u"Перчатки хозяйственные", u"пач.", 55.20},       {u"Лампа светодиодная 10 Вт", u"шт.", 89.00},
-    {u"Тушёнка говяжья 325 г", u"шт.", 199.50},        {u"Горошек зелёный 400 г", u"шт.", 74.80},
-    {u"Молоко сгущённое 380 г", u"шт.", 98.30},        {u"Масло подсолнечное 1 л", u"шт.", 139.90},
-    {u"Соль поваренная 1 кг", u"кг", 22.60},           {u"Макароны спагетти 450 г", u"шт.", 64.70},
-    {u"Уксус столовый 9%", u"шт.", 39.40},             {u"Бумага туалетная", u"пач.", 289.00},
-    {u"Салфетки бумажные", u"пач.", 47.90},            {u"Полотенца бумажные", u"пач.", 118.60},
-    {u"Стаканы одноразовые 200 мл", u"пач.", 132.00},  {u"Батарейки АА, 4 шт.", u"пач.", 169.00},
-    {u"Калькулятор настольный", u"шт.", 649.00},       {u"Клей-карандаш 21 г", u"шт.", 54.90},
-    {u"Степлер №24/6", u"шт.", 279.50},                {u"Ежедневник датированный", u"шт.", 410.00},
-    {u"Кабель медный ВВГ 3х2,5", u"м", 96.40},         {u"Краска фасадная белая", u"л", 312.00},
-    {u"Гвозди строительные 100 мм", u"кг", 184.00},    {u"Доска обрезная 25х150", u"м", 118.00},
-    {u"Плёнка полиэтиленовая", u"рул.", 1290.00},      {u"Скотч упаковочный 48 мм", u"шт.", 74.00},
-    {u"Конверты С5, 50 шт.", u"уп.", 215.00},          {u"Маркер перманентный", u"шт.", 58.50},
+    {u"Бумага офисная А4, 500 л.", u"пач.", 389.50},
+    {u"Ручка шариковая синяя", u"шт.", 18.90},
+    {u"Карандаш чернографитный HB", u"шт.", 9.40},
+    {u"Тетрадь 48 л. в клетку", u"шт.", 42.00},
+    {u"Папка-регистратор 75 мм", u"шт.", 164.70},
+    {u"Скрепки металлические 28 мм", u"кор.", 36.80},
+    {u"Мыло хозяйственное 200 г", u"шт.", 39.90},
+    {u"Порошок стиральный 3 кг", u"шт.", 529.00},
+    {u"Средство для посуды 0,5 л", u"шт.", 87.60},
+    {u"Губки кухонные, 10 шт.", u"пач.", 64.30},
+    {u"Пакеты для мусора 60 л", u"рул.", 71.50},
+    {u"Сахар-песок 1 кг", u"шт.", 78.40},
+    {u"Рис круглозёрный 900 г", u"шт.", 96.20},
+    {u"Гречка ядрица 900 г", u"шт.", 104.90},
+    {u"Мука пшеничная в/с 2 кг", u"шт.", 118.00},
+    {u"Чай чёрный листовой 100 г", u"шт.", 129.90},
+    {u"Кофе молотый 250 г", u"шт.", 389.00},
+    {u"Вода питьевая 1,5 л", u"ящ.", 252.00},
+    {u"Сок яблочный 1 л", u"ящ.", 1140.00},
+    {u"Печенье сахарное 500 г", u"кор.", 1475.50},
+    {u"Ведро пластиковое 10 л", u"шт.", 145.00},
+    {u"Швабра с отжимом", u"шт.", 899.90},
+    {u"Перчатки хозяйственные", u"пач.", 55.20},
+    {u"Лампа светодиодная 10 Вт", u"шт.", 89.00},
+    {u"Тушёнка говяжья 325 г", u"шт.", 199.50},
+    {u"Горошек зелёный 400 г", u"шт.", 74.80},
+    {u"Молоко сгущённое 380 г", u"шт.", 98.30},
+    {u"Масло подсолнечное 1 л", u"шт.", 139.90},
+    {u"Соль поваренная 1 кг", u"кг", 22.60},
+    {u"Макароны спагетти 450 г", u"шт.", 64.70},
+    {u"Уксус столовый 9%", u"шт.", 39.40},
+    {u"Бумага туалетная", u"пач.", 289.00},
+    {u"Салфетки бумажные", u"пач.", 47.90},
+    {u"Полотенца бумажные", u"пач.", 118.60},
+    {u"Стаканы одноразовые 200 мл", u"пач.", 132.00},
+    {u"Батарейки АА, 4 шт.", u"пач.", 169.00},
+    {u"Калькулятор настольный", u"шт.", 649.00},
+    {u"Клей-карандаш 21 г", u"шт.", 54.90},
+    {u"Степлер №24/6", u"шт.", 279.50},
+    {u"Ежедневник датированный", u"шт.", 410.00},
+    {u"Кабель медный ВВГ 3х2,5", u"м", 96.40},
+    {u"Краска фасадная белая", u"л", 312.00},
+    {u"Гвозди строительные 100 мм", u"кг", 184.00},
+    {u"Доска обрезная 25х150", u"м", 118.00},
+    {u"Плёнка полиэтиленовая", u"рул.", 1290.00},
+    {u"Скотч упаковочный 48 мм", u"шт.", 74.00},
+    {u"Конверты С5, 50 шт.", u"уп.", 215.00},
+    {u"Маркер перманентный", u"шт.", 58.50},
 };
 constexpr QStringView kGrades[] = {u"эконом", u"стандарт", u"премиум", u"люкс", u"опт"};
 
@@ -139,10 +185,10 @@ QString female(QStringView surname) {
 QString latin(QStringView text) {
     static const QHash<QChar, QString> table = [] {
         const QString from = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя"_s;
-        const QStringList to = {u"a"_s, u"b"_s, u"v"_s, u"g"_s, u"d"_s, u"e"_s, u"e"_s, u"zh"_s, u"z"_s,
-                                u"i"_s, u"y"_s, u"k"_s, u"l"_s, u"m"_s, u"n"_s, u"o"_s, u"p"_s, u"r"_s,
-                                u"s"_s, u"t"_s, u"u"_s, u"f"_s, u"kh"_s, u"ts"_s, u"ch"_s, u"sh"_s,
-                                u"sch"_s, QString(), u"y"_s, QString(), u"e"_s, u"yu"_s, u"ya"_s};
+        const QStringList to = {u"a"_s,    u"b"_s, u"v"_s,    u"g"_s, u"d"_s,  u"e"_s,  u"e"_s,  u"zh"_s, u"z"_s,
+                                u"i"_s,    u"y"_s, u"k"_s,    u"l"_s, u"m"_s,  u"n"_s,  u"o"_s,  u"p"_s,  u"r"_s,
+                                u"s"_s,    u"t"_s, u"u"_s,    u"f"_s, u"kh"_s, u"ts"_s, u"ch"_s, u"sh"_s, u"sch"_s,
+                                QString(), u"y"_s, QString(), u"e"_s, u"yu"_s, u"ya"_s};
         QHash<QChar, QString> t;
         for (qsizetype i = 0; i < from.size(); ++i) t.insert(from[i], to[i]);
         return t;
@@ -156,8 +202,8 @@ QString latin(QStringView text) {
 QString fit(std::initializer_list<QString> candidates, int size) {
     for (const QString& c : candidates)
         if (c.size() <= size) return c;
-    throw std::runtime_error("no candidate fits " + std::to_string(size) + " characters: " +
-                             (candidates.end() - 1)->toStdString());
+    throw std::runtime_error("no candidate fits " + std::to_string(size) +
+                             " characters: " + (candidates.end() - 1)->toStdString());
 }
 
 double kopecks(double value) { return std::round(value * 100.0) / 100.0; }
@@ -185,17 +231,22 @@ QString address(Rng& rng) {
     const int house = rng.range(1, 180);
     const QString street = rng.pick(kStreets).toString();
     switch (rng.range(0, 4)) {
-    case 0:
-        return fit({u"ул. %1, д. %2, оф. %3"_s.arg(street).arg(house).arg(rng.range(1, 400)),
-                    u"ул. %1, д. %2"_s.arg(street).arg(house)}, 30);
-    case 1:
-        return fit({u"г. %1, ул. %2, д. %3"_s.arg(rng.pick(kCities).toString(), street).arg(house),
-                    u"ул. %1, д. %2"_s.arg(street).arg(house)}, 30);
-    case 2: return fit({u"%1 ш., д. %2"_s.arg(rng.pick(kHighways).toString()).arg(house)}, 30);
-    case 3:
-        return fit({u"%1 пр-т, д. %2, к. %3"_s.arg(rng.pick(kAvenues).toString()).arg(house).arg(rng.range(1, 5)),
-                    u"%1 пр-т, д. %2"_s.arg(rng.pick(kAvenues).toString()).arg(house)}, 30);
-    default: return fit({u"ул. %1, д. %2"_s.arg(street).arg(house)}, 30);
+        case 0:
+            return fit({u"ул. %1, д. %2, оф. %3"_s.arg(street).arg(house).arg(rng.range(1, 400)),
+                        u"ул. %1, д. %2"_s.arg(street).arg(house)},
+                       30);
+        case 1:
+            return fit({u"г. %1, ул. %2, д. %3"_s.arg(rng.pick(kCities).toString(), street).arg(house),
+                        u"ул. %1, д. %2"_s.arg(street).arg(house)},
+                       30);
+        case 2:
+            return fit({u"%1 ш., д. %2"_s.arg(rng.pick(kHighways).toString()).arg(house)}, 30);
+        case 3:
+            return fit({u"%1 пр-т, д. %2, к. %3"_s.arg(rng.pick(kAvenues).toString()).arg(house).arg(rng.range(1, 5)),
+                        u"%1 пр-т, д. %2"_s.arg(rng.pick(kAvenues).toString()).arg(house)},
+                       30);
+        default:
+            return fit({u"ул. %1, д. %2"_s.arg(street).arg(house)}, 30);
     }
 }
 
@@ -214,7 +265,9 @@ double phone(Rng& rng) {
     return double(code) * std::pow(10.0, digits) + double(rng.range(0, int(std::pow(10.0, digits)) - 1));
 }
 
-double account(Rng& rng) { return 40702810000.0 + double(rng.range(0, 9'999'999)) + (rng.chance(0.3) ? 107'000'000.0 : 0.0); }
+double account(Rng& rng) {
+    return 40702810000.0 + double(rng.range(0, 9'999'999)) + (rng.chance(0.3) ? 107'000'000.0 : 0.0);
+}
 
 // --- the C API, thinly -----------------------------------------------------------------------
 
@@ -293,7 +346,8 @@ Counts fill(sqlite3* db) {
             const QString article = u"арт. %1"_s.arg(10000 + id);
             const QString name = fit({u"%1 %2, %3"_s.arg(item.name.toString(), grade, article),
                                       u"%1, %2"_s.arg(item.name.toString(), article),
-                                      u"%1 %2"_s.arg(item.name.toString(), grade), item.name.toString()}, 35);
+                                      u"%1 %2"_s.arg(item.name.toString(), grade), item.name.toString()},
+                                     35);
             const double price = kopecks(item.price * (0.7 + 0.6 * rng.unit()));
             goodsPrice[id] = price;
             const bool hasQuantity = !rng.chance(0.01), hasPrice = !rng.chance(0.01);
@@ -418,13 +472,12 @@ int main(int argc, char** argv) {
         }
         sqlite3_close(db);
 
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const double mb = double(QFileInfo(QString::fromUtf8(path)).size()) / (1024.0 * 1024.0);
-        std::printf("made %s: %d suppliers, %d goods, %d warehouse rows, %d invoices, %d buyers; "
-                    "%.0f MB in %.1f s\n",
-                    path.constData(), made.suppliers, made.goods, made.stock, made.invoices, made.buyers, mb,
-                    seconds);
+        std::printf(
+            "made %s: %d suppliers, %d goods, %d warehouse rows, %d invoices, %d buyers; "
+            "%.0f MB in %.1f s\n",
+            path.constData(), made.suppliers, made.goods, made.stock, made.invoices, made.buyers, mb, seconds);
         return 0;
     } catch (const kit::DatabaseError& e) {
         std::fprintf(stderr, "tarvelo-bench-data: %s\n", e.text().toLocal8Bit().constData());

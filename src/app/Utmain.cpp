@@ -75,9 +75,9 @@ TFmmain::TFmmain() {
 
     Memo1 = helpText(client, {u"Информация о поставщиках фирмы."_s, u"Их адреса, имена, телефоны, банк."_s,
                               u"реквизиты. "_s, u" "_s});
-    Memo2 = helpText(client, {u"Информация о товаре."_s, u"Здесь вы можете отредактировать"_s,
-                              u"таблицу \"Товар\", его текущую цену,"_s, u"единицу измерения и наименова-"_s,
-                              u"ние."_s, u""_s});
+    Memo2 = helpText(
+        client, {u"Информация о товаре."_s, u"Здесь вы можете отредактировать"_s,
+                 u"таблицу \"Товар\", его текущую цену,"_s, u"единицу измерения и наименова-"_s, u"ние."_s, u""_s});
     Memo3 = helpText(client, {u"Информация о складе и товара на "_s, u"нем. Здесь вы можете "_s,
                               u"просмотреть и отредfктировать "_s, u"таблицу \"Склад\"."_s});
     Memo4 = helpText(client, {u"Информация о накладной."_s});
@@ -149,12 +149,23 @@ void TFmmain::RadioGroup1Click() {
 
 void TFmmain::Button1Click() {
     switch (RadioGroup1Items->checkedId()) {
-    case 0: Fmpost->showModal(); break;
-    case 1: Fmtovar->showModal(); break;
-    case 2: Fmsklad->showModal(); break;
-    case 3: Fmnakl->showModal(); break;
-    case 4: Fmpok->showModal(); break;
-    default: break;
+        case 0:
+            Fmpost->showModal();
+            break;
+        case 1:
+            Fmtovar->showModal();
+            break;
+        case 2:
+            Fmsklad->showModal();
+            break;
+        case 3:
+            Fmnakl->showModal();
+            break;
+        case 4:
+            Fmpok->showModal();
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/QueryCursor.h"
+#include "kit/ui/Form.h"
 
 // The goods-price pie chart window.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

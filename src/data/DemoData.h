@@ -8,4 +8,4 @@ namespace data {
 // transaction. Throws std::runtime_error with the database's text if an insert fails.
 void fillDemoData(QSqlDatabase& db);
 
-}
+}  // namespace data

@@ -3,7 +3,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
 #include <stdexcept>
 
 #include "data/DemoData.h"
@@ -27,8 +26,8 @@ kit::schema::Column text(const QString& name, int size) { return {name, FieldTyp
 QList<kit::schema::Table> tables() {
     return {
         {u"postavshik"_s,
-         {number(u"PID"_s), text(u"PName1"_s, 17), text(u"PName2"_s, 13), text(u"PName3"_s, 12),
-          text(u"PAdress"_s, 30), number(u"PTel"_s), number(u"PRekv"_s), text(u"PEMail"_s, 17)},
+         {number(u"PID"_s), text(u"PName1"_s, 17), text(u"PName2"_s, 13), text(u"PName3"_s, 12), text(u"PAdress"_s, 30),
+          number(u"PTel"_s), number(u"PRekv"_s), text(u"PEMail"_s, 17)},
          {u"PID"_s},
          {}},
         {u"Tovar"_s,
@@ -72,8 +71,8 @@ void createDatabase(const QString& directory, bool demo) {
     for (const kit::schema::Table& t : tables())
         if (kit::readTableInfo(sql, t.name)) existing.append(t.name);
     if (!existing.isEmpty())
-        throw kit::DatabaseError(u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(
-            db->directory(), existing.join(u", "_s)));
+        throw kit::DatabaseError(
+            u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(db->directory(), existing.join(u", "_s)));
 
     const auto failed = [&](const QSqlError& error) {
         sql.rollback();
@@ -90,7 +89,8 @@ void createDatabase(const QString& directory, bool demo) {
             fillDemoData(sql);
         } catch (const std::runtime_error& e) {
             sql.rollback();
-            throw kit::DatabaseError(u"Демонстрационные данные не записаны: %1"_s.arg(QString::fromStdString(e.what())));
+            throw kit::DatabaseError(
+                u"Демонстрационные данные не записаны: %1"_s.arg(QString::fromStdString(e.what())));
         }
     }
     if (!sql.commit()) failed(sql.lastError());

@@ -1,7 +1,7 @@
 #include "editing/EditingLook.h"
 
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 
 #include "kit/dbcontrols/DBComboBox.h"
@@ -33,9 +33,8 @@ kit::DBEdit* captionedEdit(QWidget* parent, kit::DataSource* source, const QStri
     return edit;
 }
 
-kit::DBComboBox* captionedList(QWidget* parent, kit::DataSource* source, const QString& field,
-                               const QString& caption, const QStringList& items, QRect captionRect,
-                               QRect listRect) {
+kit::DBComboBox* captionedList(QWidget* parent, kit::DataSource* source, const QString& field, const QString& caption,
+                               const QStringList& items, QRect captionRect, QRect listRect) {
     auto* list = new kit::DBComboBox(parent, source, field, items);
     list->setGeometry(listRect);
     label(parent, caption, captionRect)->setBuddy(list);

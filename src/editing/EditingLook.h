@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class QLabel;
@@ -28,9 +27,8 @@ void lookOfGrid(kit::DBGrid* grid, const QString& accessibleName);
 // A caption label with its edit or list; the caption names the control for screen readers.
 kit::DBEdit* captionedEdit(QWidget* parent, kit::DataSource* source, const QString& field, const QString& caption,
                            QRect captionRect, QRect editRect);
-kit::DBComboBox* captionedList(QWidget* parent, kit::DataSource* source, const QString& field,
-                               const QString& caption, const QStringList& items, QRect captionRect,
-                               QRect listRect);
+kit::DBComboBox* captionedList(QWidget* parent, kit::DataSource* source, const QString& field, const QString& caption,
+                               const QStringList& items, QRect captionRect, QRect listRect);
 
 QPushButton* commandButton(QWidget* parent, const QString& caption, const QColor& color, QRect geometry,
                            std::function<void()> onClick);

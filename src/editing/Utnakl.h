@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Form.h"
 
 // The invoice window: sales of one goods item to one buyer, with the goods item and its stock.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Form.h"
 
 // The buyers window: buyers with their invoices.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

@@ -79,15 +79,17 @@ void TFmpost::buildControls() {
     DBGrid1->setGeometry(0, 0, 914, 186);
     editing::lookOfGrid(DBGrid1, u"Поставщики"_s);
 
-    Button1 = editing::commandButton(this, u"Добавить запись"_s, colors::teal, {8, 194, 120, 25}, [this] { Button1Click(); });
+    Button1 =
+        editing::commandButton(this, u"Добавить запись"_s, colors::teal, {8, 194, 120, 25}, [this] { Button1Click(); });
     Button2 = editing::commandButton(this, u"Удалить"_s, colors::teal, {136, 194, 100, 25}, [this] { Button2Click(); });
     Button3 = editing::commandButton(this, u"Отмена"_s, colors::teal, {244, 194, 100, 25}, [this] { Button3Click(); });
-    Button4 = editing::commandButton(this, u"Записать"_s, colors::blue, {352, 194, 100, 25}, [this] { Button4Click(); });
+    Button4 =
+        editing::commandButton(this, u"Записать"_s, colors::blue, {352, 194, 100, 25}, [this] { Button4Click(); });
 
-    const QStringList captions{u"№поставщика"_s, u"Фамилия"_s, u"Имя"_s, u"Отчество"_s,
-                               u"Адрес"_s, u"Телефон"_s, u"Банк.реквизиты"_s, u"E-Mail"_s};
-    const QStringList columns{u"PID"_s, u"PName1"_s, u"PName2"_s, u"PName3"_s,
-                              u"PAdress"_s, u"PTel"_s, u"PRekv"_s, u"PEMail"_s};
+    const QStringList captions{u"№поставщика"_s, u"Фамилия"_s,        u"Имя"_s,   u"Отчество"_s, u"Адрес"_s,
+                               u"Телефон"_s,     u"Банк.реквизиты"_s, u"E-Mail"_s};
+    const QStringList columns{u"PID"_s,     u"PName1"_s, u"PName2"_s, u"PName3"_s,
+                              u"PAdress"_s, u"PTel"_s,   u"PRekv"_s,  u"PEMail"_s};
     const int widths[] = {100, 130, 110, 100, 210, 100, 100, 140};
     kit::DBEdit** edits[] = {&DBEdit1, &DBEdit2, &DBEdit3, &DBEdit4, &DBEdit5, &DBEdit6, &DBEdit7, &DBEdit8};
     for (int i = 0; i < 8; ++i) {
@@ -133,9 +135,11 @@ void TFmpost::buildControls() {
     connect(Edit1, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit1Change(); }); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
 
-    Button6 = editing::commandButton(this, u"Поиск записей"_s, colors::green, {790, 232, 116, 25}, [this] { Button6Click(); });
+    Button6 = editing::commandButton(this, u"Поиск записей"_s, colors::green, {790, 232, 116, 25},
+                                     [this] { Button6Click(); });
     Button7 = editing::commandButton(this, u"Запрос"_s, colors::green, {790, 264, 116, 25}, [this] { Button7Click(); });
-    Button8 = editing::commandButton(this, u"Диаграмма"_s, colors::teal, {790, 296, 116, 25}, [this] { Button8Click(); });
+    Button8 =
+        editing::commandButton(this, u"Диаграмма"_s, colors::teal, {790, 296, 116, 25}, [this] { Button8Click(); });
 
     // The current supplier's first goods item.
     editing::notice(this, u"Товар поставщика"_s, colors::maroon, {8, 444, 200, 20});
@@ -174,10 +178,14 @@ void TFmpost::Button3Click() { post->cancel(); }
 void TFmpost::Button4Click() {
     post->post();
     const std::pair<kit::DBEdit*, QString> steps[] = {
-        {DBEdit1, u"Не введен №поставщика!"_s},        {DBEdit2, u"Введите фамилию поставщика!"_s},
-        {DBEdit3, u"Введите имя поставщика!"_s},        {DBEdit4, u"Введите отчество поставщика!"_s},
-        {DBEdit5, u"Введите адрес поставщика!"_s},      {DBEdit6, u"Введите телефон поставщика!"_s},
-        {DBEdit7, u"Введите банк.реквизиты поставщика!"_s}, {DBEdit8, u"Введите E-Mail поставщика!"_s},
+        {DBEdit1, u"Не введен №поставщика!"_s},
+        {DBEdit2, u"Введите фамилию поставщика!"_s},
+        {DBEdit3, u"Введите имя поставщика!"_s},
+        {DBEdit4, u"Введите отчество поставщика!"_s},
+        {DBEdit5, u"Введите адрес поставщика!"_s},
+        {DBEdit6, u"Введите телефон поставщика!"_s},
+        {DBEdit7, u"Введите банк.реквизиты поставщика!"_s},
+        {DBEdit8, u"Введите E-Mail поставщика!"_s},
     };
     for (const auto& [edit, message] : steps) {
         if (edit->text().isEmpty()) {
@@ -189,9 +197,14 @@ void TFmpost::Button4Click() {
 
 void TFmpost::Button5Click() {
     switch (RadioGroup1Items->checkedId()) {
-    case 0: Fmprintpost2->QuickRep2->start(); break;
-    case 1: fmprintpost->QuickRep1->start(); break;
-    default: break;
+        case 0:
+            Fmprintpost2->QuickRep2->start();
+            break;
+        case 1:
+            fmprintpost->QuickRep1->start();
+            break;
+        default:
+            break;
     }
 }
 
@@ -208,8 +221,10 @@ void TFmpost::Button9Click() { close(); }
 
 void TFmpost::CheckBox1Click() {
     try {
-        if (CheckBox1->isChecked()) post->setRange(Edit1->text(), Edit2->text());
-        else post->cancelRange();
+        if (CheckBox1->isChecked())
+            post->setRange(Edit1->text(), Edit2->text());
+        else
+            post->cancelRange();
     } catch (const kit::DatabaseError&) {
         showMessage(u"Неправильный ввод"_s);
     }

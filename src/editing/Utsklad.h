@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Form.h"
 
 // The warehouse window: stock places with the goods item each holds.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

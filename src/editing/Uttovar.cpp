@@ -51,7 +51,8 @@ void TFmtovar::buildControls() {
     DBGrid1->setGeometry(0, 0, 700, 190);
     editing::lookOfGrid(DBGrid1, u"Товар"_s);
 
-    Button1 = editing::commandButton(this, u"Добавить запись"_s, colors::blue, {8, 198, 120, 25}, [this] { Button1Click(); });
+    Button1 =
+        editing::commandButton(this, u"Добавить запись"_s, colors::blue, {8, 198, 120, 25}, [this] { Button1Click(); });
     Button2 = editing::commandButton(this, u"Отмена"_s, colors::blue, {136, 198, 100, 25}, [this] { Button2Click(); });
     Button3 = editing::commandButton(this, u"Удалить"_s, colors::blue, {244, 198, 100, 25}, [this] { Button3Click(); });
     Button4 = editing::commandButton(this, u"Отчет"_s, colors::blue, {580, 198, 100, 25}, [this] { Button4Click(); });
@@ -71,7 +72,8 @@ void TFmtovar::buildControls() {
     DBEdit6 = edit(u"TSum"_s, u"Сумма"_s, 6, 120);
 
     Button5 = editing::commandButton(this, u"Запрос"_s, colors::blue, {580, 232, 100, 25}, [this] { Button5Click(); });
-    Button6 = editing::commandButton(this, u"Диаграмма"_s, colors::blue, {580, 264, 100, 25}, [this] { Button6Click(); });
+    Button6 =
+        editing::commandButton(this, u"Диаграмма"_s, colors::blue, {580, 264, 100, 25}, [this] { Button6Click(); });
     Button7 = editing::commandButton(this, u"Поиск"_s, colors::blue, {580, 296, 100, 25}, [this] { Button7Click(); });
     Button8 = editing::commandButton(this, u"Закрыть"_s, colors::blue, {594, 426, 100, 25}, [this] { Button8Click(); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/QueryCursor.h"
+#include "kit/ui/Form.h"
 
 // The goods lookup window: a goods item with its supplier, found by its number.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/QueryCursor.h"
+#include "kit/ui/Form.h"
 
 // The supplier-goods query window: goods with their suppliers, of one price or one surname.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/Form.h"
 #include "kit/store/QueryCursor.h"
+#include "kit/ui/Form.h"
 
 // The goods-warehouse query window: goods with their warehouse rows above a minimum sum.
 // Its controls come with the window's own behaviour; for now it holds its cursors.

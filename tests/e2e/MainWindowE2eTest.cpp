@@ -1,10 +1,10 @@
 // The real program under a real X server: it starts on a demo directory, shows its main
 // window, and closing that window ends it with status 0.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "XSession.h"
 #include "support/TempStore.h"
@@ -24,8 +24,8 @@ TEST(EndToEnd, MainWindowShowsAndClosingItEndsTheProgram) {
                          QDir::tempPath().toStdString());
 
     const auto window = e2e::findWindow(x.display(), "Главное меню", 20s);
-    ASSERT_TRUE(window) << "windows seen: " << ::testing::PrintToString(e2e::windowTitles(x.display()))
-                        << "\n" << tarvelo.stderrText();
+    ASSERT_TRUE(window) << "windows seen: " << ::testing::PrintToString(e2e::windowTitles(x.display())) << "\n"
+                        << tarvelo.stderrText();
     if (const QByteArray dir = qgetenv("E2E_ARTIFACT_DIR"); !dir.isEmpty())
         e2e::screenshot(x.display(), (QString::fromLocal8Bit(dir) + u"/main-window.png"_s).toStdString());
 

@@ -21,17 +21,20 @@ protected:
         store.exec(u"BEGIN"_s);
         for (int nid = 1; nid <= 1000; ++nid) {
             const int goods = int(random() % 40);
-            store.exec(u"INSERT INTO Nakladnaya (NID, NtID) VALUES (?, ?)"_s,
-                       {nid == 500 ? QVariant() : QVariant(double(nid)), goods < 6 ? QVariant() : QVariant(double(goods))});
+            store.exec(
+                u"INSERT INTO Nakladnaya (NID, NtID) VALUES (?, ?)"_s,
+                {nid == 500 ? QVariant() : QVariant(double(nid)), goods < 6 ? QVariant() : QVariant(double(goods))});
         }
         store.exec(u"COMMIT"_s);
         for (int i = 0; i < 1000; ++i)
-            expected.append(store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
+            expected.append(
+                store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
     }
 
     qint64 currentRowid(kit::TableCursor& c) {
-        return store.scalar(u"SELECT rowid FROM Nakladnaya WHERE NID IS ? AND NtID IS ?"_s,
-                            {c.fieldByName(u"NID"_s).value(), c.fieldByName(u"NtID"_s).value()})
+        return store
+            .scalar(u"SELECT rowid FROM Nakladnaya WHERE NID IS ? AND NtID IS ?"_s,
+                    {c.fieldByName(u"NID"_s).value(), c.fieldByName(u"NtID"_s).value()})
             .toLongLong();
     }
 
@@ -62,10 +65,12 @@ TEST_F(IndexOrder, ForwardBackwardAndJumpsMeetTheSameRowsAsTheEngine) {
 class Suppliers : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.exec(u"INSERT INTO postavshik (PID, PName1, PEMail) VALUES (1, 'Иванов', 'iv@a.ru'), (2, 'Петров', NULL), "
-                   u"(3, 'Сидоров', 'sid@a.ru'), (4, 'Орлов', NULL), (5, 'Зайцев', 'z@a.ru')"_s);
-        store.exec(u"INSERT INTO Tovar (TID, TName, TPID) VALUES (12, 'Клей', 1), (10, 'Бумага', 1), (11, 'Ручка', 1), "
-                   u"(20, 'Мыло', 3)"_s);
+        store.exec(
+            u"INSERT INTO postavshik (PID, PName1, PEMail) VALUES (1, 'Иванов', 'iv@a.ru'), (2, 'Петров', NULL), "
+            u"(3, 'Сидоров', 'sid@a.ru'), (4, 'Орлов', NULL), (5, 'Зайцев', 'z@a.ru')"_s);
+        store.exec(
+            u"INSERT INTO Tovar (TID, TName, TPID) VALUES (12, 'Клей', 1), (10, 'Бумага', 1), (11, 'Ручка', 1), "
+            u"(20, 'Мыло', 3)"_s);
         post.setIndexFieldNames(u"PID"_s);
         post.open();
     }
@@ -86,7 +91,7 @@ TEST_F(Suppliers, RangeHoldsTheRowsWithinItsBounds) {
         QList<double> rows;
     };
     const Case cases[] = {
-        {u"2"_s, u"4"_s, {2, 3, 4}}, {u"5"_s, u"3"_s, {}},   {u"3"_s, u"3"_s, {3}},
+        {u"2"_s, u"4"_s, {2, 3, 4}}, {u"5"_s, u"3"_s, {}},    {u"3"_s, u"3"_s, {3}},
         {u""_s, u"2"_s, {1, 2}},     {u"4"_s, u""_s, {4, 5}}, {u" 2,5 "_s, u"4"_s, {3, 4}},
     };
     for (const Case& c : cases) {
@@ -145,8 +150,8 @@ TEST_F(Suppliers, DetailFollowsTheMasterInIndexOrder) {
 TEST_F(Suppliers, HostileQueryParametersFindNothingAndChangeNothing) {
     kit::QueryCursor q(nullptr);
     q.setSql({u"select * from postavshik"_s, u"where PName1 = :surname"_s});
-    for (const QString& hostile : {u"x'; DROP TABLE postavshik; --"_s, u"' OR '1'='1"_s, u"Иванов' --"_s,
-                                   u"\"; DELETE FROM Tovar; /*"_s}) {
+    for (const QString& hostile :
+         {u"x'; DROP TABLE postavshik; --"_s, u"' OR '1'='1"_s, u"Иванов' --"_s, u"\"; DELETE FROM Tovar; /*"_s}) {
         q.close();
         q.setParam(hostile);
         q.open();

@@ -37,8 +37,10 @@ TEST_P(CursorStates, LeaveTheCursorAndTheTableAsExpected) {
     const StateCase& c = GetParam();
     kit::TableCursor post(nullptr, u"postavshik.DB"_s);
     post.open();
-    if (c.fails) EXPECT_THROW(c.act(post), kit::DatabaseError);
-    else EXPECT_NO_THROW(c.act(post));
+    if (c.fails)
+        EXPECT_THROW(c.act(post), kit::DatabaseError);
+    else
+        EXPECT_NO_THROW(c.act(post));
     EXPECT_EQ(post.state(), c.state);
     EXPECT_EQ(post.recNo(), c.recNo);
     c.check(store, post);
@@ -112,8 +114,8 @@ const StateCase kStateCases[] = {
          EXPECT_EQ(c.fieldByName(u"PID"_s).asFloat(), 1.5);
          EXPECT_EQ(s.count(u"postavshik"_s), 4);
      }},
-    {"SettingAFieldOutsideEditingFails",
-     [](kit::TableCursor& c) { c.fieldByName(u"PName1"_s).setValue(u"Новиков"_s); }, true, DataSetState::Browse, 0,
+    {"SettingAFieldOutsideEditingFails", [](kit::TableCursor& c) { c.fieldByName(u"PName1"_s).setValue(u"Новиков"_s); },
+     true, DataSetState::Browse, 0,
      [](TempStore& s, kit::TableCursor&) { EXPECT_EQ(s.count(u"postavshik WHERE PName1 = 'Новиков'"_s), 0); }},
 };
 

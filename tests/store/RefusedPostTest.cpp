@@ -1,10 +1,9 @@
 // A post the store refuses writes nothing and keeps every edit pending; once the cause is
 // gone, posting again writes all of it.
 
-#include <QSqlQuery>
-
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
 #include <functional>
 
 #include "kit/store/Database.h"

@@ -48,8 +48,8 @@ void changeValue(const QString& table, const QString& field, const QVariant& fro
 struct RuleCase {
     const char* name;
     std::function<void()> act;
-    QString refusal;                          // empty: the change is accepted
-    std::function<void(TempStore&)> check;    // what is on disk afterwards
+    QString refusal;                        // empty: the change is accepted
+    std::function<void(TempStore&)> check;  // what is on disk afterwards
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
@@ -84,7 +84,9 @@ TEST_P(StoreRules, RefusesOrAcceptsAndWritesNothingOnRefusal) {
 
 const RuleCase kRuleCases[] = {
     {"DuplicateKey",
-     [] { insertRow(u"postavshik.DB"_s, {{u"PID"_s, 1}, {u"PName1"_s, u"Сидоров"_s}}); },
+     [] {
+         insertRow(u"postavshik.DB"_s, {{u"PID"_s, 1}, {u"PName1"_s, u"Сидоров"_s}});
+     },
      u"Таблица postavshik: запись с таким ключом (PID) уже есть"_s,
      [](TempStore& s) {
          EXPECT_EQ(s.count(u"postavshik"_s), 2);
@@ -107,8 +109,7 @@ const RuleCase kRuleCases[] = {
      },
      u"Таблица Sklad: запись с таким ключом (SID, StID) уже есть"_s,
      [](TempStore& s) { EXPECT_EQ(s.count(u"Sklad WHERE SID = 1"_s), 2); }},
-    {"SupplierWithGoodsCannotGo",
-     [] { deleteRow(u"postavshik.DB"_s, u"PID"_s, 1.0); },
+    {"SupplierWithGoodsCannotGo", [] { deleteRow(u"postavshik.DB"_s, u"PID"_s, 1.0); },
      u"Таблица postavshik: запись нельзя удалить, пока на неё ссылаются записи таблицы Tovar"_s,
      [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik WHERE PID = 1"_s), 1); }},
     {"SupplierGoesOnceGoodsAreGone",
@@ -120,8 +121,7 @@ const RuleCase kRuleCases[] = {
      },
      {},
      [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik"_s), 1); }},
-    {"BuyerWithInvoicesCannotGo",
-     [] { deleteRow(u"pokupatel.DB"_s, u"PokID"_s, 5.0); },
+    {"BuyerWithInvoicesCannotGo", [] { deleteRow(u"pokupatel.DB"_s, u"PokID"_s, 5.0); },
      u"Таблица pokupatel: запись нельзя удалить, пока на неё ссылаются записи таблицы Nakladnaya (поле NpokID)"_s,
      [](TempStore& s) { EXPECT_EQ(s.count(u"pokupatel"_s), 1); }},
     {"BuyerGoesOnceInvoicesAreGone",
@@ -145,8 +145,7 @@ const RuleCase kRuleCases[] = {
      },
      u"Таблица Tovar: запись нельзя удалить, пока на неё ссылаются записи таблицы Nakladnaya (поле NtID)"_s,
      [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar"_s), 1); }},
-    {"KeyNamedByChildrenCannotChange",
-     [] { changeValue(u"Tovar.DB"_s, u"TID"_s, 10.0, 11.0); },
+    {"KeyNamedByChildrenCannotChange", [] { changeValue(u"Tovar.DB"_s, u"TID"_s, 10.0, 11.0); },
      u"Таблица Tovar: номер TID нельзя изменить"_s,
      [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar WHERE TID = 10"_s), 1); }},
     {"KeyNamedByNoChildCanChange",
@@ -154,7 +153,9 @@ const RuleCase kRuleCases[] = {
      {},
      [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik WHERE PID = 3"_s), 1); }},
     {"OrphanChildAccepted",
-     [] { insertRow(u"Tovar.DB"_s, {{u"TID"_s, 11}, {u"TPID"_s, 999}}); },
+     [] {
+         insertRow(u"Tovar.DB"_s, {{u"TID"_s, 11}, {u"TPID"_s, 999}});
+     },
      {},
      [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar WHERE TPID = 999"_s), 1); }},
     {"WarehouseAndInvoiceDeletesNeverRefused",

@@ -1,10 +1,10 @@
 #include "support/TempStore.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <gtest/gtest.h>
 
 #include "data/Schema.h"
 #include "kit/store/Aliases.h"

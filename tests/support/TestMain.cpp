@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLocale>
-
-#include <gtest/gtest.h>
 
 // Tests run in-process on the offscreen platform, in a fixed Russian locale.
 int main(int argc, char** argv) {

@@ -36,8 +36,10 @@ QString modalOpenedBy(const std::function<void()>& action) {
 
 void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
-        if (c.unicode() < 128) QTest::keyClick(widget, char(c.unicode()));
-        else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <QString>
+#include <functional>
 
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"

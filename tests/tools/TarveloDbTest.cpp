@@ -1,9 +1,9 @@
 // The admin tool: creating a database, refusing to touch existing tables, aliases, exit statuses.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QProcess>
-
-#include <gtest/gtest.h>
 
 #include "kit/store/Aliases.h"
 #include "support/TempStore.h"

@@ -1,14 +1,14 @@
 // Data-aware controls over a real table: the non-negative rule's shape in a bound edit, and the
 // grid's keys.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <gtest/gtest.h>
 
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
@@ -29,8 +29,9 @@ const QString kRule = u"телефон не может быть отрицате
 class BoundControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, 'Иванов', 100), (2, 'Петров', 200), "
-                   u"(3, 'Сидоров', 300)"_s);
+        store.exec(
+            u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, 'Иванов', 100), (2, 'Петров', 200), "
+            u"(3, 'Сидоров', 300)"_s);
         post.addField(u"PID"_s);
         post.addField(u"PName1"_s);
         post.addField(u"PTel"_s).setOnValidate([](const kit::Field& f) { kit::ui::refuseNegative(f, kRule); });
@@ -76,8 +77,8 @@ TEST_F(BoundControls, TheRuleAcceptsZeroAndEmptyAndRefusesAnyNegativeValue) {
         QVariant stored;
     };
     const Case cases[] = {
-        {u"0"_s, true, 0.0},         {u""_s, true, QVariant()},  {u"15,5"_s, true, 15.5},
-        {u"-1"_s, false, 100.0},     {u"-0,001"_s, false, 100.0}, {u"-0"_s, true, 0.0},
+        {u"0"_s, true, 0.0},     {u""_s, true, QVariant()},   {u"15,5"_s, true, 15.5},
+        {u"-1"_s, false, 100.0}, {u"-0,001"_s, false, 100.0}, {u"-0"_s, true, 0.0},
     };
     for (const Case& c : cases) {
         store.exec(u"UPDATE postavshik SET PTel = 100 WHERE PID = 1"_s);

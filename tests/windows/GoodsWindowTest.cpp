@@ -93,7 +93,8 @@ TEST_F(GoodsWindow, UnitListHasItsFiveItemsAndShowsOnlyThem) {
 
     // Choosing the empty first item stores an empty unit.
     moveToGoods(1);
-    EXPECT_EQ(Fmtovar->DBComboBox3->currentText(), store.scalar(u"SELECT TEdIzm FROM Tovar WHERE TID = 1"_s).toString());
+    EXPECT_EQ(Fmtovar->DBComboBox3->currentText(),
+              store.scalar(u"SELECT TEdIzm FROM Tovar WHERE TID = 1"_s).toString());
     Fmtovar->DBComboBox3->activated(0);
     EXPECT_EQ(Fmtovar->tovar->state(), kit::DataSetState::Edit);
     Fmtovar->tovar->post();

@@ -15,7 +15,9 @@ namespace {
 
 using MainWindow = WindowSetTest;
 
-QList<QPlainTextEdit*> helpTexts() { return {Fmmain->Memo1, Fmmain->Memo2, Fmmain->Memo3, Fmmain->Memo4, Fmmain->Memo5}; }
+QList<QPlainTextEdit*> helpTexts() {
+    return {Fmmain->Memo1, Fmmain->Memo2, Fmmain->Memo3, Fmmain->Memo4, Fmmain->Memo5};
+}
 
 QList<bool> visibleHelp() {
     QList<bool> v;

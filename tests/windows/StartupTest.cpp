@@ -1,12 +1,11 @@
 // Start-up with a store that cannot be reached: one message with the engine's text, status 1,
 // and no window shown.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 
 #include "app/Utmain.h"
@@ -45,8 +44,7 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
 }
 
 const StartupFailure kFailures[] = {
-    {"AliasUndefined",
-     [](TempStore& s) { qputenv("TARVELO_ENGINE_CONFIG", (s.dir() + u"/../other.ini"_s).toUtf8()); },
+    {"AliasUndefined", [](TempStore& s) { qputenv("TARVELO_ENGINE_CONFIG", (s.dir() + u"/../other.ini"_s).toUtf8()); },
      u"Псевдоним TARVELO не определён"_s},
     {"DirectoryMissing", [](TempStore& s) { kit::aliases::define(u"TARVELO"_s, s.dir() + u"/gone"_s); },
      u"/gone псевдонима TARVELO не существует"_s},

@@ -29,10 +29,14 @@ protected:
     void enterSupplier(double pid, const QStringList& leaveOut = {}) {
         Fmpost->Button1->click();
         const std::pair<kit::DBEdit*, QString> values[] = {
-            {Fmpost->DBEdit1, QString::number(pid)}, {Fmpost->DBEdit2, u"Орлов"_s},
-            {Fmpost->DBEdit3, u"Олег"_s},            {Fmpost->DBEdit4, u"Олегович"_s},
-            {Fmpost->DBEdit5, u"ул. Лесная, д. 1"_s}, {Fmpost->DBEdit6, u"4951112233"_s},
-            {Fmpost->DBEdit7, u"40702810999"_s},     {Fmpost->DBEdit8, u"orlov@a.ru"_s},
+            {Fmpost->DBEdit1, QString::number(pid)},
+            {Fmpost->DBEdit2, u"Орлов"_s},
+            {Fmpost->DBEdit3, u"Олег"_s},
+            {Fmpost->DBEdit4, u"Олегович"_s},
+            {Fmpost->DBEdit5, u"ул. Лесная, д. 1"_s},
+            {Fmpost->DBEdit6, u"4951112233"_s},
+            {Fmpost->DBEdit7, u"40702810999"_s},
+            {Fmpost->DBEdit8, u"orlov@a.ru"_s},
         };
         for (const auto& [edit, value] : values)
             if (!leaveOut.contains(edit->field()->fieldName())) type(edit, value);
@@ -79,7 +83,8 @@ TEST_F(SuppliersWindow, ASecondSaveGivesTheCursorsOwnErrorAndNoCheck) {
     Fmpost->Button4->click();
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
-    EXPECT_TRUE(messages.messages[0].text.contains(u"не в режиме редактирования"_s)) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains(u"не в режиме редактирования"_s))
+        << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(SuppliersWindow, ADuplicateNumberGivesTheGeneralErrorBoxAndTheRecordStaysEdited) {
@@ -164,7 +169,8 @@ TEST_F(SuppliersWindow, GoodsPanelShowsTheFirstGoodsItemByItsIndex) {
     EXPECT_EQ(Fmpost->DBEdit12->text(), u"0,5"_s);
     EXPECT_EQ(Fmpost->DBEdit9->text(), u"Скрепки"_s);
 
-    const double withoutGoods = store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s).toDouble();
+    const double withoutGoods =
+        store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s).toDouble();
     moveToSupplier(withoutGoods);
     for (kit::DBEdit* e : {Fmpost->DBEdit12, Fmpost->DBEdit9, Fmpost->DBEdit10, Fmpost->DBEdit11})
         EXPECT_TRUE(e->text().isEmpty());
@@ -178,12 +184,14 @@ TEST_F(SuppliersWindow, GoodsPanelEditsAreStoredWithoutTheGoodsWindowsRules) {
     EXPECT_EQ(store.scalar(u"SELECT \"TKol-vo\" FROM Tovar WHERE TPID = 1 ORDER BY TID LIMIT 1"_s).toDouble(), -5.0);
 
     // Typing into the empty panel of a supplier without goods starts a goods item of that supplier.
-    const double withoutGoods = store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s).toDouble();
+    const double withoutGoods =
+        store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s).toDouble();
     moveToSupplier(withoutGoods);
     type(Fmpost->DBEdit12, u"77"_s);
     type(Fmpost->DBEdit9, u"Новый товар"_s);
     moveToSupplier(1);
-    EXPECT_EQ(store.scalar(u"SELECT TPID FROM Tovar WHERE TID = 77 AND TName = 'Новый товар'"_s).toDouble(), withoutGoods);
+    EXPECT_EQ(store.scalar(u"SELECT TPID FROM Tovar WHERE TID = 77 AND TName = 'Новый товар'"_s).toDouble(),
+              withoutGoods);
 }
 
 TEST_F(SuppliersWindow, DeletingASupplierWithGoodsIsRefusedUntilTheGoodsAreGone) {
@@ -203,7 +211,8 @@ TEST_F(SuppliersWindow, DeletingASupplierWithGoodsIsRefusedUntilTheGoodsAreGone)
 }
 
 TEST_F(SuppliersWindow, DeletingOnAnEmptyTableShowsTheRefusalMessage) {
-    for (const QString& table : {u"Nakladnaya"_s, u"Sklad"_s, u"Tovar"_s, u"postavshik"_s}) store.exec(u"DELETE FROM "_s + table);
+    for (const QString& table : {u"Nakladnaya"_s, u"Sklad"_s, u"Tovar"_s, u"postavshik"_s})
+        store.exec(u"DELETE FROM "_s + table);
     Fmpost->post->resyncIfStale();
     Fmpost->Button2->click();
     EXPECT_EQ(messages.texts(), QStringList{u"Нельзя удалить поставщика не удалив товар!!!"_s});

@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -34,8 +33,7 @@ constexpr double Shore = 145.0;  // the far bank's water line, also the mirror a
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state(seed) {}
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -52,13 +50,10 @@ private:
 // Smooth 1-D value noise, used for every natural outline.
 class Noise {
 public:
-    Noise(Rng &rng, int size) : values(size)
-    {
-        for (double &v : values)
-            v = rng.range(-1.0, 1.0);
+    Noise(Rng& rng, int size) : values(size) {
+        for (double& v : values) v = rng.range(-1.0, 1.0);
     }
-    double at(double t) const
-    {
+    double at(double t) const {
         const int n = int(values.size());
         const double f = std::floor(t);
         const int i = ((int(f) % n) + n) % n;
@@ -68,8 +63,7 @@ public:
         return values[i] + (values[j] - values[i]) * u;
     }
     // Several octaves; roughly in [-1, 1].
-    double fbm(double x, double wavelength, int octaves) const
-    {
+    double fbm(double x, double wavelength, int octaves) const {
         double sum = 0, amp = 0.5, freq = 1.0 / wavelength;
         for (int k = 0; k < octaves; ++k) {
             sum += amp * at(x * freq + k * 17.31);
@@ -83,10 +77,8 @@ private:
     std::vector<double> values;
 };
 
-double interp(const std::vector<QPointF> &keys, double x)
-{
-    if (x <= keys.front().x())
-        return keys.front().y();
+double interp(const std::vector<QPointF>& keys, double x) {
+    if (x <= keys.front().x()) return keys.front().y();
     for (size_t i = 1; i < keys.size(); ++i) {
         if (x <= keys[i].x()) {
             const QPointF a = keys[i - 1], b = keys[i];
@@ -98,17 +90,14 @@ double interp(const std::vector<QPointF> &keys, double x)
     return keys.back().y();
 }
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
+QColor mix(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-QColor withAlpha(QColor c, int alpha)
-{
+QColor withAlpha(QColor c, int alpha) {
     c.setAlpha(std::clamp(alpha, 0, 255));
     return c;
 }
@@ -116,56 +105,48 @@ QColor withAlpha(QColor c, int alpha)
 // A profile holds one y per pixel column.
 struct Profile {
     std::vector<double> y = std::vector<double>(W + 1, 0.0);
-    double at(double x) const
-    {
+    double at(double x) const {
         const int i = std::clamp(int(std::lround(x)), 0, W);
         return y[size_t(i)];
     }
 };
 
 struct Scene {
-    Profile cliffTop;   // upper edge of the limestone
-    Profile treeLine;   // upper edge of the forest on the hillside
-    Profile ridge;      // distant hills on the left
+    Profile cliffTop;  // upper edge of the limestone
+    Profile treeLine;  // upper edge of the forest on the hillside
+    Profile ridge;     // distant hills on the left
     double cliffStart = 126;
     std::vector<double> gullies;
 };
 
-Scene makeScene(Rng &rng)
-{
+Scene makeScene(Rng& rng) {
     Scene s;
     Noise n1(rng, 64), n2(rng, 64), n3(rng, 64);
     s.gullies = {206.0, 247.0, 309.0, 356.0};
 
     const std::vector<QPointF> cliffKeys = {
-        {126, 130}, {140, 108}, {150, 88}, {160, 72}, {170, 63}, {184, 54}, {198, 49},
-        {212, 45},  {224, 36},  {238, 31}, {254, 28}, {270, 25}, {288, 23}, {304, 18},
-        {320, 15},  {338, 16},  {356, 11}, {376, 9},  {394, 7}};
+        {126, 130}, {140, 108}, {150, 88}, {160, 72}, {170, 63}, {184, 54}, {198, 49}, {212, 45}, {224, 36}, {238, 31},
+        {254, 28},  {270, 25},  {288, 23}, {304, 18}, {320, 15}, {338, 16}, {356, 11}, {376, 9},  {394, 7}};
     for (int x = 0; x <= W; ++x) {
         double y = interp(cliffKeys, x) + 3.0 * n1.fbm(x, 38, 4);
         // Small jags: limestone breaks in blocks, not in curves.
         y += 1.2 * std::round(n2.fbm(x, 7, 2) * 2.0);
-        for (double g : s.gullies)
-            y += 6.0 * std::exp(-((x - g) / 4.5) * ((x - g) / 4.5));
+        for (double g : s.gullies) y += 6.0 * std::exp(-((x - g) / 4.5) * ((x - g) / 4.5));
         s.cliffTop.y[size_t(x)] = y;
     }
 
-    const std::vector<QPointF> treeKeys = {
-        {0, 118},   {40, 116},  {80, 114},  {112, 112}, {134, 107}, {154, 99},  {176, 92},
-        {202, 89},  {232, 87},  {262, 85},  {292, 88},  {322, 86},  {352, 83},  {394, 87}};
-    for (int x = 0; x <= W; ++x)
-        s.treeLine.y[size_t(x)] = interp(treeKeys, x) + 2.5 * n3.fbm(x, 30, 3);
+    const std::vector<QPointF> treeKeys = {{0, 118},  {40, 116}, {80, 114}, {112, 112}, {134, 107},
+                                           {154, 99}, {176, 92}, {202, 89}, {232, 87},  {262, 85},
+                                           {292, 88}, {322, 86}, {352, 83}, {394, 87}};
+    for (int x = 0; x <= W; ++x) s.treeLine.y[size_t(x)] = interp(treeKeys, x) + 2.5 * n3.fbm(x, 30, 3);
 
-    const std::vector<QPointF> ridgeKeys = {
-        {0, 103}, {28, 98}, {58, 101}, {92, 95}, {124, 100}, {150, 96}, {180, 101}};
-    for (int x = 0; x <= W; ++x)
-        s.ridge.y[size_t(x)] = interp(ridgeKeys, x) + 1.5 * n1.fbm(x + 500, 9, 3);
+    const std::vector<QPointF> ridgeKeys = {{0, 103}, {28, 98}, {58, 101}, {92, 95}, {124, 100}, {150, 96}, {180, 101}};
+    for (int x = 0; x <= W; ++x) s.ridge.y[size_t(x)] = interp(ridgeKeys, x) + 1.5 * n1.fbm(x + 500, 9, 3);
     return s;
 }
 
 // A filled stroke along a polyline, tapering from w0 to w1 (reed stalks, leaves).
-QPainterPath taperedStroke(const std::vector<QPointF> &pts, double w0, double w1, bool leafShape)
-{
+QPainterPath taperedStroke(const std::vector<QPointF>& pts, double w0, double w1, bool leafShape) {
     const size_t n = pts.size();
     std::vector<QPointF> left, right;
     for (size_t i = 0; i < n; ++i) {
@@ -173,28 +154,23 @@ QPainterPath taperedStroke(const std::vector<QPointF> &pts, double w0, double w1
         const QPointF b = pts[i + 1 < n ? i + 1 : n - 1];
         QPointF d = b - a;
         const double len = std::hypot(d.x(), d.y());
-        if (len > 0)
-            d /= len;
+        if (len > 0) d /= len;
         const QPointF normal(-d.y(), d.x());
         const double t = double(i) / double(n - 1);
         double w = w0 + (w1 - w0) * t;
         if (leafShape)
-            w = w0 * std::pow(std::sin(std::numbers::pi * std::min(1.0, t * 1.15 + 0.02)), 0.6)
-                * (1.0 - 0.5 * t);
+            w = w0 * std::pow(std::sin(std::numbers::pi * std::min(1.0, t * 1.15 + 0.02)), 0.6) * (1.0 - 0.5 * t);
         left.push_back(pts[i] + normal * (w * 0.5));
         right.push_back(pts[i] - normal * (w * 0.5));
     }
     QPainterPath path(left.front());
-    for (size_t i = 1; i < n; ++i)
-        path.lineTo(left[i]);
-    for (size_t i = n; i-- > 0;)
-        path.lineTo(right[i]);
+    for (size_t i = 1; i < n; ++i) path.lineTo(left[i]);
+    for (size_t i = n; i-- > 0;) path.lineTo(right[i]);
     path.closeSubpath();
     return path;
 }
 
-std::vector<QPointF> quadCurve(QPointF p0, QPointF p1, QPointF p2, int steps)
-{
+std::vector<QPointF> quadCurve(QPointF p0, QPointF p1, QPointF p2, int steps) {
     std::vector<QPointF> pts;
     for (int i = 0; i <= steps; ++i) {
         const double t = double(i) / steps;
@@ -204,8 +180,7 @@ std::vector<QPointF> quadCurve(QPointF p0, QPointF p1, QPointF p2, int steps)
     return pts;
 }
 
-void paintSky(QPainter &p)
-{
+void paintSky(QPainter& p) {
     QLinearGradient g(0, 0, 0, Shore);
     g.setColorAt(0.0, QColor(74, 120, 184));
     g.setColorAt(0.35, QColor(122, 162, 212));
@@ -221,19 +196,18 @@ void paintSky(QPainter &p)
 }
 
 // Box blur of a premultiplied layer; softens cloud edges.
-void boxBlur(QImage &img, int radius)
-{
+void boxBlur(QImage& img, int radius) {
     const int w = img.width(), h = img.height();
     for (int pass = 0; pass < 2; ++pass) {
         const QImage src = img.copy();
         for (int y = 0; y < h; ++y) {
-            auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 int a = 0, r = 0, g = 0, b = 0, n = 0;
                 for (int k = -radius; k <= radius; ++k) {
                     const int sx = pass == 0 ? std::clamp(x + k, 0, w - 1) : x;
                     const int sy = pass == 1 ? std::clamp(y + k, 0, h - 1) : y;
-                    const QRgb c = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
+                    const QRgb c = reinterpret_cast<const QRgb*>(src.constScanLine(sy))[sx];
                     a += qAlpha(c);
                     r += qRed(c);
                     g += qGreen(c);
@@ -247,8 +221,7 @@ void boxBlur(QImage &img, int radius)
 }
 
 // One cumulus: a dome of puffs lit from the upper left, with a flat grey base.
-void paintCloud(QPainter &p, Rng &rng, double cx, double base, double width, double height)
-{
+void paintCloud(QPainter& p, Rng& rng, double cx, double base, double width, double height) {
     QImage layer(W, H, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     struct Puff {
@@ -282,7 +255,7 @@ void paintCloud(QPainter &p, Rng &rng, double cx, double base, double width, dou
         lp.setPen(Qt::NoPen);
         // The silhouette in the shadow colour, then sunlight laid over it from
         // the upper left, kept inside: crevices stay grey, no puff gets a rim.
-        for (const Puff &pf : puffs) {
+        for (const Puff& pf : puffs) {
             QRadialGradient g(QPointF(pf.x, pf.y), pf.r);
             g.setColorAt(0.0, QColor(196, 204, 220));
             g.setColorAt(0.85, QColor(196, 204, 220));
@@ -291,7 +264,7 @@ void paintCloud(QPainter &p, Rng &rng, double cx, double base, double width, dou
             lp.drawEllipse(QPointF(pf.x, pf.y), pf.r, pf.r * 0.94);
         }
         lp.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        for (const Puff &pf : puffs) {
+        for (const Puff& pf : puffs) {
             const QPointF c(pf.x - pf.r * 0.25, pf.y - pf.r * 0.3);
             QRadialGradient g(c, pf.r * 0.8);
             g.setColorAt(0.0, QColor(255, 255, 252, 255));
@@ -321,8 +294,7 @@ void paintCloud(QPainter &p, Rng &rng, double cx, double base, double width, dou
     p.drawImage(0, 0, layer);
 }
 
-void paintClouds(QPainter &p, Rng &rng)
-{
+void paintClouds(QPainter& p, Rng& rng) {
     // Thin high haze streaks first.
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 8; ++i) {
@@ -345,11 +317,9 @@ void paintClouds(QPainter &p, Rng &rng)
     paintCloud(p, rng, 10, 90, 40, 11);
 }
 
-void paintDistantHills(QPainter &p, Rng &rng, const Scene &s)
-{
+void paintDistantHills(QPainter& p, Rng& rng, const Scene& s) {
     QPainterPath ridge(QPointF(0, Shore));
-    for (int x = 0; x <= 190; ++x)
-        ridge.lineTo(x, s.ridge.at(x));
+    for (int x = 0; x <= 190; ++x) ridge.lineTo(x, s.ridge.at(x));
     ridge.lineTo(190, Shore);
     ridge.closeSubpath();
     QLinearGradient g(0, 94, 0, 118);
@@ -376,8 +346,7 @@ void paintDistantHills(QPainter &p, Rng &rng, const Scene &s)
 
     // A nearer, greener ridge in front of it on the far left.
     QPainterPath nearer(QPointF(0, Shore));
-    for (int x = 0; x <= 140; ++x)
-        nearer.lineTo(x, 108.0 + 0.0009 * (x - 40) * (x - 40) + 1.2 * std::sin(x * 0.11));
+    for (int x = 0; x <= 140; ++x) nearer.lineTo(x, 108.0 + 0.0009 * (x - 40) * (x - 40) + 1.2 * std::sin(x * 0.11));
     nearer.lineTo(140, Shore);
     nearer.closeSubpath();
     QLinearGradient ng(0, 106, 0, 118);
@@ -387,9 +356,7 @@ void paintDistantHills(QPainter &p, Rng &rng, const Scene &s)
 }
 
 // A band between two wandering vertical edges, from y0 to y1.
-QPainterPath verticalBand(const Noise &edge, double xl, double xr, double y0, double y1, double seedL,
-                          double seedR)
-{
+QPainterPath verticalBand(const Noise& edge, double xl, double xr, double y0, double y1, double seedL, double seedR) {
     std::vector<QPointF> l, r;
     const int steps = std::max(2, int((y1 - y0) / 4));
     for (int k = 0; k <= steps; ++k) {
@@ -398,20 +365,16 @@ QPainterPath verticalBand(const Noise &edge, double xl, double xr, double y0, do
         r.emplace_back(xr + 1.5 * edge.fbm(y + seedR, 14, 2), y);
     }
     QPainterPath path(l.front());
-    for (const QPointF &pt : l)
-        path.lineTo(pt);
-    for (size_t k = r.size(); k-- > 0;)
-        path.lineTo(r[k]);
+    for (const QPointF& pt : l) path.lineTo(pt);
+    for (size_t k = r.size(); k-- > 0;) path.lineTo(r[k]);
     path.closeSubpath();
     return path;
 }
 
-void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
-{
+void paintCliffs(QPainter& p, Rng& rng, const Scene& s) {
     constexpr double Bottom = 132.0;
     QPainterPath cliff(QPointF(s.cliffStart, Bottom));
-    for (int x = int(s.cliffStart); x <= W; ++x)
-        cliff.lineTo(x, s.cliffTop.at(x));
+    for (int x = int(s.cliffStart); x <= W; ++x) cliff.lineTo(x, s.cliffTop.at(x));
     cliff.lineTo(W, Bottom);
     cliff.closeSubpath();
 
@@ -433,8 +396,7 @@ void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
     auto pickTone = [&]() {
         double u = rng.unit();
         for (int i = 0; i < 6; ++i) {
-            if (u < toneWeights[i])
-                return tones[i];
+            if (u < toneWeights[i]) return tones[i];
             u -= toneWeights[i];
         }
         return tones[1];
@@ -445,8 +407,7 @@ void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
     while (x < W) {
         double w = rng.range(5, 24);
         for (double g : s.gullies)
-            if (g > x + 2 && g < x + w - 2)
-                w = g - x;  // a gully always ends a column
+            if (g > x + 2 && g < x + w - 2) w = g - x;  // a gully always ends a column
         const double seedL = column * 40.0, seedR = (column + 1) * 40.0;
         double y = 0;
         const double top = s.cliffTop.at(x + w * 0.5);
@@ -529,10 +490,8 @@ void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
             r.emplace_back(cxg + half * 1.6, y);
         }
         QPainterPath cleft(l.front());
-        for (const QPointF &pt : l)
-            cleft.lineTo(pt);
-        for (size_t k = r.size(); k-- > 0;)
-            cleft.lineTo(r[k]);
+        for (const QPointF& pt : l) cleft.lineTo(pt);
+        for (size_t k = r.size(); k-- > 0;) cleft.lineTo(r[k]);
         cleft.closeSubpath();
         QLinearGradient cgd(g - 2, 0, g + 4, 0);
         cgd.setColorAt(0.0, QColor(96, 94, 88, 230));
@@ -617,8 +576,7 @@ void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
 
     // Scrub and a few small trees along the cliff top, against the sky.
     for (double xx = s.cliffStart + 6; xx < W; xx += rng.range(1.0, 2.6)) {
-        if (rng.chance(0.25))
-            continue;
+        if (rng.chance(0.25)) continue;
         const bool tree = rng.chance(0.05);
         const double r = tree ? rng.range(2.8, 4.2) : rng.range(0.7, 1.8);
         const QPointF c(xx, s.cliffTop.at(xx) + (tree ? -r * 0.6 : r * 0.2));
@@ -637,8 +595,7 @@ void paintCliffs(QPainter &p, Rng &rng, const Scene &s)
 }
 
 // One broad-leaved crown: a few overlapping lit blobs.
-void paintCrown(QPainter &p, Rng &rng, QPointF c, double r, const QColor &baseColor)
-{
+void paintCrown(QPainter& p, Rng& rng, QPointF c, double r, const QColor& baseColor) {
     const int blobs = 3 + int(rng.range(0, 3));
     for (int k = 0; k < blobs; ++k) {
         const double a = rng.range(0, 2 * std::numbers::pi);
@@ -662,11 +619,9 @@ void paintCrown(QPainter &p, Rng &rng, QPointF c, double r, const QColor &baseCo
     }
 }
 
-void paintForest(QPainter &p, Rng &rng, const Scene &s)
-{
+void paintForest(QPainter& p, Rng& rng, const Scene& s) {
     QPainterPath hill(QPointF(0, Shore + 1));
-    for (int x = 0; x <= W; ++x)
-        hill.lineTo(x, s.treeLine.at(x) + 2);
+    for (int x = 0; x <= W; ++x) hill.lineTo(x, s.treeLine.at(x) + 2);
     hill.lineTo(W, Shore + 1);
     hill.closeSubpath();
     QLinearGradient g(0, 85, 0, Shore);
@@ -675,9 +630,8 @@ void paintForest(QPainter &p, Rng &rng, const Scene &s)
     p.fillPath(hill, g);
     p.setPen(Qt::NoPen);
 
-    const QColor palette[] = {
-        QColor(36, 64, 32), QColor(44, 74, 36), QColor(30, 56, 32), QColor(54, 84, 40),
-        QColor(28, 52, 38), QColor(42, 70, 44), QColor(38, 66, 30), QColor(66, 90, 44)};
+    const QColor palette[] = {QColor(36, 64, 32), QColor(44, 74, 36), QColor(30, 56, 32), QColor(54, 84, 40),
+                              QColor(28, 52, 38), QColor(42, 70, 44), QColor(38, 66, 30), QColor(66, 90, 44)};
     const double minTop = *std::min_element(s.treeLine.y.begin(), s.treeLine.y.end());
 
     // Rows from the back (up the slope) to the front (the bank).
@@ -689,8 +643,7 @@ void paintForest(QPainter &p, Rng &rng, const Scene &s)
             const double r = 3.4 + 4.2 * depthT + rng.range(-0.6, 1.2);
             if (y >= top + r * 0.35) {
                 QColor c = palette[int(rng.range(0, 7.99))];
-                if (rng.chance(0.06))
-                    c = QColor(96, 114, 54);  // an odd lighter tree
+                if (rng.chance(0.06)) c = QColor(96, 114, 54);  // an odd lighter tree
                 // The lowest trees stand in the slope's shade.
                 c = mix(c, QColor(16, 34, 26), depthT * 0.35);
                 paintCrown(p, rng, QPointF(x, y), r, c);
@@ -707,8 +660,8 @@ void paintForest(QPainter &p, Rng &rng, const Scene &s)
         const double gy = rng.range(s.treeLine.at(gx), Shore);
         const double r = rng.range(10, 28);
         const bool dark = rng.chance(0.6);
-        const QColor c = dark ? QColor(8, 22, 14, int(rng.range(50, 100)))
-                              : QColor(150, 170, 80, int(rng.range(18, 36)));
+        const QColor c =
+            dark ? QColor(8, 22, 14, int(rng.range(50, 100))) : QColor(150, 170, 80, int(rng.range(18, 36)));
         QRadialGradient grove(QPointF(gx, gy), r);
         grove.setColorAt(0.0, c);
         grove.setColorAt(1.0, withAlpha(c, 0));
@@ -723,8 +676,7 @@ void paintForest(QPainter &p, Rng &rng, const Scene &s)
     shade.setColorAt(1.0, QColor(10, 22, 14, 200));
     p.fillRect(QRectF(0, Shore - 7, W, 7), shade);
     for (double x = 0; x < W; x += rng.range(3, 14)) {
-        if (rng.chance(0.6))
-            continue;
+        if (rng.chance(0.6)) continue;
         const double w = rng.range(2, 12), h = rng.range(0.6, 2.0);
         const QColor c = rng.chance(0.3) ? QColor(150, 146, 128, 150) : QColor(86, 80, 60, 170);
         QPainterPath bank(QPointF(x, Shore));
@@ -734,20 +686,17 @@ void paintForest(QPainter &p, Rng &rng, const Scene &s)
     }
 }
 
-QRgb blendRgb(QRgb a, QRgb b, double t)
-{
+QRgb blendRgb(QRgb a, QRgb b, double t) {
     auto ch = [t](int x, int y) { return int(x + (y - x) * t + 0.5); };
     return qRgb(ch(qRed(a), qRed(b)), ch(qGreen(a), qGreen(b)), ch(qBlue(a), qBlue(b)));
 }
 
 // Mirror the scene about the water line, with ripples breaking it up.
-void paintWater(QImage &img, Rng &rng)
-{
+void paintWater(QImage& img, Rng& rng) {
     const QImage above = img.copy();
     const int y0 = int(Shore);
     std::vector<double> rowJitter(H);
-    for (double &j : rowJitter)
-        j = rng.range(-1.0, 1.0);
+    for (double& j : rowJitter) j = rng.range(-1.0, 1.0);
 
     const QColor nearWater(54, 82, 92), farWater(30, 56, 74);
     for (int y = y0; y < H; ++y) {
@@ -758,12 +707,12 @@ void paintWater(QImage &img, Rng &rng)
         const double amp = 0.3 + d * 0.04;
         const QRgb water = mix(nearWater, farWater, dt).rgb();
         const double tint = 0.22 + 0.28 * dt;
-        const auto *src = reinterpret_cast<const QRgb *>(above.constScanLine(sy));
-        const auto *src2 = reinterpret_cast<const QRgb *>(above.constScanLine(sy2));
-        auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(above.constScanLine(sy));
+        const auto* src2 = reinterpret_cast<const QRgb*>(above.constScanLine(sy2));
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < W; ++x) {
-            const double shift = amp * (std::sin(x * 0.045 + d * 1.35 + std::sin(d * 0.23) * 2.0) * 0.7
-                                        + rowJitter[size_t(y)] * 0.6);
+            const double shift =
+                amp * (std::sin(x * 0.045 + d * 1.35 + std::sin(d * 0.23) * 2.0) * 0.7 + rowJitter[size_t(y)] * 0.6);
             const double fx = std::clamp(x + shift, 0.0, W - 1.001);
             const int ix = int(fx);
             const double fr = fx - ix;
@@ -784,8 +733,8 @@ void paintWater(QImage &img, Rng &rng)
         const double len = rng.range(3, 10) + d * rng.range(0.1, 0.45);
         const double x = rng.range(-20, W);
         const bool bright = rng.chance(0.5);
-        const QColor c = bright ? QColor(214, 226, 236, int(rng.range(25, 70)))
-                                : QColor(14, 30, 40, int(rng.range(30, 70)));
+        const QColor c =
+            bright ? QColor(214, 226, 236, int(rng.range(25, 70))) : QColor(14, 30, 40, int(rng.range(30, 70)));
         p.setPen(QPen(c, rng.range(0.6, 1.2) + d * 0.006, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(x, y), QPointF(x + len, y + rng.range(-0.2, 0.2)));
     }
@@ -802,8 +751,7 @@ void paintWater(QImage &img, Rng &rng)
     p.fillRect(QRectF(0, Shore + 40, W, H - Shore - 40), deep);
 }
 
-void paintReed(QPainter &p, Rng &rng, double baseX, double height, const QColor &color, double width)
-{
+void paintReed(QPainter& p, Rng& rng, double baseX, double height, const QColor& color, double width) {
     const double lean = rng.range(-0.22, 0.22) * height;
     const QPointF p0(baseX, H + 4);
     const QPointF p1(baseX + lean * 0.25, H + 4 - height * 0.55);
@@ -850,8 +798,7 @@ void paintReed(QPainter &p, Rng &rng, double baseX, double height, const QColor 
     }
 }
 
-void paintReeds(QPainter &p, Rng &rng)
-{
+void paintReeds(QPainter& p, Rng& rng) {
     p.setPen(Qt::NoPen);
     // Height of the reed bed along the bottom edge: tall at both sides.
     auto bedHeight = [](double x) {
@@ -862,15 +809,13 @@ void paintReeds(QPainter &p, Rng &rng)
     // Back layer: darker, in the shade of the front one.
     for (double x = -8; x < W + 8; x += rng.range(1.5, 4.5)) {
         const double h = bedHeight(x) * rng.range(0.45, 1.0);
-        if (h < 30 && rng.chance(0.5))
-            continue;
+        if (h < 30 && rng.chance(0.5)) continue;
         paintReed(p, rng, x, h, mix(QColor(70, 82, 40), QColor(40, 56, 32), rng.unit()), rng.range(1.4, 2.2));
     }
     // Front layer: sunlit, yellowish stalks.
     for (double x = -8; x < W + 8; x += rng.range(3, 8)) {
         const double h = bedHeight(x) * rng.range(0.35, 0.95);
-        if (h < 28 && rng.chance(0.6))
-            continue;
+        if (h < 28 && rng.chance(0.6)) continue;
         const QColor c = mix(QColor(150, 146, 80), QColor(104, 122, 56), rng.unit());
         paintReed(p, rng, x, h, c, rng.range(1.8, 2.8));
     }
@@ -878,15 +823,14 @@ void paintReeds(QPainter &p, Rng &rng)
     for (double x = -4; x < W + 4; x += rng.range(1.0, 3.0)) {
         const double h = rng.range(6, 20);
         const double side = rng.range(-1, 1) * h * 0.6;
-        const auto blade = quadCurve(QPointF(x, H + 1), QPointF(x + side * 0.2, H - h * 0.6),
-                                     QPointF(x + side, H - h), 8);
+        const auto blade =
+            quadCurve(QPointF(x, H + 1), QPointF(x + side * 0.2, H - h * 0.6), QPointF(x + side, H - h), 8);
         const QColor c = mix(QColor(54, 80, 36), QColor(118, 130, 62), rng.unit());
         p.fillPath(taperedStroke(blade, rng.range(1.2, 2.0), 0.2, false), c);
     }
 }
 
-void paintFinish(QPainter &p)
-{
+void paintFinish(QPainter& p) {
     // A soft vignette holds the eye on the cliffs.
     QRadialGradient v(QPointF(W * 0.55, H * 0.42), W * 0.75);
     v.setColorAt(0.0, QColor(0, 0, 0, 0));
@@ -895,8 +839,7 @@ void paintFinish(QPainter &p)
     p.fillRect(QRectF(0, 0, W, H), v);
 }
 
-QImage paintRiverPicture()
-{
+QImage paintRiverPicture() {
     QImage img(W, H, QImage::Format_RGB32);
     img.fill(Qt::white);
     // 96 dpi, stated so the file does not depend on any screen.
@@ -923,10 +866,9 @@ QImage paintRiverPicture()
     return img;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
     // Painting on a QImage needs no platform plugin or display, so a core
     // application suffices; it also makes the JPEG plugin loadable.
     QCoreApplication app(argc, argv);
@@ -941,8 +883,7 @@ int main(int argc, char *argv[])
     QImageWriter writer(output, QByteArrayLiteral("jpeg"));
     writer.setQuality(90);
     if (!writer.write(paintRiverPicture())) {
-        err << u"river-picture: не удалось записать %1: %2"_s.arg(output, writer.errorString())
-            << Qt::endl;
+        err << u"river-picture: не удалось записать %1: %2"_s.arg(output, writer.errorString()) << Qt::endl;
         return 1;
     }
     return 0;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -23,11 +22,12 @@ constexpr int kBadArguments = 2;
 void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
 void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
 
-const QString kUsage = u"Использование:\n"
-                       u"  tarvelo-db create КАТАЛОГ [--demo]   создать базу данных с пятью пустыми таблицами\n"
-                       u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
-                       u"  tarvelo-db aliases                    перечислить псевдонимы\n"
-                       u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
+const QString kUsage =
+    u"Использование:\n"
+    u"  tarvelo-db create КАТАЛОГ [--demo]   создать базу данных с пятью пустыми таблицами\n"
+    u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
+    u"  tarvelo-db aliases                    перечислить псевдонимы\n"
+    u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
 const QString kCreateHelp =
     u"tarvelo-db create КАТАЛОГ [--demo]\n"
@@ -52,9 +52,12 @@ int create(const QStringList& args) {
     QStringList positional;
     bool demo = false;
     for (const QString& a : args) {
-        if (a == u"--demo"_s) demo = true;
-        else if (a.startsWith(u'-')) return badArguments(u"неизвестный ключ %1"_s.arg(a), kCreateHelp);
-        else positional.append(a);
+        if (a == u"--demo"_s)
+            demo = true;
+        else if (a.startsWith(u'-'))
+            return badArguments(u"неизвестный ключ %1"_s.arg(a), kCreateHelp);
+        else
+            positional.append(a);
     }
     if (positional.size() != 1) return badArguments(u"нужен один каталог"_s, kCreateHelp);
     const QString dir = QDir(positional.first()).absolutePath();
@@ -69,11 +72,13 @@ int create(const QStringList& args) {
 }
 
 int alias(const QStringList& args) {
-    if (args.size() != 2) return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::aliases::configPath()));
+    if (args.size() != 2)
+        return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::aliases::configPath()));
     const QString& name = args[0];
     static const QRegularExpression valid(u"^[^\\s=\\[\\];#]+$"_s);
     if (!valid.match(name).hasMatch())
-        return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::aliases::configPath()));
+        return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name),
+                            kAliasHelp.arg(kit::aliases::configPath()));
     const QString dir = QDir(args[1]).absolutePath();
     if (!QFileInfo(dir).isDir()) {
         err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));

@@ -78,17 +78,18 @@ bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
     if (!editor) return QStyledItemDelegate::eventFilter(object, event);
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Escape:
-            modified_ = false;
-            Q_EMIT closeEditor(editor, RevertModelCache);
-            return true;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Enter:
-        case Qt::Key_Return:
-            if (!tryCommit(editor)) return true;
-            break;
-        default: break;
+            case Qt::Key_Escape:
+                modified_ = false;
+                Q_EMIT closeEditor(editor, RevertModelCache);
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Enter:
+            case Qt::Key_Return:
+                if (!tryCommit(editor)) return true;
+                break;
+            default:
+                break;
         }
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();

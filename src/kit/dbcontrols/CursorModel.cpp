@@ -82,9 +82,12 @@ QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int r
     }
     if (!dataSet_ || top_ + section != dataSet_->currentDisplayRow()) return QString();
     switch (dataSet_->state()) {
-    case DataSetState::Edit: return u"I"_s;
-    case DataSetState::Insert: return u"*"_s;
-    default: return u"▶"_s;
+        case DataSetState::Edit:
+            return u"I"_s;
+        case DataSetState::Insert:
+            return u"*"_s;
+        default:
+            return u"▶"_s;
     }
 }
 

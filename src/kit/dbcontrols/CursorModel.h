@@ -11,8 +11,8 @@ namespace kit {
 // One grid column: a field of the cursor, its title and its width in pixels.
 struct GridColumn {
     QString fieldName;
-    QString title;   // empty: the field's display label
-    int width = 0;   // empty: the field's display width in characters
+    QString title;  // empty: the field's display label
+    int width = 0;  // empty: the field's display width in characters
 };
 
 // The rows of a cursor that a grid has on screen: model row r is the cursor's display row

@@ -68,9 +68,7 @@ void DBGrid::applyColumnWidths() {
 }
 
 // Whole rows only, so that the view never scrolls the rows it holds.
-int DBGrid::rowsOnScreen() const {
-    return std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
-}
+int DBGrid::rowsOnScreen() const { return std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize()); }
 
 QModelIndex DBGrid::cellOf(int displayRow, int column) const {
     return model_->index(displayRow - model_->top(), column);
@@ -82,8 +80,10 @@ void DBGrid::followCursor() {
     const int rows = rowsOnScreen();
     int top = model_->top();
     if (row >= 0) {
-        if (row < top) top = row;
-        else if (row >= top + rows) top = row - rows + 1;
+        if (row < top)
+            top = row;
+        else if (row >= top + rows)
+            top = row - rows + 1;
     }
     top = std::clamp(top, 0, std::max(0, ds->displayCount() - rows));
     if (top != model_->top() || rows != model_->capacity()) {
@@ -109,24 +109,30 @@ void DBGrid::moveToRow(int displayRow) {
     DataSet* ds = dataSet();
     ui::guarded([&] {
         const int last = ds->displayCount() - 1;
-        if (displayRow >= last && last >= 0 && ds->state() != DataSetState::Insert) ds->last();
-        else if (displayRow <= 0) ds->first();
-        else ds->moveToDisplayRow(std::min(displayRow, last));
+        if (displayRow >= last && last >= 0 && ds->state() != DataSetState::Insert)
+            ds->last();
+        else if (displayRow <= 0)
+            ds->first();
+        else
+            ds->moveToDisplayRow(std::min(displayRow, last));
     });
     followCursor();
 }
 
 void DBGrid::refresh(DataEvent event, Field*) {
     switch (event) {
-    case DataEvent::DataSetChange: {
-        const int columns = model_->columnCount();
-        model_->reset();
-        if (model_->columnCount() != columns) applyColumnWidths();
-        break;
-    }
-    case DataEvent::RecordChange: break;  // followCursor repaints the rows the current one left and reached
-    case DataEvent::FieldChange:
-    case DataEvent::StateChange: model_->rowChanged(dataSet()->currentDisplayRow()); break;
+        case DataEvent::DataSetChange: {
+            const int columns = model_->columnCount();
+            model_->reset();
+            if (model_->columnCount() != columns) applyColumnWidths();
+            break;
+        }
+        case DataEvent::RecordChange:
+            break;  // followCursor repaints the rows the current one left and reached
+        case DataEvent::FieldChange:
+        case DataEvent::StateChange:
+            model_->rowChanged(dataSet()->currentDisplayRow());
+            break;
     }
     followCursor();
 }
@@ -145,21 +151,33 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
     const bool ctrl = modifiers & Qt::ControlModifier;
     int target = row;
     switch (action) {
-    case MoveUp: target = row - 1; break;
-    case MoveDown: target = row + 1; break;
-    case MovePageUp: target = row - rowsOnScreen(); break;
-    case MovePageDown: target = row + rowsOnScreen(); break;
-    case MoveHome: target = ctrl ? 0 : row; break;
-    case MoveEnd: target = ctrl ? ds->displayCount() - 1 : row; break;
-    default: {
-        // Across the columns of the row; Tab past the last column goes on to the next row.
-        const QModelIndex next = QTableView::moveCursor(action, modifiers);
-        if (!next.isValid()) return next;
-        target = model_->top() + next.row();
-        if (target == row) return next;
-        moveToRow(target);
-        return cellOf(ds->currentDisplayRow(), next.column());
-    }
+        case MoveUp:
+            target = row - 1;
+            break;
+        case MoveDown:
+            target = row + 1;
+            break;
+        case MovePageUp:
+            target = row - rowsOnScreen();
+            break;
+        case MovePageDown:
+            target = row + rowsOnScreen();
+            break;
+        case MoveHome:
+            target = ctrl ? 0 : row;
+            break;
+        case MoveEnd:
+            target = ctrl ? ds->displayCount() - 1 : row;
+            break;
+        default: {
+            // Across the columns of the row; Tab past the last column goes on to the next row.
+            const QModelIndex next = QTableView::moveCursor(action, modifiers);
+            if (!next.isValid()) return next;
+            target = model_->top() + next.row();
+            if (target == row) return next;
+            moveToRow(target);
+            return cellOf(ds->currentDisplayRow(), next.column());
+        }
     }
     target = std::clamp(target, 0, std::max(0, ds->displayCount() - 1));
     if (target != row) moveToRow(target);
@@ -171,40 +189,41 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool editable = !ds->isReadOnly() && editTriggers() != NoEditTriggers;
     switch (event->key()) {
-    case Qt::Key_Down:
-        // Past the last row comes a new record, unless the last row is an untouched new one.
-        if (editable && !ctrl && ds->currentDisplayRow() == ds->displayCount() - 1 &&
-            !(ds->state() == DataSetState::Insert && !ds->isModified())) {
-            ui::guarded([ds] { ds->append(); });
-            followCursor();
-            return;
-        }
-        break;
-    case Qt::Key_Insert:
-        if (editable) {
-            ui::guarded([ds] { ds->insert(); });
-            followCursor();
-            return;
-        }
-        break;
-    case Qt::Key_Delete:
-        if (ctrl && editable) {
-            ui::guarded([ds] {
-                if (ds->isEmpty() && ds->state() != DataSetState::Insert) return;
-                if (ui::confirm(u"Удалить запись?"_s)) ds->remove();
-            });
-            followCursor();
-            return;
-        }
-        break;
-    case Qt::Key_Escape:
-        if (ds->isEditing()) {
-            ui::guarded([ds] { ds->cancel(); });
-            followCursor();
-            return;
-        }
-        break;
-    default: break;
+        case Qt::Key_Down:
+            // Past the last row comes a new record, unless the last row is an untouched new one.
+            if (editable && !ctrl && ds->currentDisplayRow() == ds->displayCount() - 1 &&
+                !(ds->state() == DataSetState::Insert && !ds->isModified())) {
+                ui::guarded([ds] { ds->append(); });
+                followCursor();
+                return;
+            }
+            break;
+        case Qt::Key_Insert:
+            if (editable) {
+                ui::guarded([ds] { ds->insert(); });
+                followCursor();
+                return;
+            }
+            break;
+        case Qt::Key_Delete:
+            if (ctrl && editable) {
+                ui::guarded([ds] {
+                    if (ds->isEmpty() && ds->state() != DataSetState::Insert) return;
+                    if (ui::confirm(u"Удалить запись?"_s)) ds->remove();
+                });
+                followCursor();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            if (ds->isEditing()) {
+                ui::guarded([ds] { ds->cancel(); });
+                followCursor();
+                return;
+            }
+            break;
+        default:
+            break;
     }
     QTableView::keyPressEvent(event);
 }

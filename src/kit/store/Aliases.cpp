@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -80,7 +79,10 @@ void define(const QString& name, const QString& directory) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString section;
         if (!isSectionHeader(lines[i], &section)) continue;
-        if (begin >= 0) { end = i; break; }
+        if (begin >= 0) {
+            end = i;
+            break;
+        }
         if (section.compare(kSection, Qt::CaseInsensitive) == 0) begin = i;
     }
     if (begin < 0) {

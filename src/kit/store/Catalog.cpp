@@ -4,7 +4,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -56,10 +55,14 @@ ColumnInfo columnFromDeclaration(const QString& name, const QString& declaredTyp
 
 QString declarationOf(FieldType type, int size) {
     switch (type) {
-    case FieldType::Float: return u"FLOAT"_s;
-    case FieldType::Currency: return u"CURRENCY"_s;
-    case FieldType::Date: return u"DATE"_s;
-    case FieldType::String: return u"VARCHAR(%1)"_s.arg(size);
+        case FieldType::Float:
+            return u"FLOAT"_s;
+        case FieldType::Currency:
+            return u"CURRENCY"_s;
+        case FieldType::Date:
+            return u"DATE"_s;
+        case FieldType::String:
+            return u"VARCHAR(%1)"_s.arg(size);
     }
     return {};
 }

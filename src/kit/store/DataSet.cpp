@@ -53,8 +53,10 @@ void DataSet::bindFields(const TableInfo& table) {
         const int column = table.columnIndex(f->fieldName());
         if (column < 0) fail(u"поле %1 не найдено"_s.arg(f->fieldName()));
         const ColumnInfo& c = table.columns[column];
-        if (!f->typeDeclared_) f->resolve(c.type, c.size);
-        else if (f->type() == FieldType::String && f->size() == 0) f->resolve(FieldType::String, c.size);
+        if (!f->typeDeclared_)
+            f->resolve(c.type, c.size);
+        else if (f->type() == FieldType::String && f->size() == 0)
+            f->resolve(FieldType::String, c.size);
         f->setSlot(column);
     }
     slots_ = calcSlot;
@@ -156,7 +158,8 @@ void DataSet::reload() {
 void DataSet::resyncIfStale() {
     if (state_ != DataSetState::Browse || storeVersion() == seenVersion_) return;
     seenVersion_ = storeVersion();
-    if (hasCurrent_) locate(current_.rowid);
+    if (hasCurrent_)
+        locate(current_.rowid);
     else {
         reader_->invalidate();
         loadCurrent();
@@ -243,8 +246,10 @@ void DataSet::settle() {
     settleDetails();
     if (!isEditing()) return;
     updateRecord();
-    if (modified_) post();
-    else cancel();
+    if (modified_)
+        post();
+    else
+        cancel();
 }
 
 void DataSet::beginInsert(bool atEnd) {
@@ -301,8 +306,10 @@ void DataSet::post() {
     updateRecord();
     settleDetails();
     qint64 rowid = current_.rowid;
-    if (state_ == DataSetState::Insert) rowid = insertRow(current_);
-    else if (!dirty_.isEmpty()) updateRow(current_, dirty_);
+    if (state_ == DataSetState::Insert)
+        rowid = insertRow(current_);
+    else if (!dirty_.isEmpty())
+        updateRow(current_, dirty_);
     // Only now, with the record on disk, does the cursor leave its editing state.
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -380,8 +387,7 @@ void DataSet::moveToDisplayRow(int row) {
     // Settling may add or drop a row, so the target is remembered by identity, not by position.
     const qint64 target = reader_->at(storedIndexOf(row)).rowid;
     settle();
-    if (auto stored = reader_->read(target); stored && reader_->accepts(*stored))
-        moveTo(reader_->positionOf(*stored));
+    if (auto stored = reader_->read(target); stored && reader_->accepts(*stored)) moveTo(reader_->positionOf(*stored));
 }
 
 std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVariant& value,

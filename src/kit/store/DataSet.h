@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +92,7 @@ public:
 
     // The first row in the cursor's order whose key field equals the value; the current record
     // does not move. Field names are matched without regard to letter case.
-    std::optional<QVariantList> lookup(const QString& keyField, const QVariant& value,
-                                       const QStringList& resultFields);
+    std::optional<QVariantList> lookup(const QString& keyField, const QVariant& value, const QStringList& resultFields);
 
     // Re-reads the rows when the table changed through another cursor since they were read.
     void resyncIfStale();

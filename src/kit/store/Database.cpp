@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <map>
 
 #include "kit/store/Aliases.h"
@@ -34,10 +33,8 @@ QString versionKey(const QString& directory, const QString& table) {
 
 QString aliasDirectory(const QString& alias) {
     auto dir = aliases::directory(alias);
-    if (!dir)
-        throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, aliases::configPath()));
-    if (!QFileInfo(*dir).isDir())
-        throw DatabaseError(u"Каталог %1 псевдонима %2 не существует"_s.arg(*dir, alias));
+    if (!dir) throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, aliases::configPath()));
+    if (!QFileInfo(*dir).isDir()) throw DatabaseError(u"Каталог %1 псевдонима %2 не существует"_s.arg(*dir, alias));
     return *dir;
 }
 
@@ -48,8 +45,7 @@ Database& Database::byName(const QString& name) {
     const QString key = name.toUpper();
     if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
     if (r.namedAliases.count(key)) return openNamed(name, r.namedAliases[key]);
-    auto db = std::unique_ptr<Database>(
-        new Database(u"alias %1"_s.arg(key), aliasDirectory(name), false));
+    auto db = std::unique_ptr<Database>(new Database(u"alias %1"_s.arg(key), aliasDirectory(name), false));
     return *r.byName.emplace(key, std::move(db)).first->second;
 }
 
@@ -58,16 +54,13 @@ Database& Database::openNamed(const QString& name, const QString& alias) {
     const QString key = name.toUpper();
     r.namedAliases[key] = alias;
     if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
-    auto db = std::unique_ptr<Database>(
-        new Database(u"named %1"_s.arg(key), aliasDirectory(alias), false));
+    auto db = std::unique_ptr<Database>(new Database(u"named %1"_s.arg(key), aliasDirectory(alias), false));
     return *r.byName.emplace(key, std::move(db)).first->second;
 }
 
 std::unique_ptr<Database> Database::openDirectory(const QString& directory, bool create) {
-    if (!QFileInfo(directory).isDir())
-        throw DatabaseError(u"Каталог %1 не существует"_s.arg(directory));
-    return std::unique_ptr<Database>(
-        new Database(u"directory %1"_s.arg(++registry().connections), directory, create));
+    if (!QFileInfo(directory).isDir()) throw DatabaseError(u"Каталог %1 не существует"_s.arg(directory));
+    return std::unique_ptr<Database>(new Database(u"directory %1"_s.arg(++registry().connections), directory, create));
 }
 
 void Database::closeAll() {
@@ -92,8 +85,8 @@ Database::Database(const QString& connectionName, const QString& directory, bool
     }
     QSqlQuery q(db_);
     // Every committed change is synced to disk before the post returns.
-    for (const QString& pragma : {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s,
-                                  u"PRAGMA foreign_keys = OFF"_s}) {
+    for (const QString& pragma :
+         {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = OFF"_s}) {
         if (!q.exec(pragma)) {
             const QString text = q.lastError().databaseText();
             q = QSqlQuery();
@@ -115,8 +108,7 @@ const TableInfo& Database::table(const QString& name) {
     const QString key = storeTableName(name).toUpper();
     if (auto it = tables_.constFind(key); it != tables_.constEnd()) return *it;
     auto info = readTableInfo(db_, storeTableName(name));
-    if (!info)
-        throw DatabaseError(u"Таблица %1 не найдена в базе данных каталога %2"_s.arg(name, directory_));
+    if (!info) throw DatabaseError(u"Таблица %1 не найдена в базе данных каталога %2"_s.arg(name, directory_));
     return *tables_.insert(key, *info);
 }
 
@@ -141,21 +133,26 @@ void Database::fail(const QSqlError& error, const QString& table) {
     const int code = error.nativeErrorCode().toInt() & 0xff;  // the primary result code
     const QString where = u"Таблица %1: "_s.arg(storeTableName(table));
     switch (code) {
-    case 19:  // a constraint: the store's own rules say what was refused
-        if (engine.startsWith(u"CHECK constraint failed: "_s))
-            throw DatabaseError(where + engine.mid(25));
-        if (engine.contains(u"constraint failed"_s))
-            throw DatabaseError(where + u"изменение отклонено правилом базы данных (%1)"_s.arg(engine));
-        throw DatabaseError(engine);
-    case 13: throw DatabaseError(where + u"нет места на диске, изменение не записано"_s);
-    case 8: throw DatabaseError(where + u"база данных открыта только для чтения, изменение не записано"_s);
-    case 5:
-    case 6: throw DatabaseError(where + u"база данных занята другой программой, изменение не записано"_s);
-    case 10: throw DatabaseError(where + u"ошибка ввода-вывода, изменение не записано (%1)"_s.arg(engine));
-    case 11:
-    case 26: throw DatabaseError(where + u"файл базы данных повреждён (%1)"_s.arg(engine));
-    default:
-        throw DatabaseError(where + u"ошибка базы данных: %1"_s.arg(engine.isEmpty() ? error.text() : engineText(engine)));
+        case 19:  // a constraint: the store's own rules say what was refused
+            if (engine.startsWith(u"CHECK constraint failed: "_s)) throw DatabaseError(where + engine.mid(25));
+            if (engine.contains(u"constraint failed"_s))
+                throw DatabaseError(where + u"изменение отклонено правилом базы данных (%1)"_s.arg(engine));
+            throw DatabaseError(engine);
+        case 13:
+            throw DatabaseError(where + u"нет места на диске, изменение не записано"_s);
+        case 8:
+            throw DatabaseError(where + u"база данных открыта только для чтения, изменение не записано"_s);
+        case 5:
+        case 6:
+            throw DatabaseError(where + u"база данных занята другой программой, изменение не записано"_s);
+        case 10:
+            throw DatabaseError(where + u"ошибка ввода-вывода, изменение не записано (%1)"_s.arg(engine));
+        case 11:
+        case 26:
+            throw DatabaseError(where + u"файл базы данных повреждён (%1)"_s.arg(engine));
+        default:
+            throw DatabaseError(where +
+                                u"ошибка базы данных: %1"_s.arg(engine.isEmpty() ? error.text() : engineText(engine)));
     }
 }
 
@@ -180,8 +177,6 @@ quint64 Database::version(const QString& table) const {
     return registry().versions.value(versionKey(directory_, storeTableName(table))) + (others << 32);
 }
 
-void Database::touch(const QString& table) {
-    ++registry().versions[versionKey(directory_, storeTableName(table))];
-}
+void Database::touch(const QString& table) { ++registry().versions[versionKey(directory_, storeTableName(table))]; }
 
 }  // namespace kit

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 #include <memory>
 

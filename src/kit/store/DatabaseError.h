@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace kit {
@@ -10,8 +9,7 @@ namespace kit {
 // a missing table or alias, a value that does not convert, an operation in the wrong state.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& text)
-        : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit DatabaseError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& text() const { return text_; }
 
 private:

@@ -42,17 +42,18 @@ QString Field::editTextOf(const QVariant& value) const { return formats::editTex
 QVariant Field::parse(const QString& text) const {
     QVariant v = formats::parse(type_, text, name_);
     // A text longer than the field is cut to its size, as the store keeps at most that many.
-    if (type_ == FieldType::String && size_ > 0 && v.toString().size() > size_)
-        v = v.toString().left(size_);
+    if (type_ == FieldType::String && size_ > 0 && v.toString().size() > size_) v = v.toString().left(size_);
     return v;
 }
 
 void Field::setValue(const QVariant& value) {
     QVariant v = value;
-    if (type_ == FieldType::Date && !v.isNull()) v = formats::storedDate(formats::dateOf(v));
+    if (type_ == FieldType::Date && !v.isNull())
+        v = formats::storedDate(formats::dateOf(v));
     else if ((type_ == FieldType::Float || type_ == FieldType::Currency) && !v.isNull())
         v = v.toDouble();
-    else if (type_ == FieldType::String && !v.isNull()) v = parse(v.toString());
+    else if (type_ == FieldType::String && !v.isNull())
+        v = parse(v.toString());
     dataSet_.setFieldValue(*this, v);
 }
 

@@ -27,9 +27,7 @@ QString generalNumber(double v) { return locale().toString(v, 'g', 15); }
 
 QString fixedMoney(double v) { return locale().toString(v, 'f', 2); }
 
-bool isEmpty(const QVariant& v) {
-    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-}
+bool isEmpty(const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); }
 
 std::optional<double> parseNumber(const QString& text) {
     bool ok = false;
@@ -41,12 +39,10 @@ std::optional<double> parseNumber(const QString& text) {
 
 std::optional<QDate> parseDate(const QString& text) {
     const QLocale l = locale();
-    for (const QString& format : {l.dateFormat(QLocale::ShortFormat), u"d.M.yyyy"_s, u"d.M.yy"_s,
-                                  u"yyyy-MM-dd"_s}) {
+    for (const QString& format : {l.dateFormat(QLocale::ShortFormat), u"d.M.yyyy"_s, u"d.M.yy"_s, u"yyyy-MM-dd"_s}) {
         QDate d = l.toDate(text, format);
         if (d.isValid()) {
-            if (format.endsWith(u"yy"_s) && !format.endsWith(u"yyyy"_s) && d.year() < 1950)
-                d = d.addYears(100);
+            if (format.endsWith(u"yy"_s) && !format.endsWith(u"yyyy"_s) && d.year() < 1950) d = d.addYears(100);
             return d;
         }
     }
@@ -55,9 +51,7 @@ std::optional<QDate> parseDate(const QString& text) {
 
 }  // namespace
 
-QVariant storedDate(const QDate& date) {
-    return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
-}
+QVariant storedDate(const QDate& date) { return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(); }
 
 QDate dateOf(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QDate) return stored.toDate();
@@ -67,10 +61,14 @@ QDate dateOf(const QVariant& stored) {
 QString displayText(FieldType type, const QVariant& value) {
     if (isEmpty(value)) return {};
     switch (type) {
-    case FieldType::Float: return generalNumber(value.toDouble());
-    case FieldType::Currency: return locale().toCurrencyString(value.toDouble(), {}, 2);
-    case FieldType::Date: return locale().toString(dateOf(value), QLocale::ShortFormat);
-    case FieldType::String: return value.toString();
+        case FieldType::Float:
+            return generalNumber(value.toDouble());
+        case FieldType::Currency:
+            return locale().toCurrencyString(value.toDouble(), {}, 2);
+        case FieldType::Date:
+            return locale().toString(dateOf(value), QLocale::ShortFormat);
+        case FieldType::String:
+            return value.toString();
     }
     return {};
 }

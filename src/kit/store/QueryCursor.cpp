@@ -1,11 +1,11 @@
 #include "kit/store/QueryCursor.h"
 
+#include <sqlite3.h>
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <sqlite3.h>
 
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"

@@ -7,9 +7,11 @@ namespace {
 int rank(const QVariant& v) {
     if (v.isNull()) return 0;
     switch (v.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::QByteArray: return 2;
-    default: return 1;
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            return 2;
+        default:
+            return 1;
     }
 }
 

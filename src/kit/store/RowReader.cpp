@@ -12,7 +12,7 @@ namespace kit {
 
 namespace {
 
-constexpr int kBlock = 64;          // rows per fetch
+constexpr int kBlock = 64;              // rows per fetch
 constexpr int kMaxCached = 4 * kBlock;  // rows kept around the current position
 
 QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
@@ -103,8 +103,10 @@ RowReader::Condition RowReader::prefixEqual(const Row& key, int upTo) const {
     for (int j = 0; j < upTo; ++j) {
         const QString col = quoted(table_.columns[order_[j]].name);
         const QVariant v = keyValue(key, j);
-        if (v.isNull()) c.add(u"%1 IS NULL"_s.arg(col));
-        else c.add(u"%1 = ?"_s.arg(col), v);
+        if (v.isNull())
+            c.add(u"%1 IS NULL"_s.arg(col));
+        else
+            c.add(u"%1 = ?"_s.arg(col), v);
     }
     return c;
 }
@@ -117,9 +119,12 @@ QList<RowReader::Condition> RowReader::segmentsAfter(const Row& key) const {
     for (int level = int(order_.size()); level >= 0; --level) {
         Condition c = prefixEqual(key, level);
         const QVariant v = keyValue(key, level);
-        if (level == order_.size()) c.add(u"rowid > ?"_s, v);
-        else if (v.isNull()) c.add(u"%1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name)));
-        else c.add(u"%1 > ?"_s.arg(quoted(table_.columns[order_[level]].name)), v);
+        if (level == order_.size())
+            c.add(u"rowid > ?"_s, v);
+        else if (v.isNull())
+            c.add(u"%1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name)));
+        else
+            c.add(u"%1 > ?"_s.arg(quoted(table_.columns[order_[level]].name)), v);
         segments.append(c);
     }
     return segments;
@@ -172,7 +177,7 @@ Row RowReader::rowFrom(const QSqlQuery& q) const {
 QList<Row> RowReader::select(const Condition& where, bool descending, int limit, int offset) {
     const Condition c = filter().and_(where);
     QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, quoted(table_.name), c.where(),
-                                                                 descending ? orderDesc_ : orderAsc_);
+                                                                   descending ? orderDesc_ : orderAsc_);
     if (offset > 0) sql += u" OFFSET ?"_s;
     QSqlQuery& q = prepared(sql);
     int i = 0;

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <optional>
 
@@ -57,9 +56,7 @@ private:
             terms.append(term);
             binds.append(bind);
         }
-        Condition and_(const Condition& other) const {
-            return {terms + other.terms, binds + other.binds};
-        }
+        Condition and_(const Condition& other) const { return {terms + other.terms, binds + other.binds}; }
         QString where() const {
             return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
         }

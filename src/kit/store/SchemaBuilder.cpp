@@ -15,16 +15,17 @@ QString literal(const QString& text) { return u'\'' + QString(text).replace(u'\'
 QString checkOf(const Column& c) {
     const QString col = quoted(c.name);
     switch (c.type) {
-    case FieldType::Float:
-    case FieldType::Currency:
-        return u"CONSTRAINT %1 CHECK (typeof(%2) IN ('integer', 'real', 'null'))"_s.arg(
-            quoted(u"поле %1 должно быть числом"_s.arg(c.name)), col);
-    case FieldType::Date:
-        return u"CONSTRAINT %1 CHECK (%2 IS NULL OR %2 IS date(%2))"_s.arg(
-            quoted(u"поле %1 должно быть датой"_s.arg(c.name)), col);
-    case FieldType::String:
-        return u"CONSTRAINT %1 CHECK (length(%2) <= %3)"_s.arg(
-            quoted(u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)), col).arg(c.size);
+        case FieldType::Float:
+        case FieldType::Currency:
+            return u"CONSTRAINT %1 CHECK (typeof(%2) IN ('integer', 'real', 'null'))"_s.arg(
+                quoted(u"поле %1 должно быть числом"_s.arg(c.name)), col);
+        case FieldType::Date:
+            return u"CONSTRAINT %1 CHECK (%2 IS NULL OR %2 IS date(%2))"_s.arg(
+                quoted(u"поле %1 должно быть датой"_s.arg(c.name)), col);
+        case FieldType::String:
+            return u"CONSTRAINT %1 CHECK (length(%2) <= %3)"_s
+                .arg(quoted(u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)), col)
+                .arg(c.size);
     }
     return {};
 }
@@ -55,12 +56,13 @@ QStringList uniqueKey(const Table& t) {
         changed.append(u"NEW.%1 IS NOT OLD.%1"_s.arg(quoted(k)));
         keyColumns.append(quoted(k));
     }
-    const QString message = literal(u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s)));
+    const QString message =
+        literal(u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s)));
     const QString table = quoted(t.name);
     return {
         u"CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN EXISTS (SELECT 1 FROM %2 WHERE %3) "
-        u"BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(quoted(t.name + u"_key_insert"_s), table,
-                                                    same.join(u" AND "_s), message),
+        u"BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(quoted(t.name + u"_key_insert"_s), table, same.join(u" AND "_s),
+                                                    message),
         u"CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND EXISTS (SELECT 1 FROM %3 WHERE %5 "
         u"AND rowid <> NEW.rowid) BEGIN SELECT RAISE(ABORT, %6); END"_s.arg(
             quoted(t.name + u"_key_update"_s), keyColumns.join(u", "_s), table, changed.join(u" OR "_s),
@@ -69,8 +71,8 @@ QStringList uniqueKey(const Table& t) {
 }
 
 QStringList linkRules(const Link& l) {
-    const QString children = u"EXISTS (SELECT 1 FROM %1 WHERE %2 = OLD.%3)"_s.arg(
-        quoted(l.child), quoted(l.childField), quoted(l.parentField));
+    const QString children = u"EXISTS (SELECT 1 FROM %1 WHERE %2 = OLD.%3)"_s.arg(quoted(l.child), quoted(l.childField),
+                                                                                  quoted(l.parentField));
     const QString name = l.parent + u'_' + l.child + u'_' + l.childField;
     return {
         u"CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(

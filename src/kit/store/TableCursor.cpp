@@ -25,9 +25,8 @@ public:
     explicit MasterLink(TableCursor& detail) : detail_(detail) {}
     void dataEvent(DataEvent event, Field* field) override {
         if (!detail_.isActive()) return;
-        const bool linkChanged =
-            event == DataEvent::FieldChange &&
-            (!field || field->fieldName().compare(detail_.masterField_, Qt::CaseInsensitive) == 0);
+        const bool linkChanged = event == DataEvent::FieldChange &&
+                                 (!field || field->fieldName().compare(detail_.masterField_, Qt::CaseInsensitive) == 0);
         if (event == DataEvent::DataSetChange || event == DataEvent::RecordChange || linkChanged) detail_.follow();
     }
 
@@ -130,9 +129,9 @@ qint64 TableCursor::insertRow(const Row& row) {
         marks.append(u"?"_s);
         values.append(row.values[i]);
     }
-    const QString sql = names.isEmpty()
-        ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table_->name))
-        : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
+    const QString sql = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table_->name))
+                                        : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                              quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
     qint64 rowid = 0;
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());

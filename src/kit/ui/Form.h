@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
-
 #include <optional>
 
 namespace kit::ui {

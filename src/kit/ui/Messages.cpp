@@ -17,7 +17,7 @@ MessageSink& sink() {
 
 bool show(MessageKind kind, const QString& text) {
     if (sink()) return sink()({kind, text});
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical
+    QMessageBox box(kind == MessageKind::Error      ? QMessageBox::Critical
                     : kind == MessageKind::Question ? QMessageBox::Question
                                                     : QMessageBox::NoIcon,
                     u"Tarvelo"_s, text, QMessageBox::NoButton, QApplication::activeWindow());

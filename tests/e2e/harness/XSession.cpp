@@ -3,23 +3,23 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -39,37 +39,29 @@ std::vector<std::string> mergedEnvironment(const std::map<std::string, std::stri
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
         auto eq = entry.find('=');
-        if (eq != std::string::npos)
-            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const auto& name : unsetEnv)
-        vars.erase(name);
-    for (const auto& [name, value] : env)
-        vars[name] = value;
+    for (const auto& name : unsetEnv) vars.erase(name);
+    for (const auto& [name, value] : env) vars[name] = value;
     std::vector<std::string> out;
-    for (const auto& [name, value] : vars)
-        out.push_back(name + "=" + value);
+    for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
     return out;
 }
 
 // execvp is not async-signal-safe, so the lookup happens before fork().
 std::string resolveProgram(const std::string& program, const std::vector<std::string>& envp) {
-    if (program.find('/') != std::string::npos)
-        return program;
+    if (program.find('/') != std::string::npos) return program;
     std::string path = "/usr/local/bin:/usr/bin:/bin";
     for (const auto& entry : envp)
-        if (entry.rfind("PATH=", 0) == 0)
-            path = entry.substr(5);
+        if (entry.rfind("PATH=", 0) == 0) path = entry.substr(5);
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
+        if (end == std::string::npos) end = path.size();
         std::string dir = path.substr(start, end - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
     }
@@ -79,8 +71,7 @@ std::string resolveProgram(const std::string& program, const std::vector<std::st
 int makeCaptureFile() {
     std::string pattern = (std::filesystem::temp_directory_path() / "e2e-stderr-XXXXXX").string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot create a temporary file: " + errnoText(errno));
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file: " + errnoText(errno));
     ::unlink(pattern.c_str());  // the descriptors keep it alive, nothing is left behind
     return fd;
 }
@@ -91,10 +82,8 @@ std::string readWholeFile(int fd) {
     off_t offset = 0;
     for (;;) {
         ssize_t n = ::pread(fd, buf, sizeof buf, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
         offset += n;
     }
@@ -106,9 +95,9 @@ struct SpawnRequest {
     std::vector<std::string> args;  // without argv[0]
     std::vector<std::string> envp;
     std::string workDir;
-    int stdoutFd = -1;  // -1: inherit
-    int stderrFd = -1;  // -1: inherit
-    int keepFd = -1;    // survives exec (Xvfb's -displayfd)
+    int stdoutFd = -1;          // -1: inherit
+    int stderrFd = -1;          // -1: inherit
+    int keepFd = -1;            // survives exec (Xvfb's -displayfd)
     int deathSignal = SIGKILL;  // sent when the spawning thread dies
 };
 
@@ -129,18 +118,15 @@ pid_t spawn(const SpawnRequest& req) {
     argStore.push_back(req.program);
     argStore.insert(argStore.end(), req.args.begin(), req.args.end());
     std::vector<char*> argv;
-    for (auto& a : argStore)
-        argv.push_back(a.data());
+    for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStore = req.envp;
     std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
+    for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe2: " + errnoText(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + errnoText(errno));
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -152,22 +138,16 @@ pid_t spawn(const SpawnRequest& req) {
     if (pid == 0) {
         // Only async-signal-safe calls from here on.
         ::prctl(PR_SET_PDEATHSIG, req.deathSignal);
-        if (::getppid() != parent)
-            ::_exit(127);
+        if (::getppid() != parent) ::_exit(127);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD})
-            ::signal(sig, SIG_DFL);
+        for (int sig : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
         int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0)
-            ::dup2(devnull, 0);
-        if (req.stdoutFd >= 0)
-            ::dup2(req.stdoutFd, 1);
-        if (req.stderrFd >= 0)
-            ::dup2(req.stderrFd, 2);
-        if (req.keepFd >= 0)
-            ::fcntl(req.keepFd, F_SETFD, 0);
+        if (devnull >= 0) ::dup2(devnull, 0);
+        if (req.stdoutFd >= 0) ::dup2(req.stdoutFd, 1);
+        if (req.stderrFd >= 0) ::dup2(req.stderrFd, 2);
+        if (req.keepFd >= 0) ::fcntl(req.keepFd, F_SETFD, 0);
         if (!req.workDir.empty() && ::chdir(req.workDir.c_str()) != 0) {
             writeFailure(report[1], 0);
             ::_exit(127);
@@ -187,18 +167,15 @@ pid_t spawn(const SpawnRequest& req) {
         int status;
         ::waitpid(pid, &status, 0);
         if (failure.stage == 0)
-            throw std::runtime_error("cannot change to directory " + req.workDir + ": " +
-                                     errnoText(failure.err));
+            throw std::runtime_error("cannot change to directory " + req.workDir + ": " + errnoText(failure.err));
         throw std::runtime_error("cannot execute " + path + ": " + errnoText(failure.err));
     }
     return pid;
 }
 
 int decodeStatus(int status) {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -208,12 +185,9 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds timeout) {
     for (;;) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return decodeStatus(status);
-        if (r < 0 && errno != EINTR)
-            return -1;  // not our child any more; treat as gone
-        if (Clock::now() >= deadline)
-            return std::nullopt;
+        if (r == pid) return decodeStatus(status);
+        if (r < 0 && errno != EINTR) return -1;  // not our child any more; treat as gone
+        if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(5ms);
     }
 }
@@ -252,14 +226,12 @@ public:
     static std::unique_ptr<Connection> tryOpen(const std::string& name) {
         installHandlers();
         Display* d = XOpenDisplay(name.c_str());
-        if (!d)
-            return nullptr;
+        if (!d) return nullptr;
         return std::unique_ptr<Connection>(new Connection(name, d));
     }
     static std::unique_ptr<Connection> open(const std::string& name) {
         auto c = tryOpen(name);
-        if (!c)
-            throw std::runtime_error("cannot open X display " + name);
+        if (!c) throw std::runtime_error("cannot open X display " + name);
         return c;
     }
     ~Connection() {
@@ -272,8 +244,7 @@ public:
     Display* get() const { return d_; }
     // Without this check a dead server would make every later call fail silently.
     void ensureAlive() const {
-        if (broken_)
-            throw std::runtime_error("lost the connection to X display " + name_);
+        if (broken_) throw std::runtime_error("lost the connection to X display " + name_);
     }
     int takeError() {
         auto it = tlLastError.find(d_);
@@ -312,20 +283,18 @@ std::optional<std::string> netWmName(const Connection& c, Window w) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(c.get(), w, c.atom("_NET_WM_NAME"), 0, 1L << 16, False,
-                                c.atom("UTF8_STRING"), &type, &format, &count, &after, &data);
+    int rc = XGetWindowProperty(c.get(), w, c.atom("_NET_WM_NAME"), 0, 1L << 16, False, c.atom("UTF8_STRING"), &type,
+                                &format, &count, &after, &data);
     std::optional<std::string> out;
     if (rc == Success && data && type == c.atom("UTF8_STRING") && format == 8)
         out = std::string(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
+    if (data) XFree(data);
     return out;
 }
 
 std::optional<std::string> wmName(const Connection& c, Window w) {
     XTextProperty prop{};
-    if (!XGetWMName(c.get(), w, &prop) || !prop.value)
-        return std::nullopt;
+    if (!XGetWMName(c.get(), w, &prop) || !prop.value) return std::nullopt;
     std::optional<std::string> out;
     // Decoded by hand so the result does not depend on the test's locale.
     if (prop.format == 8 && prop.encoding == c.atom("UTF8_STRING")) {
@@ -337,8 +306,7 @@ std::optional<std::string> wmName(const Connection& c, Window w) {
         int n = 0;
         if (Xutf8TextPropertyToTextList(c.get(), &prop, &list, &n) >= Success && list) {
             std::string joined;
-            for (int i = 0; i < n; ++i)
-                joined += list[i];
+            for (int i = 0; i < n; ++i) joined += list[i];
             out = joined;
             XFreeStringList(list);
         }
@@ -354,17 +322,14 @@ bool walkViewable(const Connection& c, Window parent, Visit&& visit) {
     Window root = 0, up = 0;
     Window* children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(c.get(), parent, &root, &up, &children, &n))
-        return false;
+    if (!XQueryTree(c.get(), parent, &root, &up, &children, &n)) return false;
     std::vector<Window> list(children, children + n);
-    if (children)
-        XFree(children);
+    if (children) XFree(children);
     for (Window w : list) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(c.get(), w, &a) || a.map_state != IsViewable)
             continue;  // also a window destroyed since XQueryTree
-        if (visit(w) || walkViewable(c, w, visit))
-            return true;
+        if (visit(w) || walkViewable(c, w, visit)) return true;
     }
     return false;
 }
@@ -381,8 +346,7 @@ std::string hexWindow(unsigned long w) {
 
 Xvfb::Xvfb(const std::string& executable) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe2: " + errnoText(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + errnoText(errno));
     int errFd = -1;
     int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     try {
@@ -391,8 +355,9 @@ Xvfb::Xvfb(const std::string& executable) {
         req.program = executable;
         // -noreset: the server would otherwise regenerate each time its last
         // client disconnects, e.g. between two of our short-lived connections.
-        req.args = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                    "-dpi", "96", "-nolisten", "tcp", "-noreset"};
+        req.args = {
+            "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp",
+            "-noreset"};
         req.envp = mergedEnvironment({}, {});
         req.stdoutFd = nullFd;
         req.stderrFd = errFd;
@@ -402,15 +367,12 @@ Xvfb::Xvfb(const std::string& executable) {
     } catch (...) {
         ::close(fds[0]);
         ::close(fds[1]);
-        if (errFd >= 0)
-            ::close(errFd);
-        if (nullFd >= 0)
-            ::close(nullFd);
+        if (errFd >= 0) ::close(errFd);
+        if (nullFd >= 0) ::close(nullFd);
         throw;
     }
     ::close(fds[1]);
-    if (nullFd >= 0)
-        ::close(nullFd);
+    if (nullFd >= 0) ::close(nullFd);
 
     // Xvfb writes "N\n" once it accepts connections.
     std::string got;
@@ -424,21 +386,17 @@ Xvfb::Xvfb(const std::string& executable) {
         }
         pollfd p{fds[0], POLLIN, 0};
         int r = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            continue;  // timeout is handled at the top
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;  // timeout is handled at the top
         char buf[64];
         ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             problem = "Xvfb exited before it reported a display";
             break;
         }
         got.append(buf, static_cast<size_t>(n));
-        if (got.find('\n') != std::string::npos)
-            break;
+        if (got.find('\n') != std::string::npos) break;
     }
     ::close(fds[0]);
     if (problem.empty()) {
@@ -457,18 +415,15 @@ Xvfb::Xvfb(const std::string& executable) {
         ::close(errFd);
         pid_ = -1;
         std::string text = problem;
-        if (status)
-            text += " (exit status " + std::to_string(*status) + ")";
-        if (!log.empty())
-            text += "; its output:\n" + tail(log);
+        if (status) text += " (exit status " + std::to_string(*status) + ")";
+        if (!log.empty()) text += "; its output:\n" + tail(log);
         throw std::runtime_error(text);
     }
     ::close(errFd);
 }
 
 Xvfb::~Xvfb() {
-    if (pid_ <= 0)
-        return;
+    if (pid_ <= 0) return;
     // SIGTERM lets Xvfb remove its lock file and socket.
     ::kill(pid_, SIGTERM);
     if (!waitFor(pid_, 5s)) {
@@ -499,21 +454,18 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 
 Process::~Process() {
     kill();
-    if (stderrFd_ >= 0)
-        ::close(stderrFd_);
+    if (stderrFd_ >= 0) ::close(stderrFd_);
 }
 
 std::optional<int> Process::waitExit(std::chrono::milliseconds timeout) {
-    if (!status_)
-        status_ = waitFor(pid_, timeout);
+    if (!status_) status_ = waitFor(pid_, timeout);
     return status_;
 }
 
 bool Process::running() { return !waitExit(0ms).has_value(); }
 
 void Process::kill() {
-    if (status_ || pid_ <= 0)
-        return;
+    if (status_ || pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     status_ = waitFor(pid_, 10s);
 }
@@ -527,25 +479,20 @@ std::optional<unsigned long> findWindow(const std::string& display, const std::s
     const auto deadline = Clock::now() + timeout;
     std::unique_ptr<Connection> c;
     for (;;) {
-        if (!c)
-            c = Connection::tryOpen(display);  // the server may still be starting
+        if (!c) c = Connection::tryOpen(display);  // the server may still be starting
         if (c) {
             std::optional<unsigned long> found;
             walkViewable(*c, DefaultRootWindow(c->get()), [&](Window w) {
-                if (netWmName(*c, w) == utf8Title || wmName(*c, w) == utf8Title)
-                    found = w;
+                if (netWmName(*c, w) == utf8Title || wmName(*c, w) == utf8Title) found = w;
                 return found.has_value();
             });
             c->ensureAlive();
-            if (found)
-                return found;
+            if (found) return found;
         }
-        if (Clock::now() >= deadline)
-            break;
+        if (Clock::now() >= deadline) break;
         std::this_thread::sleep_for(50ms);
     }
-    if (!c)
-        throw std::runtime_error("cannot open X display " + display);
+    if (!c) throw std::runtime_error("cannot open X display " + display);
     return std::nullopt;
 }
 
@@ -554,10 +501,8 @@ std::vector<std::string> windowTitles(const std::string& display) {
     std::vector<std::string> titles;
     walkViewable(*c, DefaultRootWindow(c->get()), [&](Window w) {
         auto title = netWmName(*c, w);
-        if (!title)
-            title = wmName(*c, w);
-        if (title && !title->empty())
-            titles.push_back(*title);
+        if (!title) title = wmName(*c, w);
+        if (title && !title->empty()) titles.push_back(*title);
         return false;
     });
     c->ensureAlive();
@@ -582,8 +527,7 @@ void closeWindow(const std::string& display, unsigned long window) {
         XFree(list);
     }
     if (!supported)
-        throw std::runtime_error("closeWindow: window " + hexWindow(window) +
-                                 " does not accept WM_DELETE_WINDOW");
+        throw std::runtime_error("closeWindow: window " + hexWindow(window) + " does not accept WM_DELETE_WINDOW");
 
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -612,8 +556,8 @@ void screenshot(const std::string& display, const std::string& pngPath) {
         throw std::runtime_error("screenshot: import did not finish within 30 s");
     }
     if (*status != 0)
-        throw std::runtime_error("screenshot: import exited with status " +
-                                 std::to_string(*status) + ": " + tail(import.stderrText()));
+        throw std::runtime_error("screenshot: import exited with status " + std::to_string(*status) + ": " +
+                                 tail(import.stderrText()));
 }
 
 std::optional<std::pair<int, int>> windowSize(const std::string& display, unsigned long window) {
@@ -621,8 +565,7 @@ std::optional<std::pair<int, int>> windowSize(const std::string& display, unsign
     XWindowAttributes a{};
     bool ok = XGetWindowAttributes(c->get(), window, &a);
     c->ensureAlive();
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return std::pair{a.width, a.height};
 }
 

@@ -2,11 +2,12 @@
 // plain Xlib access to the windows they show.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,7 @@ public:
     // '/' is looked up in the PATH of the resulting environment. Throws
     // std::runtime_error if the program cannot be executed.
     Process(const std::string& program, const std::vector<std::string>& args,
-            const std::map<std::string, std::string>& env = {},
-            const std::string& workDir = {},
+            const std::map<std::string, std::string>& env = {}, const std::string& workDir = {},
             const std::vector<std::string>& unsetEnv = {});
     ~Process();  // kills a child that is still running
     Process(const Process&) = delete;

@@ -1,16 +1,16 @@
 // Checks the harness against a real Xvfb, real processes and a real Qt window.
-#include "XSession.h"
-
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cerrno>
-#include <csignal>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "XSession.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -21,8 +21,7 @@ const std::string kTitle = "Главное меню";
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
-    for (const auto& s : items)
-        out += (out.empty() ? "" : " | ") + s;
+    for (const auto& s : items) out += (out.empty() ? "" : " | ") + s;
     return "[" + out + "]";
 }
 
@@ -36,15 +35,13 @@ public:
             return;
         }
         std::string pattern = (fs::temp_directory_path() / "e2e-selftest-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
         remove_ = true;
     }
     ~ArtifactDir() {
         std::error_code ignored;
-        if (remove_)
-            fs::remove_all(path_, ignored);
+        if (remove_) fs::remove_all(path_, ignored);
     }
     const fs::path& path() const { return path_; }
 
@@ -69,13 +66,11 @@ PngHeader readPngHeader(const fs::path& file) {
     std::string head(24, '\0');
     in.read(head.data(), 24);
     PngHeader h;
-    if (in.gcount() != 24)
-        return h;
+    if (in.gcount() != 24) return h;
     h.signatureOk = head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && head.compare(12, 4, "IHDR") == 0;
     auto be32 = [&](size_t at) {
         unsigned v = 0;
-        for (size_t i = 0; i < 4; ++i)
-            v = (v << 8) | static_cast<unsigned char>(head[at + i]);
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
         return v;
     };
     h.width = be32(16);
@@ -89,8 +84,8 @@ TEST(Harness, ProbeWindowIsFoundPhotographedAndClosedLikeByTheCloseBox) {
     e2e::Process probe(PROBE_WINDOW_PATH, {kTitle}, guiEnv(x), {}, kNoWayland);
 
     auto window = e2e::findWindow(x.display(), kTitle, 10s);
-    ASSERT_TRUE(window) << "visible: " << joined(e2e::windowTitles(x.display()))
-                        << "\nprobe stderr:\n" << probe.stderrText();
+    ASSERT_TRUE(window) << "visible: " << joined(e2e::windowTitles(x.display())) << "\nprobe stderr:\n"
+                        << probe.stderrText();
     EXPECT_NE(joined(e2e::windowTitles(x.display())).find(kTitle), std::string::npos);
 
     auto size = e2e::windowSize(x.display(), *window);
@@ -121,8 +116,7 @@ TEST(Harness, TitleMatchIsExactSoNearMissesAreNotFound) {
     e2e::Process probe(PROBE_WINDOW_PATH, {kTitle}, guiEnv(x), {}, kNoWayland);
     ASSERT_TRUE(e2e::findWindow(x.display(), kTitle, 10s)) << probe.stderrText();
 
-    for (const char* missing :
-         {"Главное", "Главное меню ", "главное меню", "Главное меню (2)", "Справочники"}) {
+    for (const char* missing : {"Главное", "Главное меню ", "главное меню", "Главное меню (2)", "Справочники"}) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(e2e::findWindow(x.display(), missing, 300ms)) << missing;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << missing;
@@ -185,14 +179,13 @@ TEST_P(ProcessCases, StatusAndStderr) {
 
 INSTANTIATE_TEST_SUITE_P(
     Harness, ProcessCases,
-    testing::Values(
-        ProcessCase{"exit_status", "printf oops >&2; exit 7", {}, {}, {}, 7, "oops"},
-        ProcessCase{"override", "printf %s \"$HOME\" >&2", {{"HOME", "/nowhere/дом"}}, {}, {},
-                    0, "/nowhere/дом"},
-        ProcessCase{"add", "printf %s \"$E2E_NEW\" >&2", {{"E2E_NEW", "a b"}}, {}, {}, 0, "a b"},
-        ProcessCase{"unset", "printf %s \"${HOME-none}\" >&2", {}, {"HOME"}, {}, 0, "none"},
-        ProcessCase{"work_dir", "printf %s \"$(pwd -P)\" >&2", {}, {}, "/", 0, "/"},
-        ProcessCase{"signal", "kill -KILL $$", {}, {}, {}, 128 + 9, ""}),
+    testing::Values(ProcessCase{"exit_status", "printf oops >&2; exit 7", {}, {}, {}, 7, "oops"},
+                    ProcessCase{
+                        "override", "printf %s \"$HOME\" >&2", {{"HOME", "/nowhere/дом"}}, {}, {}, 0, "/nowhere/дом"},
+                    ProcessCase{"add", "printf %s \"$E2E_NEW\" >&2", {{"E2E_NEW", "a b"}}, {}, {}, 0, "a b"},
+                    ProcessCase{"unset", "printf %s \"${HOME-none}\" >&2", {}, {"HOME"}, {}, 0, "none"},
+                    ProcessCase{"work_dir", "printf %s \"$(pwd -P)\" >&2", {}, {}, "/", 0, "/"},
+                    ProcessCase{"signal", "kill -KILL $$", {}, {}, {}, 128 + 9, ""}),
     [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
 
 TEST(Harness, LargeStderrDoesNotBlockTheChild) {

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {
