@@ -62,6 +62,39 @@ TEST_F(IndexOrder, ForwardBackwardAndJumpsMeetTheSameRowsAsTheEngine) {
     }
 }
 
+// Posting a change that keeps the record's place, and deleting, leave the cursor where it was and
+// the order as the engine has it.
+TEST_F(IndexOrder, EditsAndDeletesInTheMiddleKeepTheOrder) {
+    kit::TableCursor nakl(nullptr, u"Nakladnaya.DB"_s);
+    nakl.setIndexFieldNames(u"NtID"_s);
+    nakl.open();
+
+    nakl.moveTo(640);
+    nakl.edit();
+    nakl.fieldByName(u"NCena"_s).setValue(12.5);
+    nakl.post();
+    EXPECT_EQ(nakl.recNo(), 640);
+    EXPECT_EQ(currentRowid(nakl), expected[640]);
+    EXPECT_EQ(store.scalar(u"SELECT NCena FROM Nakladnaya WHERE rowid = ?"_s, {expected[640]}).toDouble(), 12.5);
+
+    // A changed goods number moves the invoice to its new place.
+    nakl.edit();
+    nakl.fieldByName(u"NtID"_s).setValue(1000.0);
+    nakl.post();
+    EXPECT_EQ(nakl.recNo(), 999);
+
+    nakl.moveTo(300);
+    nakl.remove();
+    EXPECT_EQ(nakl.recordCount(), 999);
+    QList<qint64> now;
+    for (int i = 0; i < 999; ++i)
+        now.append(store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
+    EXPECT_EQ(currentRowid(nakl), now[300]);
+    QList<qint64> forward;
+    for (nakl.first(); !nakl.eof(); nakl.next()) forward.append(currentRowid(nakl));
+    EXPECT_EQ(forward, now);
+}
+
 class Suppliers : public ::testing::Test {
 protected:
     void SetUp() override {

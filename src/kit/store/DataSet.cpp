@@ -201,10 +201,11 @@ void DataSet::last() {
     eof_ = true;
 }
 
+// The target of a step is taken after settling: a posted record may have moved in the order.
 void DataSet::next() {
     checkActive();
+    settle();
     if (pos_ >= reader_->count() - 1) {
-        settle();
         eof_ = true;
         return;
     }
@@ -213,8 +214,8 @@ void DataSet::next() {
 
 void DataSet::prior() {
     checkActive();
+    settle();
     if (pos_ <= 0) {
-        settle();
         bof_ = true;
         return;
     }
@@ -223,6 +224,7 @@ void DataSet::prior() {
 
 void DataSet::moveBy(int distance) {
     checkActive();
+    settle();
     moveTo(pos_ + distance);
     if (distance > 0 && pos_ == reader_->count() - 1) eof_ = true;
     if (distance < 0 && pos_ == 0) bof_ = true;
@@ -306,16 +308,23 @@ void DataSet::post() {
     updateRecord();
     settleDetails();
     qint64 rowid = current_.rowid;
-    if (state_ == DataSetState::Insert)
+    bool moved = false;
+    if (state_ == DataSetState::Insert) {
         rowid = insertRow(current_);
-    else if (!dirty_.isEmpty())
+        moved = true;
+    } else if (!dirty_.isEmpty()) {
         updateRow(current_, dirty_);
+        // A record whose place in the order stayed is replaced where it is held.
+        const auto stored = reader_->read(rowid);
+        moved = !stored || !reader_->accepts(*stored) || !reader_->replace(*stored);
+    }
     // Only now, with the record on disk, does the cursor leave its editing state.
     state_ = DataSetState::Browse;
     modified_ = false;
     dirty_.clear();
     seenVersion_ = storeVersion();
-    locate(rowid);
+    if (moved) locate(rowid);
+    else loadCurrent();
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
@@ -347,7 +356,7 @@ void DataSet::remove() {
     modified_ = false;
     dirty_.clear();
     seenVersion_ = storeVersion();
-    reader_->invalidate();
+    reader_->forget(current_.rowid);
     loadCurrent();
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);

@@ -61,6 +61,27 @@ void RowReader::invalidate() {
     cacheStart_ = 0;
 }
 
+bool RowReader::replace(const Row& row) {
+    for (Row& held : cache_) {
+        if (held.rowid != row.rowid) continue;
+        for (int c : order_)
+            if (compareValues(held.values.value(c), row.values.value(c)) != 0) return false;
+        held = row;
+        return true;
+    }
+    return false;
+}
+
+void RowReader::forget(qint64 rowid) {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->rowid != rowid) continue;
+        cache_.erase(it);
+        if (count_ > 0) --count_;
+        return;
+    }
+    invalidate();
+}
+
 // --- conditions -----------------------------------------------------------------------------
 
 RowReader::Condition RowReader::filter() const {

@@ -41,6 +41,11 @@ public:
     std::optional<Row> findFirst(int column, const QVariant& value);
     // Forgets counted and fetched rows; the next read goes to the table.
     void invalidate();
+    // A held row changed without moving in the order: its copy is replaced. False when the row
+    // is not held or its place changed; the caller then reads the rows afresh.
+    bool replace(const Row& row);
+    // A row was deleted: it leaves the held rows and the count.
+    void forget(qint64 rowid);
 
     const TableInfo& table() const { return table_; }
     const QList<int>& order() const { return order_; }
