@@ -215,4 +215,22 @@ TEST_F(Suppliers, QueryHoldsItsResultAsOfItsLastRun) {
     EXPECT_EQ(q.recordCount(), 3);
 }
 
+TEST_F(Suppliers, QueryCalculatesItsFieldsForEveryRowItReads) {
+    store.exec(u"UPDATE Tovar SET \"TKol-vo\" = TID, TCena = 0.5"_s);
+    kit::QueryCursor q(nullptr);
+    q.setSql({u"select * from postavshik, tovar"_s, u"where PID=TPID"_s, u"order by TID"_s});
+    kit::Field& tid = q.addField(u"TID"_s);
+    kit::Field& quantity = q.addField(u"TKol-vo"_s);
+    kit::Field& price = q.addField(u"TCena"_s, kit::FieldType::Currency);
+    kit::Field& sum = q.addCalcField(u"TSum"_s, kit::FieldType::Currency);
+    q.setOnCalcFields([&] { sum.setAsFloat(quantity.asFloat() * price.asFloat()); });
+    q.open();
+    QList<double> sums;
+    for (q.first(); !q.eof(); q.next()) sums.append(sum.asFloat());
+    EXPECT_EQ(sums, (QList<double>{5, 5.5, 6, 10}));
+    // A row that is not current is calculated as well when it is shown.
+    EXPECT_EQ(q.displayValue(1, sum).toDouble(), 5.5);
+    EXPECT_EQ(tid.asFloat(), 20.0);
+}
+
 }  // namespace
