@@ -222,14 +222,6 @@ void DataSet::prior() {
     moveTo(pos_ - 1);
 }
 
-void DataSet::moveBy(int distance) {
-    checkActive();
-    settle();
-    moveTo(pos_ + distance);
-    if (distance > 0 && pos_ == reader_->count() - 1) eof_ = true;
-    if (distance < 0 && pos_ == 0) bof_ = true;
-}
-
 // --- edits ----------------------------------------------------------------------------------
 
 void DataSet::settleDetails() {

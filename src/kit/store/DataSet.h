@@ -72,7 +72,6 @@ public:
     void last();
     void next();
     void prior();
-    void moveBy(int distance);
     void moveTo(int pos);
 
     void append();

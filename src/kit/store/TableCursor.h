@@ -17,7 +17,6 @@ public:
     TableCursor(QObject* parent, const QString& tableName, const QString& databaseName = QStringLiteral("TARVELO"));
     ~TableCursor() override;
 
-    const QString& tableName() const { return tableName_; }
     void setIndexName(const QString& name) { indexName_ = name; }
     // Orders by an index whose leading column is the field; equal rows keep key order.
     void setIndexFieldNames(const QString& field) { indexField_ = field; }

@@ -29,8 +29,6 @@ Form::Form(const QString& caption, QSize outerSize, std::optional<QPoint> place)
     if (place) move(*place);
 }
 
-Form* Form::active() { return activeForm(); }
-
 void Form::leaveActive() { activeForm() = nullptr; }
 
 void Form::becomeActive() {

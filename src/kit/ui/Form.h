@@ -23,7 +23,6 @@ public:
 
     // Windows that are not modal (a report preview) hand the activation on explicitly.
     static void leaveActive();
-    static Form* active();
 
 protected:
     virtual void activated() {}
