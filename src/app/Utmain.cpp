@@ -92,7 +92,7 @@ TFmmain::TFmmain() {
         item->setGeometry(8, 20 + 24 * i, 137, 20);
         RadioGroup1Items->addButton(item, i);
     }
-    connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { guarded([this] { RadioGroup1Click(); }); });
+    onSignal(RadioGroup1Items, &QButtonGroup::idClicked, [this] { RadioGroup1Click(); });
 
     Button1 = button(client, u"OK"_s, {360, 290, 75, 25}, [this] { Button1Click(); });
     Button2 = button(client, u"Close"_s, {448, 290, 75, 25}, [this] { Button2Click(); });
@@ -107,7 +107,7 @@ void TFmmain::buildMenu() {
     QMenuBar* bar = menuBar();
     const auto command = [](QWidget* menu, const QString& caption, std::function<void()> handler) {
         auto* action = new QAction(caption, menu);
-        QObject::connect(action, &QAction::triggered, action, [handler] { guarded(handler); });
+        onSignal(action, &QAction::triggered, handler);
         menu->addAction(action);
     };
 

@@ -131,9 +131,9 @@ void TFmpost::buildControls() {
     CheckBox1->setGeometry(596, 338, 130, 20);
     CheckBox1->setFont(pointFont(8, BoldItalic));
     setTextColor(CheckBox1, colors::red);
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { CheckBox1Click(); }); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit1Change(); }); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
+    onSignal(CheckBox1, &QCheckBox::toggled, [this] { CheckBox1Click(); });
+    onSignal(Edit1, &QLineEdit::textChanged, [this] { Edit1Change(); });
+    onSignal(Edit2, &QLineEdit::textChanged, [this] { Edit2Change(); });
 
     Button6 = editing::commandButton(this, u"Поиск записей"_s, colors::green, {790, 232, 116, 25},
                                      [this] { Button6Click(); });

@@ -70,7 +70,7 @@ QPushButton* button(QWidget* parent, const QString& caption, QRect geometry, std
 }
 
 void onClick(QAbstractButton* b, std::function<void()> handler) {
-    QObject::connect(b, &QAbstractButton::clicked, b, [handler = std::move(handler)] { guarded(handler); });
+    onSignal(b, &QAbstractButton::clicked, std::move(handler));
 }
 
 }  // namespace kit::ui

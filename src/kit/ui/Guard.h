@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -13,6 +14,12 @@ struct SilentAbort {};
 // Runs an event handler. An error that leaves it is shown in the general error box and the
 // program goes on; a silent abort ends it quietly. Returns false when the handler did not finish.
 bool guarded(const std::function<void()>& handler);
+
+// Connects a signal to an event handler that runs guarded; the signal's arguments are not passed.
+template <typename Sender, typename Signal>
+void onSignal(Sender* sender, Signal signal, std::function<void()> handler) {
+    QObject::connect(sender, signal, sender, [handler = std::move(handler)] { guarded(handler); });
+}
 
 // The text of the error being handled, for a catch block that shows it itself.
 QString currentErrorText();
