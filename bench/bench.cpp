@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Store.h"
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/dbcontrols/DataSource.h"
 #include "kit/store/Aliases.h"
@@ -177,7 +178,7 @@ std::unique_ptr<OpenGrid> openGrid(QWidget* host) {
         phases.emplace_back(name, msSince(t));
         t = Clock::now();
     };
-    g->cursor = std::make_unique<kit::TableCursor>(nullptr, u"Nakladnaya.DB"_s);
+    g->cursor = std::make_unique<kit::TableCursor>(nullptr, u"Nakladnaya.DB"_s, data::kAlias);
     g->cursor->setIndexFieldNames(u"NtID"_s);
     g->cursor->open();
     phase("cursor open");
@@ -247,7 +248,7 @@ void expect(bool ok, const char* what) {
 class Bench {
 public:
     Bench(const QString& dataDir, int reps) : reps_(reps) {
-        path_ = QDir(dataDir).filePath(kit::Database::kFileName).toUtf8();
+        path_ = QDir(dataDir).filePath(data::kDatabaseFile).toUtf8();
         host_.setWindowTitle(u"Накладные"_s);
         host_.resize(900, 450);
         host_.show();
@@ -447,7 +448,7 @@ int main(int argc, char** argv) {
     }
     if (dataDir.isEmpty()) usage("no data directory");
     dataDir = QDir(dataDir).absolutePath();
-    if (!QFileInfo::exists(QDir(dataDir).filePath(kit::Database::kFileName)))
+    if (!QFileInfo::exists(QDir(dataDir).filePath(data::kDatabaseFile)))
         usage(("no database in " + dataDir.toStdString() + "; make it with tarvelo-bench-data").c_str());
     if (names.isEmpty()) names = kNames;
 
@@ -456,10 +457,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramFonts();
     try {
-        kit::aliases::define(u"TARVELO"_s, dataDir);
+        kit::aliases::define(data::kAlias, dataDir);
         Bench bench(dataDir, reps);
         for (const QString& name : kNames) {
             if (!names.contains(name)) continue;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/Schema.h"
+#include "data/Store.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 
@@ -437,6 +438,7 @@ Counts fill(sqlite3* db) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    data::useStore();
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarvelo-bench-data DIR\n");
         return 1;
@@ -445,11 +447,11 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     try {
         if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create directory " + dir.toStdString());
-        if (QFileInfo::exists(QDir(dir).filePath(kit::Database::kFileName)))
+        if (QFileInfo::exists(QDir(dir).filePath(data::kDatabaseFile)))
             throw std::runtime_error(dir.toStdString() + " already has a database; remove it first");
         data::createDatabase(dir, false);
 
-        const QByteArray path = QDir(dir).filePath(kit::Database::kFileName).toUtf8();
+        const QByteArray path = QDir(dir).filePath(data::kDatabaseFile).toUtf8();
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             const std::string text = db ? sqlite3_errmsg(db) : "out of memory";

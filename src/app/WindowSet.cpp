@@ -8,6 +8,7 @@
 #include "charts/Udiagtpost2.h"
 #include "charts/Utdiagpost.h"
 #include "charts/Utdiagtovar.h"
+#include "data/Store.h"
 #include "data/dmpostU.h"
 #include "editing/Utnakl.h"
 #include "editing/Utpok.h"
@@ -29,6 +30,8 @@
 #include "search/Utpoisk3.h"
 #include "search/Utzappost.h"
 #include "search/Utzaptovar.h"
+
+using namespace Qt::StringLiterals;
 
 namespace app {
 
@@ -98,6 +101,8 @@ void destroyWindowSet() {
 }
 
 int run(QApplication& app) {
+    QApplication::setApplicationDisplayName(u"Tarvelo"_s);
+    data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramFonts();
     try {

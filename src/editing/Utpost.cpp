@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "charts/Udiagtpost2.h"
+#include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
@@ -32,11 +33,11 @@ using kit::FieldType;
 TFmpost* Fmpost = nullptr;
 
 TFmpost::TFmpost() : Form(u"Поставщик"_s, QSize(922, 551)) {
-    post = new kit::TableCursor(this, u"postavshik.DB"_s);
+    post = new kit::TableCursor(this, u"postavshik.DB"_s, data::kAlias);
     post->setIndexFieldNames(u"PID"_s);
-    Query1 = new kit::QueryCursor(this);
+    Query1 = new kit::QueryCursor(this, data::kAlias);
     Query1->setSql({u"select * from postavshik"_s});
-    tovar = new kit::TableCursor(this, u"Tovar.DB"_s);
+    tovar = new kit::TableCursor(this, u"Tovar.DB"_s, data::kAlias);
     tovar->setIndexName(u"TPID"_s);
     tovar->setMaster(post, u"PID"_s);
     declareFields();

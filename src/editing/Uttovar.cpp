@@ -1,6 +1,7 @@
 #include "editing/Uttovar.h"
 
 #include "charts/Utdiagpost.h"
+#include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "kit/dbcontrols/DBComboBox.h"
 #include "kit/dbcontrols/DBEdit.h"
@@ -22,7 +23,7 @@ TFmtovar* Fmtovar = nullptr;
 TFmtovar::TFmtovar() : Form(u"Товар"_s, QSize(708, 489)) {
     // Through the alias like every other cursor, so that the window edits the tables its
     // reports, queries and panels read, wherever the program was started from.
-    tovar = new kit::TableCursor(this, u"tovar.db"_s);
+    tovar = new kit::TableCursor(this, u"tovar.db"_s, data::kAlias);
     declareFields();
     DataSource1 = new kit::DataSource(tovar, this);
     buildControls();

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "data/Store.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/QueryCursor.h"
 #include "kit/store/TableCursor.h"
@@ -43,7 +44,7 @@ protected:
 };
 
 TEST_F(IndexOrder, ForwardBackwardAndJumpsMeetTheSameRowsAsTheEngine) {
-    kit::TableCursor nakl(nullptr, u"Nakladnaya.DB"_s);
+    kit::TableCursor nakl(nullptr, u"Nakladnaya.DB"_s, data::kAlias);
     nakl.setIndexFieldNames(u"NtID"_s);
     nakl.open();
     ASSERT_EQ(nakl.recordCount(), 1000);
@@ -65,7 +66,7 @@ TEST_F(IndexOrder, ForwardBackwardAndJumpsMeetTheSameRowsAsTheEngine) {
 // Posting a change that keeps the record's place, and deleting, leave the cursor where it was and
 // the order as the engine has it.
 TEST_F(IndexOrder, EditsAndDeletesInTheMiddleKeepTheOrder) {
-    kit::TableCursor nakl(nullptr, u"Nakladnaya.DB"_s);
+    kit::TableCursor nakl(nullptr, u"Nakladnaya.DB"_s, data::kAlias);
     nakl.setIndexFieldNames(u"NtID"_s);
     nakl.open();
 
@@ -88,7 +89,8 @@ TEST_F(IndexOrder, EditsAndDeletesInTheMiddleKeepTheOrder) {
     EXPECT_EQ(nakl.recordCount(), 999);
     QList<qint64> now;
     for (int i = 0; i < 999; ++i)
-        now.append(store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
+        now.append(
+            store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
     EXPECT_EQ(currentRowid(nakl), now[300]);
     QList<qint64> forward;
     for (nakl.first(); !nakl.eof(); nakl.next()) forward.append(currentRowid(nakl));
@@ -115,7 +117,7 @@ protected:
     }
 
     TempStore store{TempStore::Content::Empty};
-    kit::TableCursor post{nullptr, u"postavshik.DB"_s};
+    kit::TableCursor post{nullptr, u"postavshik.DB"_s, data::kAlias};
 };
 
 TEST_F(Suppliers, RangeHoldsTheRowsWithinItsBounds) {
@@ -150,7 +152,7 @@ TEST_F(Suppliers, LookupFindsByValueWithFieldNamesInAnyCaseAndLeavesTheCurrentRe
 }
 
 TEST_F(Suppliers, DetailFollowsTheMasterInIndexOrder) {
-    kit::TableCursor tovar(nullptr, u"Tovar.DB"_s);
+    kit::TableCursor tovar(nullptr, u"Tovar.DB"_s, data::kAlias);
     tovar.setIndexName(u"TPID"_s);
     tovar.setMaster(&post, u"PID"_s);
     tovar.open();
@@ -181,7 +183,7 @@ TEST_F(Suppliers, DetailFollowsTheMasterInIndexOrder) {
 }
 
 TEST_F(Suppliers, HostileQueryParametersFindNothingAndChangeNothing) {
-    kit::QueryCursor q(nullptr);
+    kit::QueryCursor q(nullptr, data::kAlias);
     q.setSql({u"select * from postavshik"_s, u"where PName1 = :surname"_s});
     for (const QString& hostile :
          {u"x'; DROP TABLE postavshik; --"_s, u"' OR '1'='1"_s, u"Иванов' --"_s, u"\"; DELETE FROM Tovar; /*"_s}) {
@@ -201,7 +203,7 @@ TEST_F(Suppliers, HostileQueryParametersFindNothingAndChangeNothing) {
 
 // A query holds its result as of its last run, keeps the store's types and refuses changes.
 TEST_F(Suppliers, QueryHoldsItsResultAsOfItsLastRun) {
-    kit::QueryCursor q(nullptr);
+    kit::QueryCursor q(nullptr, data::kAlias);
     q.setSql({u"Select * From postavshik, tovar"_s, u"Where PID=TPID"_s, u"Order by PID"_s});
     q.open();
     EXPECT_EQ(q.recordCount(), 4);
@@ -217,7 +219,7 @@ TEST_F(Suppliers, QueryHoldsItsResultAsOfItsLastRun) {
 
 TEST_F(Suppliers, QueryCalculatesItsFieldsForEveryRowItReads) {
     store.exec(u"UPDATE Tovar SET \"TKol-vo\" = TID, TCena = 0.5"_s);
-    kit::QueryCursor q(nullptr);
+    kit::QueryCursor q(nullptr, data::kAlias);
     q.setSql({u"select * from postavshik, tovar"_s, u"where PID=TPID"_s, u"order by TID"_s});
     kit::Field& tid = q.addField(u"TID"_s);
     kit::Field& quantity = q.addField(u"TKol-vo"_s);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "data/Store.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "support/TempStore.h"
@@ -35,7 +36,7 @@ protected:
 
 TEST_P(CursorStates, LeaveTheCursorAndTheTableAsExpected) {
     const StateCase& c = GetParam();
-    kit::TableCursor post(nullptr, u"postavshik.DB"_s);
+    kit::TableCursor post(nullptr, u"postavshik.DB"_s, data::kAlias);
     post.open();
     if (c.fails)
         EXPECT_THROW(c.act(post), kit::DatabaseError);
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CursorStates, ::testing::ValuesIn(kStateCases),
 // On an empty table the cursor has no record: edit starts a new one, delete has nothing to remove.
 TEST(CursorOnEmptyTable, EditStartsANewRecordAndDeleteFails) {
     TempStore store(TempStore::Content::Empty);
-    kit::TableCursor buyers(nullptr, u"pokupatel.DB"_s);
+    kit::TableCursor buyers(nullptr, u"pokupatel.DB"_s, data::kAlias);
     buyers.open();
     EXPECT_THROW(buyers.remove(), kit::DatabaseError);
     buyers.edit();

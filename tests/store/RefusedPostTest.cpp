@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <functional>
 
+#include "data/Store.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_P(RefusedPost, WritesNothingKeepsTheEditsAndARetryWritesThemAll) {
     const Refusal& r = GetParam();
-    kit::TableCursor post(nullptr, u"postavshik.DB"_s);
+    kit::TableCursor post(nullptr, u"postavshik.DB"_s, data::kAlias);
     post.open();
     r.cause();
     const int before = store.count(u"postavshik"_s);

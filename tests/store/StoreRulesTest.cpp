@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "data/Store.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "support/TempStore.h"
@@ -16,7 +17,7 @@ namespace {
 using Values = QList<std::pair<QString, QVariant>>;
 
 void insertRow(const QString& table, const Values& values) {
-    kit::TableCursor c(nullptr, table);
+    kit::TableCursor c(nullptr, table, data::kAlias);
     c.open();
     c.append();
     for (const auto& [name, value] : values) c.fieldByName(name).setValue(value);
@@ -30,14 +31,14 @@ void seek(kit::TableCursor& c, const QString& field, const QVariant& value) {
 }
 
 void deleteRow(const QString& table, const QString& field, const QVariant& value) {
-    kit::TableCursor c(nullptr, table);
+    kit::TableCursor c(nullptr, table, data::kAlias);
     c.open();
     seek(c, field, value);
     c.remove();
 }
 
 void changeValue(const QString& table, const QString& field, const QVariant& from, const QVariant& to) {
-    kit::TableCursor c(nullptr, table);
+    kit::TableCursor c(nullptr, table, data::kAlias);
     c.open();
     seek(c, field, from);
     c.edit();
@@ -169,7 +170,7 @@ const RuleCase kRuleCases[] = {
      [] {
          insertRow(u"TOVAR.db"_s, {{u"TID"_s, 12}});
          insertRow(u"tovar"_s, {{u"tid"_s, 13}});
-         kit::TableCursor c(nullptr, u"Tovar.DB"_s);
+         kit::TableCursor c(nullptr, u"Tovar.DB"_s, data::kAlias);
          c.open();
          EXPECT_EQ(c.recordCount(), 3);
      },

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "data/Schema.h"
+#include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 
@@ -17,8 +18,9 @@ TempStore::TempStore(Content content) {
     connection_ = u"checks %1"_s.arg(++n);
     savedConfig_ = qgetenv("TARVELO_ENGINE_CONFIG");
     qputenv("TARVELO_ENGINE_CONFIG", configPath().toUtf8());
+    data::useStore();
     QDir().mkpath(dir());
-    kit::aliases::define(u"TARVELO"_s, dir());
+    kit::aliases::define(data::kAlias, dir());
     if (content != Content::None) data::createDatabase(dir(), content == Content::Demo);
 }
 
@@ -26,6 +28,7 @@ TempStore::~TempStore() {
     QSqlDatabase::removeDatabase(connection_);
     kit::Database::closeAll();
     qputenv("TARVELO_ENGINE_CONFIG", savedConfig_);
+    data::useStore();
 }
 
 static QSqlQuery run(const QString& connection, const QString& dir, const QString& sql, const QVariantList& binds) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "data/Store.h"
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/store/TableCursor.h"
@@ -61,7 +62,7 @@ protected:
 
     TempStore store{TempStore::Content::Empty};
     MessageRecorder messages;
-    kit::TableCursor post{nullptr, u"postavshik.DB"_s};
+    kit::TableCursor post{nullptr, u"postavshik.DB"_s, data::kAlias};
     QWidget window;
     kit::DataSource* source = nullptr;
     kit::DBGrid* grid = nullptr;

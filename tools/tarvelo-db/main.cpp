@@ -9,8 +9,10 @@
 #include <stdexcept>
 
 #include "data/Schema.h"
+#include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,12 +75,11 @@ int create(const QStringList& args) {
 
 int alias(const QStringList& args) {
     if (args.size() != 2)
-        return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::aliases::configPath()));
+        return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::engine().configPath));
     const QString& name = args[0];
     static const QRegularExpression valid(u"^[^\\s=\\[\\];#]+$"_s);
     if (!valid.match(name).hasMatch())
-        return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name),
-                            kAliasHelp.arg(kit::aliases::configPath()));
+        return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::engine().configPath));
     const QString dir = QDir(args[1]).absolutePath();
     if (!QFileInfo(dir).isDir()) {
         err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
@@ -90,7 +91,7 @@ int alias(const QStringList& args) {
 }
 
 int listAliases(const QStringList& args) {
-    if (!args.isEmpty()) return badArguments(u"лишние аргументы"_s, kAliasesHelp.arg(kit::aliases::configPath()));
+    if (!args.isEmpty()) return badArguments(u"лишние аргументы"_s, kAliasesHelp.arg(kit::engine().configPath));
     for (const auto& [name, dir] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, dir));
     return 0;
 }
@@ -99,6 +100,7 @@ int listAliases(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    data::useStore();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return badArguments(u"не указана команда"_s, kUsage);
     const QString command = args.takeFirst();
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
         out(kUsage);
         return 0;
     }
-    const QString config = kit::aliases::configPath();
+    const QString config = kit::engine().configPath;
     const bool help = args.contains(u"--help"_s) || args.contains(u"-h"_s);
     try {
         if (command == u"create"_s) {

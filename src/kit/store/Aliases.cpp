@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "kit/store/Engine.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kit::aliases {
@@ -16,7 +18,7 @@ namespace {
 const QString kSection = u"Aliases"_s;
 
 QStringList readLines() {
-    QFile file(configPath());
+    QFile file(engine().configPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     return QString::fromUtf8(file.readAll()).split(u'\n');
 }
@@ -38,14 +40,6 @@ std::optional<std::pair<QString, QString>> aliasLine(const QString& line) {
 }
 
 }  // namespace
-
-QString configPath() {
-    const QString explicitPath = qEnvironmentVariable("TARVELO_ENGINE_CONFIG");
-    if (!explicitPath.isEmpty()) return explicitPath;
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + u"/.config"_s;
-    return base + u"/tarvelo/engine.ini"_s;
-}
 
 QList<std::pair<QString, QString>> all() {
     QList<std::pair<QString, QString>> result;
@@ -107,7 +101,7 @@ void define(const QString& name, const QString& directory) {
         lines.insert(at, entry);
     }
 
-    const QString path = configPath();
+    const QString path = engine().configPath;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||

@@ -5,11 +5,9 @@
 #include <optional>
 #include <utility>
 
-// The engine's configuration: aliases naming data directories, kept in an INI file under [Aliases].
+// The engine's configuration: aliases naming data directories, kept in the INI file that the
+// engine setup names, under [Aliases].
 namespace kit::aliases {
-
-// TARVELO_ENGINE_CONFIG when set, otherwise $XDG_CONFIG_HOME/tarvelo/engine.ini (~/.config by default).
-QString configPath();
 
 // Every alias with its directory, in file order.
 QList<std::pair<QString, QString>> all();

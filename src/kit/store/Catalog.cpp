@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "kit/store/SqlText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kit {
@@ -76,7 +78,7 @@ std::optional<TableInfo> readTableInfo(const QSqlDatabase& db, const QString& ta
     info.name = q.value(0).toString();
 
     // Pragmas take no bound parameters; the name comes from the schema itself and is quoted.
-    const QString quoted = u'"' + QString(info.name).replace(u'"', u"\"\""_s) + u'"';
+    const QString quoted = sql::quoted(info.name);
     QList<std::pair<int, int>> keyParts;
     q.exec(u"PRAGMA table_info(%1)"_s.arg(quoted));
     while (q.next()) {
@@ -92,7 +94,7 @@ std::optional<TableInfo> readTableInfo(const QSqlDatabase& db, const QString& ta
         if (q.value(3).toString() == u"c"_s) indexNames.append(q.value(1).toString());
     for (const QString& name : indexNames) {
         IndexInfo index{name, {}};
-        q.exec(u"PRAGMA index_info(\"%1\")"_s.arg(QString(name).replace(u'"', u"\"\""_s)));
+        q.exec(u"PRAGMA index_info(%1)"_s.arg(sql::quoted(name)));
         while (q.next()) index.columns.append(q.value(1).toInt());
         if (!index.columns.contains(-1) && !index.columns.isEmpty()) info.indexes.append(index);
     }

@@ -315,8 +315,10 @@ void DataSet::post() {
     modified_ = false;
     dirty_.clear();
     seenVersion_ = storeVersion();
-    if (moved) locate(rowid);
-    else loadCurrent();
+    if (moved)
+        locate(rowid);
+    else
+        loadCurrent();
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }

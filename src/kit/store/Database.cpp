@@ -8,6 +8,7 @@
 
 #include "kit/store/Aliases.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +34,7 @@ QString versionKey(const QString& directory, const QString& table) {
 
 QString aliasDirectory(const QString& alias) {
     auto dir = aliases::directory(alias);
-    if (!dir) throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, aliases::configPath()));
+    if (!dir) throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, engine().configPath));
     if (!QFileInfo(*dir).isDir()) throw DatabaseError(u"Каталог %1 псевдонима %2 не существует"_s.arg(*dir, alias));
     return *dir;
 }
@@ -71,9 +72,9 @@ void Database::closeAll() {
 
 Database::Database(const QString& connectionName, const QString& directory, bool create)
     : connectionName_(connectionName), directory_(QDir(directory).absolutePath()) {
-    const QString path = QDir(directory_).filePath(kFileName);
+    const QString path = QDir(directory_).filePath(engine().databaseFile);
     if (!create && !QFileInfo::exists(path))
-        throw DatabaseError(u"В каталоге %1 нет файла базы данных %2"_s.arg(directory_, kFileName));
+        throw DatabaseError(u"В каталоге %1 нет файла базы данных %2"_s.arg(directory_, engine().databaseFile));
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
     db_.setDatabaseName(path);
     db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);

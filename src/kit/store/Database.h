@@ -16,8 +16,6 @@ namespace kit {
 // first cursor that names the alias and is shared by all of them; named connections stand apart.
 class Database {
 public:
-    static inline const QString kFileName = QStringLiteral("tarvelo.sqlite");
-
     // The connection for a database name: a named connection when one is defined, else an alias.
     // Throws DatabaseError when the alias is undefined or its directory or database file is missing.
     static Database& byName(const QString& name);

@@ -10,14 +10,13 @@
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/RowReader.h"
+#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit {
 
 namespace {
-
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
 
 int nextResultNumber() {
     static int n = 0;
@@ -82,7 +81,7 @@ DataSet::Storage QueryCursor::openStorage() {
     const QList<ColumnInfo> columns = resultColumns();
 
     QStringList declarations;
-    for (const ColumnInfo& c : columns) declarations.append(quoted(c.name) + u' ' + declarationOf(c.type, c.size));
+    for (const ColumnInfo& c : columns) declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
     QSqlQuery q(db_->sql());
     if (!q.exec(u"DROP TABLE IF EXISTS temp.%1"_s.arg(resultTable_)) ||
         !q.exec(u"CREATE TEMP TABLE %1 (%2)"_s.arg(resultTable_, declarations.join(u", "_s))))

@@ -16,7 +16,7 @@ class Database;
 class QueryCursor : public DataSet {
     Q_OBJECT
 public:
-    explicit QueryCursor(QObject* parent, const QString& databaseName = QStringLiteral("TARVELO"));
+    explicit QueryCursor(QObject* parent, const QString& databaseName);
     ~QueryCursor() override;
 
     // The statement; lines are joined with line breaks. A new text takes effect at the next open.

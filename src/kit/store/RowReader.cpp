@@ -5,6 +5,7 @@
 
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,19 +16,17 @@ namespace {
 constexpr int kBlock = 64;              // rows per fetch
 constexpr int kMaxCached = 4 * kBlock;  // rows kept around the current position
 
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
-
 }  // namespace
 
 RowReader::RowReader(Database& db, const TableInfo& table, QList<int> order)
     : db_(db), table_(table), order_(std::move(order)) {
     QStringList columns{u"rowid"_s};
-    for (const ColumnInfo& c : table_.columns) columns.append(quoted(c.name));
+    for (const ColumnInfo& c : table_.columns) columns.append(sql::quoted(c.name));
     columnList_ = columns.join(u", "_s);
     QStringList asc, desc;
     for (int c : order_) {
-        asc.append(quoted(table_.columns[c].name));
-        desc.append(quoted(table_.columns[c].name) + u" DESC"_s);
+        asc.append(sql::quoted(table_.columns[c].name));
+        desc.append(sql::quoted(table_.columns[c].name) + u" DESC"_s);
     }
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
@@ -87,7 +86,7 @@ void RowReader::forget(qint64 rowid) {
 RowReader::Condition RowReader::filter() const {
     Condition c;
     if (order_.isEmpty()) return c;
-    const QString lead = quoted(table_.columns[order_.first()].name);
+    const QString lead = sql::quoted(table_.columns[order_.first()].name);
     if (linked_) {
         if (linkValue_.isNull()) {
             c.add(u"%1 IS NULL"_s.arg(lead));
@@ -122,7 +121,7 @@ QVariant RowReader::keyValue(const Row& row, int level) const {
 RowReader::Condition RowReader::prefixEqual(const Row& key, int upTo) const {
     Condition c;
     for (int j = 0; j < upTo; ++j) {
-        const QString col = quoted(table_.columns[order_[j]].name);
+        const QString col = sql::quoted(table_.columns[order_[j]].name);
         const QVariant v = keyValue(key, j);
         if (v.isNull())
             c.add(u"%1 IS NULL"_s.arg(col));
@@ -143,9 +142,9 @@ QList<RowReader::Condition> RowReader::segmentsAfter(const Row& key) const {
         if (level == order_.size())
             c.add(u"rowid > ?"_s, v);
         else if (v.isNull())
-            c.add(u"%1 IS NOT NULL"_s.arg(quoted(table_.columns[order_[level]].name)));
+            c.add(u"%1 IS NOT NULL"_s.arg(sql::quoted(table_.columns[order_[level]].name)));
         else
-            c.add(u"%1 > ?"_s.arg(quoted(table_.columns[order_[level]].name)), v);
+            c.add(u"%1 > ?"_s.arg(sql::quoted(table_.columns[order_[level]].name)), v);
         segments.append(c);
     }
     return segments;
@@ -163,7 +162,7 @@ QList<RowReader::Condition> RowReader::segmentsBefore(const Row& key) const {
             continue;
         }
         if (v.isNull()) continue;  // nothing sorts before an empty value
-        const QString col = quoted(table_.columns[order_[level]].name);
+        const QString col = sql::quoted(table_.columns[order_[level]].name);
         Condition smaller = prefix;
         smaller.add(u"%1 < ?"_s.arg(col), v);
         Condition empty = prefix;
@@ -197,7 +196,7 @@ Row RowReader::rowFrom(const QSqlQuery& q) const {
 
 QList<Row> RowReader::select(const Condition& where, bool descending, int limit, int offset) {
     const Condition c = filter().and_(where);
-    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, quoted(table_.name), c.where(),
+    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, sql::quoted(table_.name), c.where(),
                                                                    descending ? orderDesc_ : orderAsc_);
     if (offset > 0) sql += u" OFFSET ?"_s;
     QSqlQuery& q = prepared(sql);
@@ -215,7 +214,7 @@ QList<Row> RowReader::select(const Condition& where, bool descending, int limit,
 int RowReader::countWhere(const Condition& where) {
     const Condition c = filter().and_(where);
     // Without a condition the engine counts a table from its pages instead of row by row.
-    QSqlQuery& q = prepared(u"SELECT count(*) FROM %1%2"_s.arg(quoted(table_.name), c.where()));
+    QSqlQuery& q = prepared(u"SELECT count(*) FROM %1%2"_s.arg(sql::quoted(table_.name), c.where()));
     int i = 0;
     for (const QVariant& b : c.binds) q.bindValue(i++, b);
     if (!q.exec() || !q.next()) Database::fail(q.lastError(), table_.name);
@@ -299,7 +298,7 @@ int RowReader::positionOf(const Row& row) {
 }
 
 std::optional<Row> RowReader::read(qint64 rowid) {
-    QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, quoted(table_.name)));
+    QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
     q.bindValue(0, rowid);
     if (!q.exec()) Database::fail(q.lastError(), table_.name);
     std::optional<Row> row;
@@ -309,7 +308,7 @@ std::optional<Row> RowReader::read(qint64 rowid) {
 }
 
 std::optional<Row> RowReader::findFirst(int column, const QVariant& value) {
-    QList<Row> rows = select({{u"%1 = ?"_s.arg(quoted(table_.columns[column].name))}, {value}}, false, 1);
+    QList<Row> rows = select({{u"%1 = ?"_s.arg(sql::quoted(table_.columns[column].name))}, {value}}, false, 1);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }

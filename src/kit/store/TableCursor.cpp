@@ -8,16 +8,11 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
 #include "kit/store/RowReader.h"
+#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit {
-
-namespace {
-
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
-
-}  // namespace
 
 // Hears the master's moves and changes of its link field.
 class TableCursor::MasterLink : public DataSetObserver {
@@ -125,13 +120,13 @@ qint64 TableCursor::insertRow(const Row& row) {
     QVariantList values;
     for (int i = 0; i < table_->columns.size(); ++i) {
         if (row.values.value(i).isNull()) continue;
-        names.append(quoted(table_->columns[i].name));
+        names.append(sql::quoted(table_->columns[i].name));
         marks.append(u"?"_s);
         values.append(row.values[i]);
     }
-    const QString sql = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table_->name))
+    const QString sql = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(sql::quoted(table_->name))
                                         : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                                              quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
+                                              sql::quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
     qint64 rowid = 0;
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());
@@ -147,8 +142,8 @@ void TableCursor::updateRow(const Row& row, const QSet<int>& columns) {
     QList<int> changed(columns.begin(), columns.end());
     std::sort(changed.begin(), changed.end());
     QStringList sets;
-    for (int c : changed) sets.append(quoted(table_->columns[c].name) + u" = ?"_s);
-    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(quoted(table_->name), sets.join(u", "_s));
+    for (int c : changed) sets.append(sql::quoted(table_->columns[c].name) + u" = ?"_s);
+    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(sql::quoted(table_->name), sets.join(u", "_s));
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());
         if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
@@ -163,7 +158,7 @@ void TableCursor::updateRow(const Row& row, const QSet<int>& columns) {
 void TableCursor::deleteRow(qint64 rowid) {
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());
-        if (!q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(table_->name))))
+        if (!q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(sql::quoted(table_->name))))
             Database::fail(q.lastError(), table_->name);
         q.bindValue(0, rowid);
         if (!q.exec()) Database::fail(q.lastError(), table_->name);

@@ -14,7 +14,7 @@ class Database;
 class TableCursor : public DataSet {
     Q_OBJECT
 public:
-    TableCursor(QObject* parent, const QString& tableName, const QString& databaseName = QStringLiteral("TARVELO"));
+    TableCursor(QObject* parent, const QString& tableName, const QString& databaseName);
     ~TableCursor() override;
 
     void setIndexName(const QString& name) { indexName_ = name; }

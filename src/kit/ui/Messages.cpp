@@ -20,7 +20,8 @@ bool show(MessageKind kind, const QString& text) {
     QMessageBox box(kind == MessageKind::Error      ? QMessageBox::Critical
                     : kind == MessageKind::Question ? QMessageBox::Question
                                                     : QMessageBox::NoIcon,
-                    u"Tarvelo"_s, text, QMessageBox::NoButton, QApplication::activeWindow());
+                    QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
     if (kind == MessageKind::Question) {
         QPushButton* yes = box.addButton(u"Да"_s, QMessageBox::YesRole);
         box.addButton(u"Нет"_s, QMessageBox::NoRole);

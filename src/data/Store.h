@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where this system keeps its data: the alias its cursors name, the database file of a data
+// directory, and the engine configuration that maps the alias to that directory.
+namespace data {
+
+inline const QString kAlias = QStringLiteral("TARVELO");
+inline const QString kDatabaseFile = QStringLiteral("tarvelo.sqlite");
+
+// TARVELO_ENGINE_CONFIG when set, otherwise $XDG_CONFIG_HOME/tarvelo/engine.ini (~/.config by default).
+QString engineConfigPath();
+
+// Tells the store where the configuration is and what a data directory holds; read afresh at
+// each call, so that a changed TARVELO_ENGINE_CONFIG takes effect.
+void useStore();
+
+}  // namespace data
