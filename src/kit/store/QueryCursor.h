@@ -21,9 +21,11 @@ public:
 
     // The statement; lines are joined with line breaks. A new text takes effect at the next open.
     void setSql(const QStringList& lines);
-    QString sql() const { return sql_; }
+    const QString& sql() const { return sql_; }
     // The statement's one parameter ("?" or ":name"); an unset parameter is empty.
     void setParam(const QVariant& value) { param_ = value; }
+    const QVariant& param() const { return param_; }
+    const QString& databaseName() const { return databaseName_; }
     bool isReadOnly() const override { return true; }
 
 protected:

@@ -17,9 +17,14 @@ public:
     TableCursor(QObject* parent, const QString& tableName, const QString& databaseName);
     ~TableCursor() override;
 
+    const QString& tableName() const { return tableName_; }
+    const QString& databaseName() const { return databaseName_; }
+
     void setIndexName(const QString& name) { indexName_ = name; }
+    const QString& indexName() const { return indexName_; }
     // Orders by an index whose leading column is the field; equal rows keep key order.
     void setIndexFieldNames(const QString& field) { indexField_ = field; }
+    const QString& indexFieldNames() const { return indexField_; }
     // Follows the master's current record: only rows whose leading index column equals the
     // master's field, and new records take that value.
     void setMaster(DataSet* master, const QString& masterField);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "kit/store/DataSet.h"
+#include "kit/ui/Guard.h"
 
 namespace kit::ui {
 
@@ -34,15 +35,18 @@ void Form::leaveActive() { activeForm() = nullptr; }
 void Form::becomeActive() {
     if (activeForm() == this) return;
     activeForm() = this;
-    activated();
+    guarded([this] { activated(); });
 }
 
 void Form::showModal() {
     opener_ = activeForm();
-    resyncCursors(this);
+    guarded([this] {
+        resyncCursors(this);
+        showing();
+    });
     becomeActive();
     exec();
-    if (opener_) resyncCursors(opener_);
+    if (opener_) guarded([this] { resyncCursors(opener_); });
 }
 
 void Form::done(int result) {

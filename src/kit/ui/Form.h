@@ -25,6 +25,9 @@ public:
     static void leaveActive();
 
 protected:
+    // Hooks of the window's own: each time it is opened, before it shows; each activation.
+    // Both run guarded, like every handler.
+    virtual void showing() {}
     virtual void activated() {}
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

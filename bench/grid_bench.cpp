@@ -1,4 +1,4 @@
-// tarvelo-bench [--data DIR] [--reps N] [NAME…]: the invoice grid over a million rows, timed
+// tarvelo-bench-grid [--data DIR] [--reps N] [NAME…]: the invoice grid over a million rows, timed
 // beside the plain SQLite C API doing the least work that shows the same screen. Each figure is
 // the median of several repetitions, ours and the reference taking turns so both see the same
 // caches. One line per figure: NAME key=value …
@@ -7,16 +7,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -26,46 +20,19 @@
 #include "data/Store.h"
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/dbcontrols/DataSource.h"
-#include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Formats.h"
 #include "kit/store/TableCursor.h"
-#include "kit/ui/Controls.h"
+#include "support/BenchSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int kSteps = 20;  // Up presses in grid_step_back
 const QStringList kNames = {u"grid_open"_s, u"grid_last"_s, u"grid_step_back"_s, u"grid_memory"_s};
-
-bool verbose() {
-    static const bool on = qEnvironmentVariableIntValue("TARVELO_BENCH_VERBOSE") > 0;
-    return on;
-}
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
-// VmHWM / VmRSS of this process in MB.
-double statusMb(const char* key) {
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
 
 // --- the reference: the C API straight ------------------------------------------------------
 
@@ -241,10 +208,6 @@ void logPresses(const char* what) {
     pressTimes = {};
 }
 
-void expect(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("check failed: ") + what);
-}
-
 class Bench {
 public:
     Bench(const QString& dataDir, int reps) : reps_(reps) {
@@ -253,7 +216,7 @@ public:
         host_.resize(900, 450);
         host_.show();
         QApplication::processEvents();
-        baseMb_ = statusMb("VmHWM");
+        baseMb_ = peakMb();
     }
 
     ~Bench() {
@@ -415,56 +378,15 @@ private:
     double baseMb_ = 0;
 };
 
-[[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr,
-                 "tarvelo-bench: %s\n"
-                 "usage: tarvelo-bench [--data DIR] [--reps N] [NAME...]\n"
-                 "  DIR: a data directory made by tarvelo-bench-data (default: $TARVELO_BENCH_DATA)\n"
-                 "  NAME: grid_open grid_last grid_step_back grid_memory (default: all, in this order)\n",
-                 message);
-    std::exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
-    int reps = 0;
-    QStringList names;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == u"--data"_s || arg == u"--reps"_s) {
-            if (i + 1 >= argc) usage("missing value");
-            const QString value = QString::fromLocal8Bit(argv[++i]);
-            if (arg == u"--data"_s)
-                dataDir = value;
-            else if (bool ok = false; (reps = value.toInt(&ok)), !ok || reps < 1)
-                usage("--reps wants a positive number");
-        } else if (kNames.contains(arg)) {
-            names.append(arg);
-        } else {
-            usage(("unknown benchmark " + arg.toStdString()).c_str());
-        }
-    }
-    if (dataDir.isEmpty()) usage("no data directory");
-    dataDir = QDir(dataDir).absolutePath();
-    if (!QFileInfo::exists(QDir(dataDir).filePath(data::kDatabaseFile)))
-        usage(("no database in " + dataDir.toStdString() + "; make it with tarvelo-bench-data").c_str());
-    if (names.isEmpty()) names = kNames;
-
-    // Our own alias file, so the user's configuration is neither read nor written.
-    qputenv("TARVELO_ENGINE_CONFIG", QDir(dataDir).filePath(u"engine.ini"_s).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-
+    const Options options = parseOptions(argc, argv, "tarvelo-bench-grid", kNames);
     QApplication app(argc, argv);
-    data::useStore();
-    kit::formats::useSystemLocale();
-    kit::ui::useProgramFonts();
     try {
-        kit::aliases::define(data::kAlias, dataDir);
-        Bench bench(dataDir, reps);
-        for (const QString& name : kNames) {
-            if (!names.contains(name)) continue;
+        useOffice(options.dataDir);
+        Bench bench(options.dataDir, options.reps);
+        for (const QString& name : options.names) {
             if (name == u"grid_open"_s)
                 bench.gridOpen();
             else if (name == u"grid_last"_s)
@@ -476,9 +398,9 @@ int main(int argc, char** argv) {
         }
         return 0;
     } catch (const kit::DatabaseError& e) {
-        std::fprintf(stderr, "tarvelo-bench: %s\n", e.text().toLocal8Bit().constData());
+        std::fprintf(stderr, "tarvelo-bench-grid: %s\n", e.text().toLocal8Bit().constData());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tarvelo-bench: %s\n", e.what());
+        std::fprintf(stderr, "tarvelo-bench-grid: %s\n", e.what());
     }
     return 1;
 }

@@ -1,0 +1,110 @@
+#include "support/BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "data/Store.h"
+#include "kit/store/Aliases.h"
+#include "kit/store/Formats.h"
+#include "kit/ui/Controls.h"
+
+using namespace Qt::StringLiterals;
+
+namespace bench {
+
+namespace {
+
+[[noreturn]] void usage(const char* program, const QStringList& known, const std::string& message) {
+    std::fprintf(stderr,
+                 "%s: %s\n"
+                 "usage: %s [--data DIR] [--reps N] [--list] [NAME...]\n"
+                 "  DIR: a data directory made by tarvelo-bench-data (default: $TARVELO_BENCH_DATA)\n"
+                 "  NAME: %s (default: all, in this order)\n",
+                 program, message.c_str(), program, known.join(u' ').toLocal8Bit().constData());
+    std::exit(2);
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv, const char* program, const QStringList& known) {
+    Options o;
+    o.dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == u"--list"_s) {
+            std::printf("%s\n", known.join(u'\n').toLocal8Bit().constData());
+            std::exit(0);
+        }
+        if (arg == u"--data"_s || arg == u"--reps"_s) {
+            if (i + 1 >= argc) usage(program, known, "missing value");
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            if (arg == u"--data"_s)
+                o.dataDir = value;
+            else if (bool ok = false; (o.reps = value.toInt(&ok)), !ok || o.reps < 1)
+                usage(program, known, "--reps wants a positive number");
+        } else if (known.contains(arg)) {
+            o.names.append(arg);
+        } else {
+            usage(program, known, "unknown benchmark " + arg.toStdString());
+        }
+    }
+    if (o.dataDir.isEmpty()) usage(program, known, "no data directory");
+    o.dataDir = QDir(o.dataDir).absolutePath();
+    if (!QFileInfo::exists(QDir(o.dataDir).filePath(data::kDatabaseFile)))
+        usage(program, known, "no database in " + o.dataDir.toStdString() + "; make it with tarvelo-bench-data");
+    QStringList ordered;
+    for (const QString& name : known)
+        if (o.names.isEmpty() || o.names.contains(name)) ordered.append(name);
+    o.names = ordered;
+
+    // Our own alias file, so the user's configuration is neither read nor written.
+    qputenv("TARVELO_ENGINE_CONFIG", QDir(o.dataDir).filePath(u"engine.ini"_s).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return o;
+}
+
+void useOffice(const QString& dataDir) {
+    data::useStore();
+    kit::formats::useSystemLocale();
+    kit::ui::useProgramFonts();
+    kit::aliases::define(data::kAlias, dataDir);
+}
+
+bool verbose() {
+    static const bool on = qEnvironmentVariableIntValue("TARVELO_BENCH_VERBOSE") > 0;
+    return on;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+double statusMb(const char* key) {
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+double peakMb() { return statusMb("VmHWM"); }
+
+void expect(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string("check failed: ") + what);
+}
+
+}  // namespace bench

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <vector>
+
+// What every benchmark program shares: its command line, the large office it runs on, and the
+// arithmetic of its figures. A program prints one line per figure: NAME key=value …
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    QString dataDir;  // a data directory made by tarvelo-bench-data
+    int reps = 0;     // 0: the benchmark's own number of repetitions
+    QStringList names;
+};
+
+// Reads [--data DIR] [--reps N] [--list] [NAME…] (DIR defaults to $TARVELO_BENCH_DATA); --list prints
+// the known names and exits. No names: all of them, in their order. Sets the environment the
+// program then needs: its own engine configuration beside the data, and the offscreen platform.
+Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
+
+// After the application object exists: the store set up over the office, the program's locale and
+// fonts, and the alias naming the data directory.
+void useOffice(const QString& dataDir);
+
+// Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.
+bool verbose();
+
+double msSince(Clock::time_point start);
+double median(std::vector<double> values);
+// VmHWM (peak) or VmRSS (now) of this process, in MB.
+double statusMb(const char* key);
+double peakMb();
+
+// Throws when a benchmark's own check of what it did fails.
+void expect(bool ok, const char* what);
+
+}  // namespace bench
