@@ -49,16 +49,18 @@ protected:
 };
 
 TEST_F(GoodsWindow, SumIsQuantityTimesPriceInMoneyFormat) {
-    moveToGoods(1);
-    EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney10);
-    EXPECT_EQ(gridSum(), kMoney10);
+    whileShown(Fmtovar, [&] {
+        moveToGoods(1);
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney10);
+        EXPECT_EQ(gridSum(), kMoney10);
 
-    moveToGoods(store.scalar(u"SELECT TID FROM Tovar WHERE TCena IS NULL AND \"TKol-vo\" > 0"_s).toDouble());
-    EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney0);
+        moveToGoods(store.scalar(u"SELECT TID FROM Tovar WHERE TCena IS NULL AND \"TKol-vo\" > 0"_s).toDouble());
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney0);
 
-    Fmtovar->Button1->click();
-    EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney0);
-    Fmtovar->Button2->click();
+        Fmtovar->Button1->click();
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney0);
+        Fmtovar->Button2->click();
+    });
 }
 
 TEST_F(GoodsWindow, SumFollowsAChangedQuantityAsSoonAsItIsStoredAndIsNeverWritten) {

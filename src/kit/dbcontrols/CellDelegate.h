@@ -3,14 +3,14 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-class QLineEdit;
-
 namespace kit {
 
 class DBGrid;
+class FieldEditor;
 
-// The in-place editor of a grid cell: it starts editing the record on the first change and
-// writes its text into the field when the clerk leaves the cell; a refused text stays in the cell.
+// The in-place editor of a grid cell: a field editor over the cell's column. Leaving the cell,
+// by Tab, Enter or the focus, writes its text into the field; a refused text stays in the cell.
+// Esc with nothing typed closes the cell and cancels the record's pending edit.
 class CellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -20,20 +20,15 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
-    // Writes a changed editor text into its field; throws when the field refuses it.
+    // Writes a changed cell text into its field; throws when the field refuses it.
     void commitOpenEditor();
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void edited(QLineEdit* editor, int column);
-    bool tryCommit(QLineEdit* editor);
-
     DBGrid* grid_;
-    mutable QPointer<QLineEdit> editor_;
-    mutable int column_ = -1;
-    bool modified_ = false;
+    mutable QPointer<FieldEditor> editor_;
 };
 
 }  // namespace kit

@@ -6,20 +6,28 @@ namespace kit {
 
 CursorModel::CursorModel(DataSet* dataSet, QList<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), dataSet_(dataSet), declared_(std::move(columns)) {
-    reset();
+    resolveColumns();  // no rows yet: they are read when the grid is first shown
 }
 
+void CursorModel::resolveColumns() {
+    // A grid without a column list shows every field object of its cursor, in field order.
+    resolved_ = declared_;
+    if (resolved_.isEmpty() && dataSet_)
+        for (Field* f : dataSet_->fields()) resolved_.append({f->fieldName(), {}, 0});
+}
+
+// An empty table that can be edited shows one blank row, so that the clerk can type the first
+// record into it.
 int CursorModel::shownRows() const {
-    const int total = dataSet_ ? dataSet_->displayCount() : 0;
+    if (!dataSet_ || !dataSet_->isActive()) return 0;
+    const int total = dataSet_->displayCount();
+    if (total == 0) return dataSet_->isReadOnly() ? 0 : 1;
     return std::clamp(total - top_, 0, capacity_);
 }
 
 void CursorModel::reset() {
     beginResetModel();
-    // A grid without a column list shows every field object of its cursor, in field order.
-    resolved_ = declared_;
-    if (resolved_.isEmpty() && dataSet_)
-        for (Field* f : dataSet_->fields()) resolved_.append({f->fieldName(), {}, 0});
+    resolveColumns();
     rows_ = shownRows();
     endResetModel();
 }

@@ -45,6 +45,7 @@ public:
 
 private:
     int shownRows() const;
+    void resolveColumns();
 
     QPointer<DataSet> dataSet_;
     QList<GridColumn> declared_;

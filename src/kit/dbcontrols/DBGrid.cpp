@@ -39,12 +39,12 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
     verticalScrollBar()->hide();
     addScrollBarWidget(rowBar_, Qt::AlignTop);
     connect(rowBar_, &QScrollBar::valueChanged, this, [this](int row) {
-        if (row != dataSet()->currentDisplayRow()) moveToRow(row);
+        if (row == dataSet()->currentDisplayRow()) return;
+        move([this, row] { dataSet()->moveTo(row); });
     });
 
     source_->addControl(this);
     applyColumnWidths();
-    followCursor();
 }
 
 DBGrid::~DBGrid() {
@@ -75,6 +75,12 @@ QModelIndex DBGrid::cellOf(int displayRow, int column) const {
 }
 
 void DBGrid::followCursor() {
+    // A grid out of sight reads nothing; it catches up when it is shown.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     DataSet* ds = dataSet();
     const int row = ds->currentDisplayRow();
     const int rows = rowsOnScreen();
@@ -105,25 +111,24 @@ void DBGrid::followCursor() {
     if (currentIndex() != cell) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
 }
 
-void DBGrid::moveToRow(int displayRow) {
-    DataSet* ds = dataSet();
-    ui::guarded([&] {
-        const int last = ds->displayCount() - 1;
-        if (displayRow >= last && last >= 0 && ds->state() != DataSetState::Insert)
-            ds->last();
-        else if (displayRow <= 0)
-            ds->first();
-        else
-            ds->moveToDisplayRow(std::min(displayRow, last));
-    });
+void DBGrid::move(const std::function<void()>& movement) {
+    ui::guarded(movement);
     followCursor();
 }
 
+void DBGrid::cancelPendingEdit() {
+    move([this] { dataSet()->cancel(); });
+}
+
 void DBGrid::refresh(DataEvent event, Field*) {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     switch (event) {
         case DataEvent::DataSetChange: {
             const int columns = model_->columnCount();
-            model_->reset();
+            model_->rowsChanged();
             if (model_->columnCount() != columns) applyColumnWidths();
             break;
         }
@@ -141,46 +146,56 @@ void DBGrid::commit() { delegate_->commitOpenEditor(); }
 
 void DBGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    followCursor();
+    ui::guarded([this] { followCursor(); });
 }
 
+void DBGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (!stale_) return;
+    ui::guarded([this] {
+        model_->rowsChanged();
+        followCursor();
+    });
+}
+
+// Steps are the cursor's own, taken after settling the current record: Up and Down are the record
+// before and after the settled one, wherever it now stands in the order.
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     DataSet* ds = dataSet();
-    const int row = ds->currentDisplayRow();
     const int column = std::max(0, currentIndex().column());
     const bool ctrl = modifiers & Qt::ControlModifier;
-    int target = row;
+    // From a new record the clerk has not touched, Up only drops it and Down does nothing.
+    const bool untouchedNew = ds->state() == DataSetState::Insert && !ds->isModified();
     switch (action) {
         case MoveUp:
-            target = row - 1;
+            move([ds, untouchedNew] { untouchedNew ? ds->cancel() : ds->prior(); });
             break;
         case MoveDown:
-            target = row + 1;
+            if (!untouchedNew) move([ds] { ds->next(); });
             break;
         case MovePageUp:
-            target = row - rowsOnScreen();
+            move([this, ds] { ds->moveBy(-rowsOnScreen()); });
             break;
         case MovePageDown:
-            target = row + rowsOnScreen();
+            move([this, ds] { ds->moveBy(rowsOnScreen()); });
             break;
         case MoveHome:
-            target = ctrl ? 0 : row;
+            if (ctrl) move([ds] { ds->first(); });
             break;
         case MoveEnd:
-            target = ctrl ? ds->displayCount() - 1 : row;
+            if (ctrl) move([ds] { ds->last(); });
             break;
         default: {
             // Across the columns of the row; Tab past the last column goes on to the next row.
             const QModelIndex next = QTableView::moveCursor(action, modifiers);
             if (!next.isValid()) return next;
-            target = model_->top() + next.row();
+            const int target = model_->top() + next.row();
+            const int row = ds->currentDisplayRow();
             if (target == row) return next;
-            moveToRow(target);
+            move([ds, forward = target > row] { forward ? ds->next() : ds->prior(); });
             return cellOf(ds->currentDisplayRow(), next.column());
         }
     }
-    target = std::clamp(target, 0, std::max(0, ds->displayCount() - 1));
-    if (target != row) moveToRow(target);
     return cellOf(ds->currentDisplayRow(), column);
 }
 
@@ -217,8 +232,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Escape:
             if (ds->isEditing()) {
-                ui::guarded([ds] { ds->cancel(); });
-                followCursor();
+                cancelPendingEdit();
                 return;
             }
             break;
@@ -242,10 +256,13 @@ void DBGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
+// Three rows per notch of a wheel; touchpads and fine wheels send parts of a notch, which add up.
 void DBGrid::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) return;
-    moveToRow(std::max(0, dataSet()->currentDisplayRow() - 3 * notches));
+    constexpr int kDeltaPerRow = 120 / 3;
+    wheelDelta_ += event->angleDelta().y();
+    const int rows = wheelDelta_ / kDeltaPerRow;
+    wheelDelta_ -= rows * kDeltaPerRow;
+    if (rows != 0) move([this, rows] { dataSet()->moveBy(-rows); });
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 #include "kit/dbcontrols/CursorModel.h"
 #include "kit/dbcontrols/DataSource.h"
@@ -33,6 +34,8 @@ public:
 
     void refresh(DataEvent event, Field* field) override;
     void commit() override;
+    // Esc: the current record's pending edit is dropped.
+    void cancelPendingEdit();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -40,11 +43,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CellDelegate;
     void followCursor();
-    void moveToRow(int displayRow);
+    // Runs a movement of the cursor guarded, then shows where it went.
+    void move(const std::function<void()>& movement);
     int rowsOnScreen() const;
     void applyColumnWidths();
     DataSet* dataSet() const { return source_->dataSet(); }
@@ -54,6 +59,8 @@ private:
     CellDelegate* delegate_;
     QScrollBar* rowBar_;
     int shownCurrent_ = -1;  // the display row last marked current
+    bool stale_ = true;      // events came while the grid was out of sight
+    int wheelDelta_ = 0;     // wheel movement not yet worth a row
 };
 
 }  // namespace kit

@@ -15,13 +15,20 @@ DataSet::~DataSet() = default;
 // --- fields ---------------------------------------------------------------------------------
 
 Field& DataSet::addField(const QString& name, std::optional<FieldType> type, int size) {
+    checkClosedForFields(name);
     fields_.push_back(std::make_unique<Field>(*this, name, type, size, false));
     return *fields_.back();
 }
 
 Field& DataSet::addCalcField(const QString& name, FieldType type, int size) {
+    checkClosedForFields(name);
     fields_.push_back(std::make_unique<Field>(*this, name, type, size, true));
     return *fields_.back();
+}
+
+// Field objects are bound to the columns when the cursor opens; one added later would have none.
+void DataSet::checkClosedForFields(const QString& name) const {
+    if (isActive()) fail(u"поле %1 нельзя добавить к открытому набору данных"_s.arg(name));
 }
 
 QList<Field*> DataSet::fields() const {
@@ -72,9 +79,9 @@ void DataSet::open() {
     state_ = DataSetState::Browse;
     seenVersion_ = storeVersion();
     pos_ = 0;
-    loadCurrent();
+    loaded_ = false;  // the first record is read when something asks for it
     bof_ = true;
-    eof_ = !hasCurrent_;
+    eofKnown_ = false;
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
@@ -86,6 +93,7 @@ void DataSet::close() {
     modified_ = false;
     dirty_.clear();
     hasCurrent_ = false;
+    loaded_ = true;
     current_ = Row();
     reader_.reset();
     closeStorage();
@@ -121,18 +129,43 @@ void DataSet::calculate(Row& row) {
     calcRow_ = saved;
 }
 
-void DataSet::loadCurrent() {
-    const int n = reader_->count();
-    if (n == 0) {
+void DataSet::loadCurrent() const {
+    auto* self = const_cast<DataSet*>(this);
+    loaded_ = true;
+    Row* row = reader_->tryAt(std::max(0, pos_));
+    if (!row && pos_ > 0) {
+        pos_ = std::max(0, reader_->count() - 1);
+        row = reader_->tryAt(pos_);
+    }
+    if (!row) {
         hasCurrent_ = false;
         pos_ = 0;
         current_ = blankRow();
         return;
     }
-    pos_ = std::clamp(pos_, 0, n - 1);
-    current_ = reader_->at(pos_);
-    calculate(current_);
+    current_ = *row;
+    self->calculate(current_);
     hasCurrent_ = true;
+}
+
+void DataSet::ensureLoaded() const {
+    if (!loaded_ && isActive()) loadCurrent();
+}
+
+bool DataSet::bof() const { return bof_; }
+
+bool DataSet::eof() const {
+    ensureLoaded();
+    if (!eofKnown_) {
+        eof_ = !hasCurrent_;
+        eofKnown_ = true;
+    }
+    return eof_;
+}
+
+int DataSet::recNo() const {
+    ensureLoaded();
+    return hasCurrent_ ? pos_ : -1;
 }
 
 void DataSet::locate(qint64 rowid) {
@@ -151,8 +184,13 @@ void DataSet::reload() {
     pos_ = 0;
     loadCurrent();
     bof_ = true;
-    eof_ = !hasCurrent_;
+    setEof(!hasCurrent_);
     notify(DataEvent::DataSetChange);
+}
+
+void DataSet::setEof(bool eof) {
+    eof_ = eof;
+    eofKnown_ = true;
 }
 
 void DataSet::resyncIfStale() {
@@ -172,22 +210,48 @@ int DataSet::recordCount() {
     return reader_->count();
 }
 
-// --- moves ----------------------------------------------------------------------------------
-
-void DataSet::moveTo(int pos) {
+bool DataSet::isEmpty() {
     checkActive();
-    settle();
-    const int n = reader_->count();
-    bof_ = eof_ = false;
-    if (n == 0) {
-        bof_ = eof_ = true;
-        return;
+    return reader_->tryAt(0) == nullptr;
+}
+
+// --- moves ----------------------------------------------------------------------------------
+// Every move settles the current record first and only then computes its target: the settled
+// record may have moved in the order, or a new one may have been dropped.
+
+void DataSet::go(int pos) {
+    bof_ = false;
+    setEof(false);
+    if (pos < 0) pos = 0;
+    if (!reader_->tryAt(pos)) {
+        const int n = reader_->count();
+        if (n == 0) {
+            bof_ = true;
+            setEof(true);
+            loadCurrent();
+            return;
+        }
+        pos = n - 1;
     }
-    pos = std::clamp(pos, 0, n - 1);
+    ensureLoaded();
     if (pos == pos_ && hasCurrent_) return;
     pos_ = pos;
     loadCurrent();
     notify(DataEvent::RecordChange);
+}
+
+void DataSet::moveTo(int pos) {
+    checkActive();
+    settle();
+    go(pos);
+}
+
+void DataSet::moveBy(int delta) {
+    checkActive();
+    settle();
+    ensureLoaded();
+    go(pos_ + delta);
+    if (delta < 0 && pos_ == 0) bof_ = true;
 }
 
 void DataSet::first() {
@@ -197,29 +261,31 @@ void DataSet::first() {
 
 void DataSet::last() {
     checkActive();
-    moveTo(reader_->count() - 1);
-    eof_ = true;
+    settle();
+    go(reader_->count() - 1);
+    setEof(true);
 }
 
-// The target of a step is taken after settling: a posted record may have moved in the order.
 void DataSet::next() {
     checkActive();
     settle();
-    if (pos_ >= reader_->count() - 1) {
-        eof_ = true;
+    ensureLoaded();
+    if (!reader_->tryAt(pos_ + 1)) {
+        setEof(true);
         return;
     }
-    moveTo(pos_ + 1);
+    go(pos_ + 1);
 }
 
 void DataSet::prior() {
     checkActive();
     settle();
+    ensureLoaded();
     if (pos_ <= 0) {
         bof_ = true;
         return;
     }
-    moveTo(pos_ - 1);
+    go(pos_ - 1);
 }
 
 // --- edits ----------------------------------------------------------------------------------
@@ -250,18 +316,20 @@ void DataSet::beginInsert(bool atEnd) {
     checkActive();
     checkCanModify();
     settle();
-    const int n = reader_->count();
+    ensureLoaded();
     posBeforeInsert_ = pos_;
-    insertPos_ = atEnd || !hasCurrent_ ? n : pos_;
+    insertPos_ = atEnd || !hasCurrent_ ? kAtEnd : pos_;
     current_ = blankRow();
     current_.rowid = 0;
     initNewRecord(current_);
     state_ = DataSetState::Insert;
     calculate(current_);
     hasCurrent_ = true;
+    loaded_ = true;
     modified_ = false;  // the link value of a detail is no change of the clerk's
     dirty_.clear();
-    bof_ = eof_ = false;
+    bof_ = false;
+    setEof(false);
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
@@ -273,7 +341,8 @@ void DataSet::insert() { beginInsert(false); }
 void DataSet::edit() {
     checkActive();
     if (isEditing()) return;
-    if (reader_->count() == 0) {
+    ensureLoaded();
+    if (!hasCurrent_) {
         append();
         return;
     }
@@ -342,7 +411,8 @@ void DataSet::remove() {
         cancel();
         return;
     }
-    if (reader_->count() == 0) fail(u"операция невозможна: набор данных пуст"_s);
+    ensureLoaded();
+    if (!hasCurrent_) fail(u"операция невозможна: набор данных пуст"_s);
     settleDetails();
     checkCanModify();
     deleteRow(current_.rowid);
@@ -363,14 +433,17 @@ int DataSet::displayCount() {
     return reader_->count() + (state_ == DataSetState::Insert ? 1 : 0);
 }
 
+int DataSet::insertRow() { return insertPos_ == kAtEnd ? reader_->count() : insertPos_; }
+
 int DataSet::currentDisplayRow() {
     if (!isActive()) return -1;
-    if (state_ == DataSetState::Insert) return insertPos_;
+    if (state_ == DataSetState::Insert) return insertRow();
+    ensureLoaded();
     return hasCurrent_ ? pos_ : -1;
 }
 
-int DataSet::storedIndexOf(int displayRow) const {
-    return state_ == DataSetState::Insert && displayRow > insertPos_ ? displayRow - 1 : displayRow;
+int DataSet::storedIndexOf(int displayRow) {
+    return state_ == DataSetState::Insert && displayRow > insertRow() ? displayRow - 1 : displayRow;
 }
 
 QVariant DataSet::displayValue(int row, const Field& field) {
@@ -416,6 +489,7 @@ std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVari
 
 QVariant DataSet::fieldValue(const Field& field) const {
     if (calcRow_) return calcRow_->values.value(field.slot());
+    ensureLoaded();
     if (!hasCurrent_) return {};
     return current_.values.value(field.slot());
 }

@@ -44,7 +44,8 @@ public:
     explicit DataSet(QObject* parent);
     ~DataSet() override;
 
-    // Field objects, declared before the cursor opens. Without a type the column's own is used.
+    // Field objects, declared before the cursor opens (adding one to an open cursor is refused).
+    // Without a type the column's own is used.
     Field& addField(const QString& name, std::optional<FieldType> type = {}, int size = 0);
     Field& addCalcField(const QString& name, FieldType type, int size = 0);
     QList<Field*> fields() const;
@@ -62,16 +63,18 @@ public:
     virtual bool isReadOnly() const { return false; }
 
     int recordCount();
-    bool isEmpty() { return recordCount() == 0; }
-    int recNo() const { return hasCurrent_ ? pos_ : -1; }  // 0-based position of the current record
-    bool bof() const { return bof_; }
-    bool eof() const { return eof_; }
+    bool isEmpty();
+    int recNo() const;  // 0-based position of the current record
+    bool bof() const;
+    bool eof() const;
 
-    // Moves settle the current record first and happen only if that succeeds.
+    // Moves settle the current record first, happen only if that succeeds, and compute their
+    // target only then.
     void first();
     void last();
     void next();
     void prior();
+    void moveBy(int delta);
     void moveTo(int pos);
 
     void append();
@@ -133,14 +136,19 @@ protected:
 
 private:
     void checkActive() const;
+    void checkClosedForFields(const QString& name) const;
+    void go(int pos);
+    void setEof(bool eof);
+    int insertRow();
     void beginInsert(bool atEnd);
     void updateRecord();
-    void loadCurrent();
+    void loadCurrent() const;
+    void ensureLoaded() const;
     void locate(qint64 rowid);
     Row blankRow() const;
     void calculate(Row& row);
     void bindFields(const TableInfo& table);
-    int storedIndexOf(int displayRow) const;
+    int storedIndexOf(int displayRow);
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::function<void()> onCalcFields_;
@@ -148,15 +156,21 @@ private:
     QList<DataSetObserver*> observers_;
     QList<DataSet*> details_;
 
+    static constexpr int kAtEnd = -1;
+
     DataSetState state_ = DataSetState::Inactive;
-    Row current_;
-    bool hasCurrent_ = false;
-    int pos_ = 0;
-    int insertPos_ = 0;
+    // The current record is read when first asked for, not when the cursor opens.
+    mutable Row current_;
+    mutable bool hasCurrent_ = false;
+    mutable bool loaded_ = true;
+    mutable int pos_ = 0;
+    int insertPos_ = 0;  // the display row of a new record, or kAtEnd
     int posBeforeInsert_ = 0;
     bool modified_ = false;
     QSet<int> dirty_;
-    bool bof_ = true, eof_ = true;
+    bool bof_ = true;
+    mutable bool eof_ = true;
+    mutable bool eofKnown_ = true;
     int slots_ = 0;
     Row* calcRow_ = nullptr;
     quint64 seenVersion_ = 0;

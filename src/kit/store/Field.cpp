@@ -1,7 +1,12 @@
 #include "kit/store/Field.h"
 
+#include <cmath>
+
 #include "kit/store/DataSet.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kit {
 
@@ -40,24 +45,44 @@ QString Field::displayTextOf(const QVariant& value) const { return formats::disp
 QString Field::editTextOf(const QVariant& value) const { return formats::editText(type_, value); }
 
 QVariant Field::parse(const QString& text) const {
-    QVariant v = formats::parse(type_, text, name_);
-    // A text longer than the field is cut to its size, as the store keeps at most that many.
-    if (type_ == FieldType::String && size_ > 0 && v.toString().size() > size_) v = v.toString().left(size_);
+    const QVariant v = formats::parse(type_, text, displayLabel());
+    if (type_ == FieldType::String && size_ > 0 && text.size() > size_)
+        throw DatabaseError(u"«%1» — текст длиннее %2 символов для поля %3"_s.arg(text).arg(size_).arg(displayLabel()));
     return v;
 }
 
-void Field::setValue(const QVariant& value) {
-    QVariant v = value;
-    if (type_ == FieldType::Date && !v.isNull())
-        v = formats::storedDate(formats::dateOf(v));
-    else if ((type_ == FieldType::Float || type_ == FieldType::Currency) && !v.isNull())
-        v = v.toDouble();
-    else if (type_ == FieldType::String && !v.isNull())
-        v = parse(v.toString());
-    dataSet_.setFieldValue(*this, v);
+// A value set by a handler or a calculation goes through the same conversion as typed text: a text
+// is parsed by the field's type, a number or a date is taken as it is where the type holds it.
+QVariant Field::convert(const QVariant& value) const {
+    if (value.isNull()) return {};
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return parse(value.toString());
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            if (type_ == FieldType::Date) break;
+            if (type_ == FieldType::String) return parse(formats::plainText(FieldType::Float, value));
+            // A calculation that overflows shows empty rather than refusing the whole record.
+            if (calculated_ && !std::isfinite(value.toDouble())) return {};
+            return formats::storedNumber(value.toDouble(), displayLabel());
+        case QMetaType::QDate:
+            if (type_ == FieldType::Date) return formats::storedDate(value.toDate());
+            if (type_ == FieldType::String) return parse(formats::displayText(FieldType::Date, value));
+            break;
+        default:
+            break;
+    }
+    throw DatabaseError(
+        u"значение типа %1 не подходит для поля %2"_s.arg(QString::fromLatin1(value.typeName()), displayLabel()));
 }
 
-void Field::setAsDate(const QDate& date) { setValue(formats::storedDate(date)); }
+void Field::setValue(const QVariant& value) { dataSet_.setFieldValue(*this, convert(value)); }
+
+void Field::setAsDate(const QDate& date) { setValue(date.isValid() ? QVariant(date) : QVariant()); }
 
 void Field::setAsString(const QString& text) { dataSet_.setFieldValue(*this, parse(text)); }
 

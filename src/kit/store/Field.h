@@ -49,6 +49,8 @@ public:
     QString displayText() const;
     QString editText() const;
 
+    // Converts the value as typed text is converted (a text by the field's type, a number or a
+    // date where the type holds it); throws DatabaseError when it does not convert.
     void setValue(const QVariant& value);
     void setAsFloat(double value) { setValue(value); }
     void setAsDate(const QDate& date);
@@ -60,6 +62,7 @@ public:
     QString displayTextOf(const QVariant& value) const;
     QString editTextOf(const QVariant& value) const;
     QVariant parse(const QString& text) const;
+    QVariant convert(const QVariant& value) const;
 
     // Position of the value in a record of the cursor; set when the cursor opens.
     int slot() const { return slot_; }

@@ -51,6 +51,12 @@ std::optional<QDate> parseDate(const QString& text) {
 
 }  // namespace
 
+QVariant storedNumber(double value, const QString& fieldName) {
+    if (!std::isfinite(value))
+        throw DatabaseError(u"«%1» — неправильное число для поля %2"_s.arg(QString::number(value), fieldName));
+    return value;
+}
+
 QVariant storedDate(const QDate& date) { return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(); }
 
 QDate dateOf(const QVariant& stored) {

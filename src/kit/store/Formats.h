@@ -26,7 +26,9 @@ QString plainText(FieldType type, const QVariant& value);
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);
 
-// Storage form of values: numbers as doubles, dates as ISO text.
+// Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
+// hold is refused with the conversion error naming the field.
+QVariant storedNumber(double value, const QString& fieldName);
 QVariant storedDate(const QDate& date);
 QDate dateOf(const QVariant& stored);
 

@@ -76,12 +76,21 @@ QList<ColumnInfo> QueryCursor::resultColumns() {
     return columns;
 }
 
+// Opening checks the statement only; its result is made when it is first read and kept until the
+// cursor closes, so that a cursor nothing reads costs no more than preparing its statement.
 DataSet::Storage QueryCursor::openStorage() {
     db_ = &Database::byName(databaseName_);
-    const QList<ColumnInfo> columns = resultColumns();
+    result_ = TableInfo{resultTable_, resultColumns(), {}, {}};
+    auto reader = std::make_unique<RowReader>(*db_, result_, QList<int>{});
+    reader->setDenseRowids(true);
+    reader->setBeforeFirstRead([this] { makeResult(); });
+    return {std::move(reader), &result_};
+}
 
+void QueryCursor::makeResult() {
     QStringList declarations;
-    for (const ColumnInfo& c : columns) declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
+    for (const ColumnInfo& c : result_.columns)
+        declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
     QSqlQuery q(db_->sql());
     if (!q.exec(u"DROP TABLE IF EXISTS temp.%1"_s.arg(resultTable_)) ||
         !q.exec(u"CREATE TEMP TABLE %1 (%2)"_s.arg(resultTable_, declarations.join(u", "_s))))
@@ -95,15 +104,12 @@ DataSet::Storage QueryCursor::openStorage() {
         q.exec(u"DROP TABLE IF EXISTS temp.%1"_s.arg(resultTable_));
         fail(u"не удалось выполнить: %1"_s.arg(Database::engineText(text)));
     }
-
-    result_ = TableInfo{resultTable_, columns, {}, {}};
-    auto reader = std::make_unique<RowReader>(*db_, result_, QList<int>{});
-    reader->setDenseRowids(true);
-    return {std::move(reader), &result_};
+    resultMade_ = true;
 }
 
 void QueryCursor::closeStorage() {
-    if (!db_) return;
+    if (!db_ || !resultMade_) return;
+    resultMade_ = false;
     QSqlQuery q(db_->sql());
     q.exec(u"DROP TABLE IF EXISTS temp.%1"_s.arg(resultTable_));
 }

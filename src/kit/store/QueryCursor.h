@@ -10,8 +10,9 @@ namespace kit {
 
 class Database;
 
-// The read-only result of one statement run on an alias, held as of its last run in a result
-// table of the connection's temporary store. Typed values reach the statement only as its one
+// The read-only result of one statement run on an alias. Opening checks the statement; the result
+// is made when it is first read, in a result table of the connection's temporary store, and is
+// held as of that moment until the cursor closes. Typed values reach the statement only as its one
 // bound parameter, never as part of its text.
 class QueryCursor : public DataSet {
     Q_OBJECT
@@ -40,6 +41,7 @@ protected:
 private:
     [[noreturn]] void readOnly() const;
     QList<ColumnInfo> resultColumns();
+    void makeResult();
 
     QString databaseName_;
     QString sql_;
@@ -48,6 +50,7 @@ private:
     Database* db_ = nullptr;
     QString resultTable_;
     TableInfo result_;
+    bool resultMade_ = false;
 };
 
 }  // namespace kit

@@ -194,7 +194,16 @@ Row RowReader::rowFrom(const QSqlQuery& q) const {
     return row;
 }
 
+void RowReader::ensureReadable() {
+    if (!beforeFirstRead_) return;
+    // Cleared first: a failed preparation is not retried behind the caller's back.
+    const auto prepare = std::move(beforeFirstRead_);
+    beforeFirstRead_ = nullptr;
+    prepare();
+}
+
 QList<Row> RowReader::select(const Condition& where, bool descending, int limit, int offset) {
+    ensureReadable();
     const Condition c = filter().and_(where);
     QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, sql::quoted(table_.name), c.where(),
                                                                    descending ? orderDesc_ : orderAsc_);
@@ -212,6 +221,7 @@ QList<Row> RowReader::select(const Condition& where, bool descending, int limit,
 }
 
 int RowReader::countWhere(const Condition& where) {
+    ensureReadable();
     const Condition c = filter().and_(where);
     // Without a condition the engine counts a table from its pages instead of row by row.
     QSqlQuery& q = prepared(u"SELECT count(*) FROM %1%2"_s.arg(sql::quoted(table_.name), c.where()));
@@ -230,21 +240,41 @@ int RowReader::count() {
     return count_;
 }
 
-Row& RowReader::at(int pos) {
-    const int end = cacheStart_ + int(cache_.size());
-    if (cache_.empty() || pos < cacheStart_ - kBlock || pos >= end + kBlock) {
+Row* RowReader::tryAt(int pos) {
+    if (pos < 0 || (count_ >= 0 && pos >= count_)) return nullptr;
+    if (cache_.empty()) {
+        // Near the start the rows are read from the start; a far jump needs the count first.
+        if (pos >= kBlock && pos >= count()) return nullptr;
         load(pos);
-    } else {
-        while (pos >= cacheStart_ + int(cache_.size())) extendForward();
-        while (pos < cacheStart_) extendBackward();
+    } else if (pos < cacheStart_ - kBlock || pos >= cacheStart_ + int(cache_.size()) + kBlock) {
+        if (count_ < 0 && pos >= count()) return nullptr;
+        load(pos);
     }
-    if (pos < cacheStart_ || pos >= cacheStart_ + int(cache_.size()))
-        throw DatabaseError(u"Таблица %1: запись %2 не найдена, таблица изменилась"_s.arg(table_.name).arg(pos + 1));
-    return cache_[pos - cacheStart_];
+    if (cache_.empty()) return nullptr;
+    while (pos >= cacheStart_ + int(cache_.size()))
+        if (!extendForward()) return nullptr;
+    while (pos < cacheStart_)
+        if (!extendBackward()) return nullptr;
+    return &cache_[pos - cacheStart_];
 }
 
-// A far jump: one block around the position, read from the nearer end of the order.
+Row& RowReader::at(int pos) {
+    if (Row* row = tryAt(pos)) return *row;
+    throw DatabaseError(u"Таблица %1: запись %2 не найдена, таблица изменилась"_s.arg(table_.name).arg(pos + 1));
+}
+
+// A far jump: one block around the position, read from the nearer end of the order. Reading
+// from the start needs no count.
 void RowReader::load(int pos) {
+    cache_.clear();
+    if (pos < kBlock) {
+        const QList<Row> rows =
+            dense_ ? select({{u"rowid > ?"_s}, {qint64(0)}}, false, kBlock) : select({}, false, kBlock);
+        cache_.assign(rows.begin(), rows.end());
+        cacheStart_ = 0;
+        if (rows.size() < kBlock) count_ = int(rows.size());
+        return;
+    }
     const int n = count();
     const int start = std::max(0, std::min(pos - kBlock / 2, n - kBlock));
     QList<Row> rows;
@@ -261,30 +291,35 @@ void RowReader::load(int pos) {
     cacheStart_ = start;
 }
 
-void RowReader::extendForward() {
+bool RowReader::extendForward() {
     QList<Row> rows;
     for (const Condition& segment : segmentsAfter(cache_.back())) {
         rows += select(segment, false, kBlock - int(rows.size()));
         if (rows.size() >= kBlock) break;
     }
-    if (rows.isEmpty()) throw DatabaseError(u"Таблица %1: записей меньше, чем ожидалось"_s.arg(table_.name));
+    if (rows.size() < kBlock) count_ = cacheStart_ + int(cache_.size() + rows.size());
+    if (rows.isEmpty()) return false;
     cache_.insert(cache_.end(), rows.begin(), rows.end());
     while (int(cache_.size()) > kMaxCached) {
         cache_.pop_front();
         ++cacheStart_;
     }
+    return true;
 }
 
-void RowReader::extendBackward() {
+bool RowReader::extendBackward() {
+    if (cacheStart_ == 0) return false;
     QList<Row> rows;
     for (const Condition& segment : segmentsBefore(cache_.front())) {
         rows += select(segment, true, kBlock - int(rows.size()));
         if (rows.size() >= kBlock) break;
     }
-    if (rows.isEmpty()) throw DatabaseError(u"Таблица %1: записей меньше, чем ожидалось"_s.arg(table_.name));
+    // The rows before the held ones are fewer than their position says: the table changed.
+    if (rows.isEmpty()) return false;
     for (const Row& r : rows) cache_.push_front(r);
     cacheStart_ -= int(rows.size());
     while (int(cache_.size()) > kMaxCached) cache_.pop_back();
+    return true;
 }
 
 int RowReader::positionOf(const Row& row) {
@@ -298,6 +333,7 @@ int RowReader::positionOf(const Row& row) {
 }
 
 std::optional<Row> RowReader::read(qint64 rowid) {
+    ensureReadable();
     QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
     q.bindValue(0, rowid);
     if (!q.exec()) Database::fail(q.lastError(), table_.name);

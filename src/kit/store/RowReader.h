@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "kit/store/Catalog.h"
@@ -14,9 +15,10 @@ namespace kit {
 
 class Database;
 
-// Reads the rows of a table in an index's order without holding the table: it counts the rows,
-// fetches the rows around a position in small blocks by keyset queries, and keeps a bounded
-// window of them. Rows equal in the index's columns follow in row-id order.
+// Reads the rows of a table in an index's order without holding the table: it fetches the rows
+// around a position in small blocks by keyset queries and keeps a bounded window of them. It
+// counts the rows only when asked or when a far jump needs the count; reading from the start
+// needs none. Rows equal in the index's columns follow in row-id order.
 class RowReader {
 public:
     // order: column positions of the index; empty for row-id order.
@@ -29,9 +31,13 @@ public:
     void clearRange();
     // Row ids are 1..n in order (a query's result table): positions map straight to row ids.
     void setDenseRowids(bool dense) { dense_ = dense; }
+    // Runs once, before the first statement that reads the rows (a query makes its result there).
+    void setBeforeFirstRead(std::function<void()> prepare) { beforeFirstRead_ = std::move(prepare); }
 
     int count();
-    // The row at a position, 0 <= pos < count().
+    // The row at a position; null past the last row.
+    Row* tryAt(int pos);
+    // The row at a position, 0 <= pos < count(); throws when the rows changed under it.
     Row& at(int pos);
     // The number of rows that come before the given one in order, within the filter.
     int positionOf(const Row& row);
@@ -78,9 +84,11 @@ private:
     QSqlQuery& prepared(const QString& sql);
     Row rowFrom(const QSqlQuery& q) const;
 
+    void ensureReadable();
     void load(int pos);
-    void extendForward();
-    void extendBackward();
+    // Each reads one more block next to the held rows; false when there is none.
+    bool extendForward();
+    bool extendBackward();
 
     Database& db_;
     TableInfo table_;
@@ -92,6 +100,7 @@ private:
     std::optional<QVariant> low_, high_;
     bool ranged_ = false;
     bool dense_ = false;
+    std::function<void()> beforeFirstRead_;
 
     int count_ = -1;
     std::deque<Row> cache_;
