@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <functional>
+#include <vector>
 
 #include "app/Utabout.h"
 #include "app/Utmain.h"
@@ -37,66 +39,43 @@ namespace app {
 
 namespace {
 
-// Each reference is set as soon as its object exists, so later constructors can reach it.
-template <typename T>
-void create(T*& reference) {
-    reference = new T();
-}
+// One entry of the window set: its program-wide reference, set as soon as the object exists so
+// that later constructors can reach it, and cleared when it is destroyed.
+struct Entry {
+    std::function<void()> create;
+    std::function<void()> destroy;
+};
 
 template <typename T>
-void destroy(T*& reference) {
-    delete reference;
-    reference = nullptr;
+Entry entry(T*& reference) {
+    return {[&reference] { reference = new T(); },
+            [&reference] {
+                delete reference;
+                reference = nullptr;
+            }};
+}
+
+// The creation order; the set is destroyed in reverse.
+const std::vector<Entry>& windowSet() {
+    static const std::vector<Entry> set = {
+        entry(Fmmain),      entry(Fmpoisk2),     entry(Fmzaptovar), entry(Fmdiagtovar),  entry(Fmzappost),
+        entry(fmprintpost), entry(Fmtovar),      entry(Fmpost),     entry(Fmsklad),      entry(Fmnakl),
+        entry(Fmpok),       entry(DM),           entry(Fmpoisk1),   entry(Fmprintpost2), entry(fmprinttovar),
+        entry(Fmdiagsklad), entry(Fmprintsklad), entry(Fmpoisk3),   entry(Fmprintpok),   entry(AboutBox),
+        entry(Fmdiagpost),
+    };
+    return set;
 }
 
 }  // namespace
 
 void createWindowSet() {
-    create(Fmmain);
-    create(Fmpoisk2);
-    create(Fmzaptovar);
-    create(Fmdiagtovar);
-    create(Fmzappost);
-    create(fmprintpost);
-    create(Fmtovar);
-    create(Fmpost);
-    create(Fmsklad);
-    create(Fmnakl);
-    create(Fmpok);
-    create(DM);
-    create(Fmpoisk1);
-    create(Fmprintpost2);
-    create(fmprinttovar);
-    create(Fmdiagsklad);
-    create(Fmprintsklad);
-    create(Fmpoisk3);
-    create(Fmprintpok);
-    create(AboutBox);
-    create(Fmdiagpost);
+    for (const Entry& e : windowSet()) e.create();
 }
 
 void destroyWindowSet() {
-    destroy(Fmdiagpost);
-    destroy(AboutBox);
-    destroy(Fmprintpok);
-    destroy(Fmpoisk3);
-    destroy(Fmprintsklad);
-    destroy(Fmdiagsklad);
-    destroy(fmprinttovar);
-    destroy(Fmprintpost2);
-    destroy(Fmpoisk1);
-    destroy(DM);
-    destroy(Fmpok);
-    destroy(Fmnakl);
-    destroy(Fmsklad);
-    destroy(Fmpost);
-    destroy(Fmtovar);
-    destroy(fmprintpost);
-    destroy(Fmzappost);
-    destroy(Fmdiagtovar);
-    destroy(Fmzaptovar);
-    destroy(Fmpoisk2);
-    destroy(Fmmain);
+    const std::vector<Entry>& set = windowSet();
+    for (auto e = set.rbegin(); e != set.rend(); ++e) e->destroy();
     kit::Database::closeAll();
 }
 

@@ -178,7 +178,7 @@ void TFmpost::Button3Click() { post->cancel(); }
 // The record is saved first; the check then says what is still missing from it.
 void TFmpost::Button4Click() {
     post->post();
-    const std::pair<kit::DBEdit*, QString> steps[] = {
+    requireFilled({
         {DBEdit1, u"Не введен №поставщика!"_s},
         {DBEdit2, u"Введите фамилию поставщика!"_s},
         {DBEdit3, u"Введите имя поставщика!"_s},
@@ -187,13 +187,7 @@ void TFmpost::Button4Click() {
         {DBEdit6, u"Введите телефон поставщика!"_s},
         {DBEdit7, u"Введите банк.реквизиты поставщика!"_s},
         {DBEdit8, u"Введите E-Mail поставщика!"_s},
-    };
-    for (const auto& [edit, message] : steps) {
-        if (edit->text().isEmpty()) {
-            showMessage(message);
-            kit::ui::abort();
-        }
-    }
+    });
 }
 
 void TFmpost::Button5Click() {

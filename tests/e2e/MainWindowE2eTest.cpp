@@ -1,10 +1,13 @@
-// The real program under a real X server: it starts on a demo directory, shows its main
-// window, and closing that window ends it with status 0.
+// The real program under a real X server: it starts on a demo directory, draws its main window,
+// and closing that window ends it with status 0.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "XSession.h"
 #include "support/TempStore.h"
@@ -12,7 +15,20 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-TEST(EndToEnd, MainWindowShowsAndClosingItEndsTheProgram) {
+namespace {
+
+// Pixels of a colour within a rectangle of the screen.
+int pixelsOf(const QImage& shot, const QRect& area, QRgb colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(EndToEnd, MainWindowIsDrawnAndClosingItEndsTheProgram) {
     TempStore store;
     QTemporaryDir runtime;
     e2e::Xvfb x;
@@ -26,8 +42,27 @@ TEST(EndToEnd, MainWindowShowsAndClosingItEndsTheProgram) {
     const auto window = e2e::findWindow(x.display(), "Главное меню", 20s);
     ASSERT_TRUE(window) << "windows seen: " << ::testing::PrintToString(e2e::windowTitles(x.display())) << "\n"
                         << tarvelo.stderrText();
+    const auto size = e2e::windowSize(x.display(), *window);
+    ASSERT_TRUE(size);
+
+    // The window is centred on the 1280 × 1024 screen; once drawn, its grey client area carries the
+    // navy greeting and the red title.
+    const QString shotPath = runtime.filePath(u"main-window.png"_s);
+    QImage shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        e2e::screenshot(x.display(), shotPath.toStdString());
+        shot = QImage(shotPath);
+        const QRect area(QPoint((1280 - size->first) / 2, (1024 - size->second) / 2), QSize(size->first, size->second));
+        if (pixelsOf(shot, area, qRgb(128, 128, 128)) > area.width() * area.height() / 2 &&
+            pixelsOf(shot, area, qRgb(255, 0, 0)) > 50 && pixelsOf(shot, area, qRgb(0, 0, 128)) > 50)
+            break;
+        shot = QImage();
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_FALSE(shot.isNull()) << "the main window was not drawn: its grey area, navy greeting and red title "
+                                   "are missing from the screenshot";
     if (const QByteArray dir = qgetenv("E2E_ARTIFACT_DIR"); !dir.isEmpty())
-        e2e::screenshot(x.display(), (QString::fromLocal8Bit(dir) + u"/main-window.png"_s).toStdString());
+        QFile::copy(shotPath, QString::fromLocal8Bit(dir) + u"/main-window.png"_s);
 
     e2e::closeWindow(x.display(), *window);
     EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(0)) << tarvelo.stderrText();

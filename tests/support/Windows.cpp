@@ -9,13 +9,20 @@
 #include "kit/ui/Form.h"
 
 void whileShown(kit::ui::Form* form, const std::function<void()>& steps) {
-    QTimer::singleShot(0, form, [form, &steps] {
+    bool ran = false;
+    QTimer shown;
+    shown.setSingleShot(true);
+    QObject::connect(&shown, &QTimer::timeout, form, [form, &steps, &ran] {
+        ran = true;
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form)) << form->windowTitle().toStdString();
         steps();
         form->close();
     });
+    shown.start(0);
     form->showModal();
+    // A window that never ran its modal loop ran none of the steps: that is a failure, not a pass.
+    EXPECT_TRUE(ran) << form->windowTitle().toStdString() << " was never shown";
 }
 
 QString modalOpenedBy(const std::function<void()>& action) {

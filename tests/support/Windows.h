@@ -14,7 +14,8 @@ namespace kit::ui {
 class Form;
 }
 
-// Runs the steps while the form is shown modally (inside its own event loop), then closes it.
+// Runs the steps while the form is shown modally (inside its own event loop), then closes it; fails
+// the test when the form's modal loop never ran.
 void whileShown(kit::ui::Form* form, const std::function<void()>& steps);
 
 // Runs an action that may open a modal window, closes that window at once and returns its

@@ -52,28 +52,42 @@ protected:
     int shownSuppliers() { return Fmpost->post->recordCount(); }
 };
 
-TEST_F(SuppliersWindow, SavingABlankNewSupplierWritesItThenAsksForTheNumber) {
-    const int before = store.count(u"postavshik"_s);
-    Fmpost->Button1->click();
-    Fmpost->Button4->click();
-    EXPECT_EQ(messages.texts(), QStringList{u"Не введен №поставщика!"_s});
-    EXPECT_EQ(store.count(u"postavshik"_s), before + 1);
-    EXPECT_EQ(store.count(u"postavshik WHERE PID IS NULL"_s), 1);
-}
-
-TEST_F(SuppliersWindow, ASupplierWithoutEMailIsSavedAndTheCheckAsksForIt) {
-    enterSupplier(11, {u"PEMail"_s});
-    Fmpost->Button4->click();
-    EXPECT_EQ(messages.texts(), QStringList{u"Введите E-Mail поставщика!"_s});
-    EXPECT_EQ(store.count(u"postavshik WHERE PID = 11 AND PName1 = 'Орлов' AND PTel = 4951112233 "
-                          u"AND PRekv = 40702810999 AND PEMail IS NULL"_s),
-              1);
-}
-
-TEST_F(SuppliersWindow, TheCheckGoesInItsFixedOrder) {
-    enterSupplier(12, {u"PName3"_s, u"PTel"_s});
-    Fmpost->Button4->click();
-    EXPECT_EQ(messages.texts(), QStringList{u"Введите отчество поставщика!"_s});
+// "Записать" writes the record first; the check then names the first empty edit in its fixed order.
+TEST_F(SuppliersWindow, SavingWritesTheRecordThenTheCheckAsksForTheFirstEmptyEdit) {
+    struct Case {
+        const char* name;
+        double pid;
+        QStringList leaveOut;
+        QString message;  // empty: nothing is missing
+        QString saved;    // the condition the saved row meets
+    };
+    const QStringList all{u"PID"_s,     u"PName1"_s, u"PName2"_s, u"PName3"_s,
+                          u"PAdress"_s, u"PTel"_s,   u"PRekv"_s,  u"PEMail"_s};
+    const Case cases[] = {
+        {"a blank supplier", 0, all, u"Не введен №поставщика!"_s, u"PID IS NULL AND PName1 IS NULL"_s},
+        {"no e-mail",
+         11,
+         {u"PEMail"_s},
+         u"Введите E-Mail поставщика!"_s,
+         u"PID = 11 AND PName1 = 'Орлов' AND PTel = 4951112233 AND PRekv = 40702810999 AND PEMail IS NULL"_s},
+        {"no patronymic nor phone",
+         12,
+         {u"PName3"_s, u"PTel"_s},
+         u"Введите отчество поставщика!"_s,
+         u"PID = 12 AND PName3 IS NULL AND PTel IS NULL AND PEMail = 'orlov@a.ru'"_s},
+        {"no surname", 13, {u"PName1"_s}, u"Введите фамилию поставщика!"_s, u"PID = 13 AND PName1 IS NULL"_s},
+        {"everything", 14, {}, {}, u"PID = 14 AND PEMail = 'orlov@a.ru'"_s},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        const int before = store.count(u"postavshik"_s);
+        enterSupplier(c.pid, c.leaveOut);
+        Fmpost->Button4->click();
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.name;
+        EXPECT_EQ(store.count(u"postavshik"_s), before + 1) << c.name;
+        EXPECT_EQ(store.count(u"postavshik WHERE "_s + c.saved), 1) << c.name;
+        EXPECT_EQ(Fmpost->post->state(), kit::DataSetState::Browse) << c.name;
+    }
 }
 
 TEST_F(SuppliersWindow, ASecondSaveGivesTheCursorsOwnErrorAndNoCheck) {

@@ -205,11 +205,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     const bool editable = !ds->isReadOnly() && editTriggers() != NoEditTriggers;
     switch (event->key()) {
         case Qt::Key_Down:
-            // Past the last row comes a new record, unless the last row is an untouched new one.
-            if (editable && !ctrl && ds->currentDisplayRow() == ds->displayCount() - 1 &&
-                !(ds->state() == DataSetState::Insert && !ds->isModified())) {
-                ui::guarded([ds] { ds->append(); });
-                followCursor();
+            // The next record after the settled one; past the last comes a new record.
+            if (editable && !ctrl) {
+                if (ds->state() != DataSetState::Insert || ds->isModified())
+                    move([ds] {
+                        ds->next();
+                        if (ds->eof()) ds->append();
+                    });
                 return;
             }
             break;

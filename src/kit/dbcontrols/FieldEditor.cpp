@@ -25,26 +25,34 @@ Field* FieldEditor::field() const { return source_ ? source_->dataSet()->findFie
 void FieldEditor::showValue(bool force) {
     if (changed_ && !force) return;
     Field* f = field();
-    const bool active = f && f->dataSet().isActive();
     setReadOnly(!f || f->isCalculated());
     QString text;
-    // Painting a window cannot stop for a record that cannot be read; the general error box has
-    // spoken where the read was the clerk's own.
+    // A record that cannot be read shows empty, its error in the general error box.
     const bool editing = hasFocus() || place_ == Place::Cell;
-    if (active) ui::guarded([&] { text = editing ? f->editText() : f->displayText(); });
-    const int limit =
-        f && f->type() == FieldType::String && f->size() > 0 ? std::max<int>(f->size(), text.size()) : kNoLimit;
-    // Setting the same text or limit again would lose the selection.
+    if (f && f->dataSet().isActive()) ui::guarded([&] { text = editing ? f->editText() : f->displayText(); });
+    // Setting the same text again would lose its selection.
     if (text != this->text()) {
         if (maxLength() < text.size()) setMaxLength(kNoLimit);
         setText(text);
     }
-    if (maxLength() != limit) setMaxLength(limit);
+    fitLimit();
     changed_ = false;
 }
 
+// At most the field's size; a longer stored text is shown whole, and the limit closes in on the
+// size as the clerk shortens it.
+void FieldEditor::fitLimit() {
+    Field* f = field();
+    const int limit =
+        f && f->type() == FieldType::String && f->size() > 0 ? std::max<int>(f->size(), int(text().size())) : kNoLimit;
+    if (maxLength() != limit) setMaxLength(limit);  // an unchanged limit keeps the selection
+}
+
 void FieldEditor::onTextEdited(const QString& text) {
-    if (changed_) return;
+    if (changed_) {
+        fitLimit();
+        return;
+    }
     const int cursor = cursorPosition();
     // Starting the edit shows the record again; the clerk's text is put back afterwards.
     if (!source_ || !source_->startEdit()) {
@@ -53,6 +61,7 @@ void FieldEditor::onTextEdited(const QString& text) {
     }
     setText(text);
     setCursorPosition(cursor);
+    fitLimit();
     changed_ = true;
 }
 

@@ -41,6 +41,7 @@ protected:
 private:
     void onTextEdited(const QString& text);
     void keepFocusAfterRefusal();
+    void fitLimit();
 
     QPointer<DataSource> source_;
     QString fieldName_;

@@ -6,10 +6,11 @@
 
 namespace kit::ui {
 
-// Ends an operation after a message has already been shown: nothing more is said.
+// Ends an operation after a message has already been shown: nothing more is said, nothing more is
+// done, and the guard of the handler lets it end quietly.
 struct SilentAbort {};
 
-[[noreturn]] inline void abort() { throw SilentAbort{}; }
+[[noreturn]] inline void stopSilently() { throw SilentAbort{}; }
 
 // Runs an event handler. An error that leaves it is shown in the general error box and the
 // program goes on; a silent abort ends it quietly. Returns false when the handler did not finish.

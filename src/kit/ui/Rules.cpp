@@ -10,7 +10,15 @@ namespace kit::ui {
 void refuseNegative(const Field& field, const QString& message) {
     if (field.asFloat() < 0) {
         showMessage(message);
-        abort();
+        stopSilently();
+    }
+}
+
+void requireFilled(std::initializer_list<FillStep> steps) {
+    for (const FillStep& step : steps) {
+        if (!step.edit->text().isEmpty()) continue;
+        showMessage(step.message);
+        stopSilently();
     }
 }
 

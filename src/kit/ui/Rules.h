@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QString>
+#include <initializer_list>
 
 namespace kit {
 class DataSet;
@@ -12,6 +14,15 @@ namespace kit::ui {
 // A validation hook's rule: a value below zero is refused with the rule's message in a box, then
 // a silent abort; zero and an empty value are accepted.
 void refuseNegative(const Field& field, const QString& message);
+
+// A completeness check: the edits are read in the given order, and the first whose text is empty
+// (no characters at all; blanks count as text) gets its message in a box, after which the command
+// stops silently and the later edits are not looked at.
+struct FillStep {
+    const QLineEdit* edit;
+    QString message;
+};
+void requireFilled(std::initializer_list<FillStep> steps);
 
 // Deletes the current record; a refusal by the store is shown as the window's fixed message
 // instead of the store's text, and the record stays. Other errors pass on.

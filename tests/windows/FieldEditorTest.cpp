@@ -1,0 +1,206 @@
+// The field editor behaves the same in a bound edit and in a grid cell: the size limit, the parse,
+// the refusals and Esc. Every case runs against both.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "data/Store.h"
+#include "kit/dbcontrols/DBEdit.h"
+#include "kit/dbcontrols/DBGrid.h"
+#include "kit/store/TableCursor.h"
+#include "kit/ui/Rules.h"
+#include "support/MessageRecorder.h"
+#include "support/TempStore.h"
+#include "support/Windows.h"
+
+using namespace Qt::StringLiterals;
+using kit::DataSetState;
+using kit::ui::MessageKind;
+
+namespace {
+
+const QString kRule = u"телефон не может быть отрицательным!"_s;
+const QString kLong = u"Константинопольск"_s;  // 17 characters, one more than the cursor declares
+
+enum class Surface { Edit, Cell };
+
+// One supplier whose surname is longer than this cursor's field and whose phone has a rule.
+class Editors {
+public:
+    Editors() {
+        store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, ?, 100)"_s, {kLong});
+        post.addField(u"PID"_s);
+        post.addField(u"PName1"_s, kit::FieldType::String, 16);
+        post.addField(u"PTel"_s).setOnValidate([](const kit::Field& f) { kit::ui::refuseNegative(f, kRule); });
+        source = new kit::DataSource(&post, &window);
+        auto* layout = new QVBoxLayout(&window);
+        grid = new kit::DBGrid(&window, source);
+        surname = new kit::DBEdit(&window, source, u"PName1"_s);
+        phone = new kit::DBEdit(&window, source, u"PTel"_s);
+        other = new QPushButton(u"Другое"_s, &window);
+        for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(surname), static_cast<QWidget*>(phone),
+                           static_cast<QWidget*>(other)})
+            layout->addWidget(w);
+        post.open();
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The editor of a field, focused, as the clerk reaches it: the edit itself, or the grid's cell
+    // opened with F2.
+    QLineEdit* open(Surface surface, const QString& field) {
+        if (surface == Surface::Edit) {
+            QLineEdit* edit = field == u"PName1"_s ? surname : phone;
+            edit->setFocus();
+            QApplication::processEvents();
+            return edit;
+        }
+        const int column = field == u"PName1"_s ? 1 : 2;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    }
+
+    void typeOver(QLineEdit* editor, const QString& text) {
+        editor->selectAll();
+        typeText(editor, text);
+    }
+
+    // The clerk leaves the editor with the mouse.
+    void leave() {
+        QTest::mouseClick(other, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    QVariant stored(const QString& column) {
+        return store.scalar(u"SELECT \"%1\" FROM postavshik WHERE PID = 1"_s.arg(column));
+    }
+
+    TempStore store{TempStore::Content::Empty};
+    MessageRecorder messages;
+    kit::TableCursor post{nullptr, u"postavshik.DB"_s, data::kAlias};
+    QWidget window;
+    kit::DataSource* source = nullptr;
+    kit::DBGrid* grid = nullptr;
+    kit::DBEdit* surname = nullptr;
+    kit::DBEdit* phone = nullptr;
+    QPushButton* other = nullptr;
+};
+
+struct EditorCase {
+    const char* name;
+    std::function<void(Editors&, Surface)> run;
+};
+
+class FieldEditors : public ::testing::TestWithParam<std::tuple<Surface, EditorCase>> {};
+
+TEST_P(FieldEditors, BehaveTheSameInAnEditAndInACell) {
+    const auto& [surface, c] = GetParam();
+    Editors e;
+    c.run(e, surface);
+}
+
+const EditorCase kEditorCases[] = {
+    {"AStoredTextLongerThanTheFieldShowsWhole",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         EXPECT_EQ(editor->text(), kLong);
+         EXPECT_EQ(e.post.state(), DataSetState::Browse);
+     }},
+    {"TypedTextStopsAtTheFieldsSize",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         editor->selectAll();
+         QTest::keyClick(editor, Qt::Key_Backspace);
+         typeText(editor, u"Абвгдеёжзийклмнопрс"_s);
+         EXPECT_EQ(editor->text(), u"Абвгдеёжзийклмно"_s);
+         EXPECT_EQ(e.post.state(), DataSetState::Edit);  // the first change started the edit
+         e.leave();
+         EXPECT_TRUE(e.messages.messages.isEmpty());
+         EXPECT_EQ(e.stored(u"PName1"_s).toString(), kLong);  // not posted yet
+         e.post.post();
+         EXPECT_EQ(e.stored(u"PName1"_s).toString(), u"Абвгдеёжзийклмно"_s);
+     }},
+    {"AChangedTextLongerThanTheFieldIsRefusedNotCut",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         // Typing over one letter is the one way to a changed text of the stored length.
+         editor->setSelection(0, 1);
+         typeText(editor, u"С"_s);
+         e.leave();
+         ASSERT_EQ(e.messages.messages.size(), 1);
+         EXPECT_EQ(e.messages.messages[0].kind, MessageKind::Error);
+         EXPECT_TRUE(e.messages.messages[0].text.contains(u"длиннее 16 символов"_s));
+         EXPECT_EQ(editor->text(), u"Сонстантинопольск"_s);
+         EXPECT_TRUE(editor->hasFocus());
+         EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
+     }},
+    {"TextIsParsedByTheFieldsType",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PTel"_s);
+         ASSERT_TRUE(editor);
+         e.typeOver(editor, u"12,5"_s);
+         e.leave();
+         EXPECT_TRUE(e.messages.messages.isEmpty());
+         EXPECT_EQ(e.post.fieldByName(u"PTel"_s).asFloat(), 12.5);
+     }},
+    {"TextThatIsNoNumberGoesToTheGeneralErrorBoxAndStays",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PTel"_s);
+         ASSERT_TRUE(editor);
+         e.typeOver(editor, u"12-34"_s);
+         e.leave();
+         ASSERT_EQ(e.messages.messages.size(), 1);
+         EXPECT_EQ(e.messages.messages[0].kind, MessageKind::Error);
+         EXPECT_TRUE(e.messages.messages[0].text.contains(u"«12-34» — неправильное число"_s))
+             << e.messages.messages[0].text.toStdString();
+         EXPECT_EQ(editor->text(), u"12-34"_s);
+         EXPECT_TRUE(editor->hasFocus());
+         EXPECT_EQ(e.post.fieldByName(u"PTel"_s).asFloat(), 100.0);
+     }},
+    {"ARuleRefusalKeepsTheTextSelectedWithTheFocus",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PTel"_s);
+         ASSERT_TRUE(editor);
+         e.typeOver(editor, u"-5"_s);
+         e.leave();
+         EXPECT_EQ(e.messages.texts(), QStringList{kRule});
+         EXPECT_EQ(editor->text(), u"-5"_s);
+         EXPECT_EQ(editor->selectedText(), u"-5"_s);
+         EXPECT_TRUE(editor->hasFocus());
+         EXPECT_EQ(e.post.state(), DataSetState::Edit);
+         EXPECT_EQ(e.stored(u"PTel"_s).toDouble(), 100.0);
+     }},
+    {"EscTakesBackTheTypedText",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PTel"_s);
+         ASSERT_TRUE(editor);
+         e.typeOver(editor, u"999"_s);
+         QTest::keyClick(editor, Qt::Key_Escape);
+         EXPECT_EQ(editor->text(), u"100"_s);
+         e.leave();
+         EXPECT_TRUE(e.messages.messages.isEmpty());
+         EXPECT_EQ(e.post.fieldByName(u"PTel"_s).asFloat(), 100.0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldEditors,
+                         ::testing::Combine(::testing::Values(Surface::Edit, Surface::Cell),
+                                            ::testing::ValuesIn(kEditorCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Surface::Edit ? "Edit_" : "Cell_") +
+                                    std::get<1>(info.param).name;
+                         });
+
+}  // namespace
