@@ -68,7 +68,7 @@ QVariant Field::convert(const QVariant& value) const {
             if (type_ == FieldType::String) return parse(formats::plainText(FieldType::Float, value));
             // A calculation that overflows shows empty rather than refusing the whole record.
             if (calculated_ && !std::isfinite(value.toDouble())) return {};
-            return formats::storedNumber(value.toDouble(), displayLabel());
+            return formats::storedNumber(value.toDouble(), type_, displayLabel());
         case QMetaType::QDate:
             if (type_ == FieldType::Date) return formats::storedDate(value.toDate());
             if (type_ == FieldType::String) return parse(formats::displayText(FieldType::Date, value));

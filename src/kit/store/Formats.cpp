@@ -1,6 +1,7 @@
 #include "kit/store/Formats.h"
 
 #include <cmath>
+#include <limits>
 
 #include "kit/store/DatabaseError.h"
 
@@ -29,11 +30,49 @@ QString fixedMoney(double v) { return locale().toString(v, 'f', 2); }
 
 bool isEmpty(const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); }
 
-std::optional<double> parseNumber(const QString& text) {
+// A double holds any decimal of up to 15 significant digits exactly: such a number reads back as
+// it was typed. Money shows two decimals, so it stays below 10^13 to keep within those digits.
+constexpr int kExactDigits = 15;
+constexpr double kMoneyLimit = 1e13;
+
+QString refusedNumber(const QString& text, const QString& fieldName, const QString& why = {}) {
+    QString message = u"«%1» — неправильное число для поля %2"_s.arg(text, fieldName);
+    if (!why.isEmpty()) message += u": "_s + why;
+    return message;
+}
+
+// A number the field can hold and show: finite, and money below its limit.
+void checkHeld(double value, FieldType type, const QString& shown, const QString& fieldName) {
+    if (!std::isfinite(value))
+        throw DatabaseError(refusedNumber(shown, fieldName, u"число вне допустимого диапазона"_s));
+    if (type == FieldType::Currency && std::fabs(value) >= kMoneyLimit)
+        throw DatabaseError(refusedNumber(shown, fieldName, u"сумма должна быть меньше 10 000 000 000 000"_s));
+}
+
+// Digits from the first to the last that is not zero, before any exponent.
+int significantDigits(const QString& number) {
+    QString digits;
+    for (const QChar c : number) {
+        if (c == u'e' || c == u'E') break;
+        if (c.isDigit()) digits.append(c);
+    }
+    qsizetype first = 0, last = digits.size();
+    while (first < last && digits[first] == u'0') ++first;
+    while (last > first && digits[last - 1] == u'0') --last;
+    return int(last - first);
+}
+
+// Typed text as a stored number: the value is read exactly or refused with the reason.
+double parseNumber(const QString& text, const QString& shown, FieldType type, const QString& fieldName) {
     bool ok = false;
     double v = locale().toDouble(text, &ok);
     if (!ok) v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+    if (!ok) throw DatabaseError(refusedNumber(shown, fieldName));
+    if (significantDigits(text) > kExactDigits)
+        throw DatabaseError(refusedNumber(shown, fieldName, u"больше %1 значащих цифр"_s.arg(kExactDigits)));
+    if ((v == 0 && significantDigits(text) > 0) || (v != 0 && std::fabs(v) < std::numeric_limits<double>::min()))
+        throw DatabaseError(refusedNumber(shown, fieldName, u"число вне допустимого диапазона"_s));
+    checkHeld(v, type, shown, fieldName);
     return v;
 }
 
@@ -51,9 +90,8 @@ std::optional<QDate> parseDate(const QString& text) {
 
 }  // namespace
 
-QVariant storedNumber(double value, const QString& fieldName) {
-    if (!std::isfinite(value))
-        throw DatabaseError(u"«%1» — неправильное число для поля %2"_s.arg(QString::number(value), fieldName));
+QVariant storedNumber(double value, FieldType type, const QString& fieldName) {
+    checkHeld(value, type, generalNumber(value), fieldName);
     return value;
 }
 
@@ -66,6 +104,8 @@ QDate dateOf(const QVariant& stored) {
 
 QString displayText(FieldType type, const QVariant& value) {
     if (isEmpty(value)) return {};
+    // A number no double can show (an overflowing calculation) shows empty, never "inf".
+    if (type != FieldType::String && type != FieldType::Date && !std::isfinite(value.toDouble())) return {};
     switch (type) {
         case FieldType::Float:
             return generalNumber(value.toDouble());
@@ -104,8 +144,7 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
         number.remove(locale().currencySymbol()).remove(QChar::Nbsp);
         number = number.trimmed();
     }
-    if (auto v = parseNumber(number)) return *v;
-    throw DatabaseError(u"«%1» — неправильное число для поля %2"_s.arg(text, fieldName));
+    return parseNumber(number, text, type, fieldName);
 }
 
 }  // namespace kit::formats

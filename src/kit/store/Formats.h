@@ -22,13 +22,14 @@ QString editText(FieldType type, const QVariant& value);
 // Plain text of a value (numbers in general format, money without the sign).
 QString plainText(FieldType type, const QVariant& value);
 
-// Converts typed text to a stored value; empty text is an empty value.
+// Converts typed text to a stored value; empty text is an empty value. A number is taken only
+// where a double holds it exactly (at most 15 significant digits, within range; money below 10^13).
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);
 
 // Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
 // hold is refused with the conversion error naming the field.
-QVariant storedNumber(double value, const QString& fieldName);
+QVariant storedNumber(double value, FieldType type, const QString& fieldName);
 QVariant storedDate(const QDate& date);
 QDate dateOf(const QVariant& stored);
 
