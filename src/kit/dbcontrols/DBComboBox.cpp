@@ -27,7 +27,7 @@ void DBComboBox::showValue() {
 }
 
 void DBComboBox::refresh(DataEvent event, Field* changed) {
-    if (event == DataEvent::StateChange) return;
+    if (event == DataEvent::StateChange || event == DataEvent::RowsChange) return;
     if (event == DataEvent::FieldChange && changed && changed != field()) return;
     showValue();
 }

@@ -14,7 +14,7 @@ DBEdit::~DBEdit() {
 
 // A record moved or replaced shows afresh; a changed field keeps what the clerk is typing.
 void DBEdit::refresh(DataEvent event, Field* changed) {
-    if (event == DataEvent::StateChange) return;
+    if (event == DataEvent::StateChange || event == DataEvent::RowsChange) return;
     if (event == DataEvent::FieldChange && changed && changed != field()) return;
     showValue(event != DataEvent::FieldChange);
 }

@@ -40,7 +40,10 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
     addScrollBarWidget(rowBar_, Qt::AlignTop);
     connect(rowBar_, &QScrollBar::valueChanged, this, [this](int row) {
         if (row == dataSet()->currentDisplayRow()) return;
-        move([this, row] { dataSet()->moveTo(row); });
+        move([this, row] {
+            dataSet()->resyncIfStale();
+            dataSet()->moveTo(row);
+        });
     });
 
     source_->addControl(this);
@@ -126,7 +129,8 @@ void DBGrid::refresh(DataEvent event, Field*) {
         return;
     }
     switch (event) {
-        case DataEvent::DataSetChange: {
+        case DataEvent::DataSetChange:
+        case DataEvent::RowsChange: {
             const int columns = model_->columnCount();
             model_->rowsChanged();
             if (model_->columnCount() != columns) applyColumnWidths();
@@ -199,7 +203,13 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
     return cellOf(ds->currentDisplayRow(), column);
 }
 
+// What other programs committed shows at the latest when the clerk touches the grid.
+void DBGrid::catchUp() {
+    ui::guarded([this] { dataSet()->resyncIfStale(); });
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    catchUp();
     DataSet* ds = dataSet();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool editable = !ds->isReadOnly() && editTriggers() != NoEditTriggers;
@@ -247,19 +257,31 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
 void DBGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex cell = indexAt(event->position().toPoint());
     if (cell.isValid() && model_->top() + cell.row() != dataSet()->currentDisplayRow()) {
-        // The record under the mouse becomes current only once the current one is settled.
-        ui::guarded([&] { dataSet()->moveToDisplayRow(model_->top() + cell.row()); });
+        // The record under the mouse becomes current only once the current one is settled, and it
+        // is the record the clerk saw there, whatever other programs changed meanwhile.
+        ui::guarded([&] {
+            const qint64 target = dataSet()->rowidAtDisplayRow(model_->top() + cell.row());
+            dataSet()->resyncIfStale();
+            dataSet()->moveToRecord(target);
+        });
         followCursor();
         setCurrentIndex(cellOf(dataSet()->currentDisplayRow(), cell.column()));
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
+    catchUp();
     QTableView::mousePressEvent(event);
 }
 
 // Three rows per notch of a wheel; touchpads and fine wheels send parts of a notch, which add up.
+void DBGrid::focusInEvent(QFocusEvent* event) {
+    catchUp();
+    QTableView::focusInEvent(event);
+}
+
 void DBGrid::wheelEvent(QWheelEvent* event) {
+    catchUp();
     constexpr int kDeltaPerRow = 120 / 3;
     wheelDelta_ += event->angleDelta().y();
     const int rows = wheelDelta_ / kDeltaPerRow;

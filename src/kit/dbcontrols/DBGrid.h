@@ -42,12 +42,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     friend class CellDelegate;
     void followCursor();
+    void catchUp();
     // Runs a movement of the cursor guarded, then shows where it went.
     void move(const std::function<void()>& movement);
     int rowsOnScreen() const;

@@ -20,7 +20,8 @@ bool DataSource::startEdit() {
 void DataSource::dataEvent(DataEvent event, Field* field) {
     const QList<BoundControl*> controls = controls_;
     for (BoundControl* c : controls) c->refresh(event, field);
-    if (event != DataEvent::StateChange && onDataChange_) onDataChange_(field);
+    const bool recordChanged = event != DataEvent::StateChange && event != DataEvent::RowsChange;
+    if (recordChanged && onDataChange_) onDataChange_(field);
 }
 
 void DataSource::updateRecord() {

@@ -193,16 +193,34 @@ void DataSet::setEof(bool eof) {
     eofKnown_ = true;
 }
 
+// In browse the current record is read afresh where it now stands. A pending edit or new record is
+// kept as the clerk left it while the rows around it are read again; an edited record that another
+// program deleted shows as pending in its place.
 void DataSet::resyncIfStale() {
-    if (state_ != DataSetState::Browse || storeVersion() == seenVersion_) return;
+    if (!isActive() || storeVersion() == seenVersion_) return;
     seenVersion_ = storeVersion();
-    if (hasCurrent_)
-        locate(current_.rowid);
-    else {
-        reader_->invalidate();
-        loadCurrent();
+    if (state_ == DataSetState::Browse) {
+        ensureLoaded();
+        if (hasCurrent_) {
+            locate(current_.rowid);
+        } else {
+            reader_->invalidate();
+            loadCurrent();
+        }
+        notify(DataEvent::DataSetChange);
+        return;
     }
-    notify(DataEvent::DataSetChange);
+    reader_->invalidate();
+    if (state_ == DataSetState::Edit && !orphaned_) {
+        const auto stored = reader_->read(current_.rowid);
+        if (stored && sameKey(*stored, shown_) && reader_->accepts(*stored)) {
+            pos_ = reader_->positionOf(*stored);
+        } else {
+            orphaned_ = true;
+            insertPos_ = pos_;
+        }
+    }
+    notify(DataEvent::RowsChange);
 }
 
 int DataSet::recordCount() {
@@ -348,13 +366,16 @@ void DataSet::edit() {
     }
     settle();
     checkCanModify();
-    // The record is read afresh: another cursor may have changed it since it was shown.
+    // The record is read afresh: another program may have changed it since it was shown. What was
+    // shown stays the baseline of the post, so that a field changed meanwhile is not overwritten
+    // unseen.
     auto fresh = reader_->read(current_.rowid);
-    if (!fresh) {
+    if (!fresh || !sameKey(*fresh, current_)) {
         locate(current_.rowid);
         notify(DataEvent::DataSetChange);
-        fail(u"запись удалена из таблицы, пока была на экране"_s);
+        fail(u"запись удалена другой программой"_s);
     }
+    shown_ = current_;
     current_ = *fresh;
     calculate(current_);
     state_ = DataSetState::Edit;
@@ -374,7 +395,7 @@ void DataSet::post() {
         rowid = insertRow(current_);
         moved = true;
     } else if (!dirty_.isEmpty()) {
-        updateRow(current_, dirty_);
+        refuseConflict(updateRow(current_, dirty_, shown_), u"изменения не записаны"_s);
         // A record whose place in the order stayed is replaced where it is held.
         const auto stored = reader_->read(rowid);
         moved = !stored || !reader_->accepts(*stored) || !reader_->replace(*stored);
@@ -396,18 +417,24 @@ void DataSet::cancel() {
     checkActive();
     if (!isEditing()) return;
     settleDetails();
+    const bool edited = state_ == DataSetState::Edit && !orphaned_;
     if (state_ == DataSetState::Insert) pos_ = posBeforeInsert_;
     state_ = DataSetState::Browse;
+    orphaned_ = false;
     modified_ = false;
     dirty_.clear();
-    loadCurrent();
+    // The record shows as it is stored now, which may not be as it was read.
+    if (edited)
+        locate(current_.rowid);
+    else
+        loadCurrent();
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
 
 void DataSet::remove() {
     checkActive();
-    if (state_ == DataSetState::Insert) {
+    if (state_ == DataSetState::Insert || orphaned_) {
         cancel();
         return;
     }
@@ -415,7 +442,8 @@ void DataSet::remove() {
     if (!hasCurrent_) fail(u"операция невозможна: набор данных пуст"_s);
     settleDetails();
     checkCanModify();
-    deleteRow(current_.rowid);
+    // Deleted only as it was shown: a record another program changed or replaced stays.
+    refuseConflict(deleteRow(state_ == DataSetState::Edit ? shown_ : current_), u"запись не удалена"_s);
     state_ = DataSetState::Browse;
     modified_ = false;
     dirty_.clear();
@@ -426,24 +454,54 @@ void DataSet::remove() {
     notify(DataEvent::DataSetChange);
 }
 
+bool DataSet::sameKey(const Row& a, const Row& b) const {
+    for (int c : reader_->table().primaryKey)
+        if (compareValues(a.values.value(c), b.values.value(c)) != 0) return false;
+    return true;
+}
+
+// A write the store did not make because another program got there first: nothing was written and
+// the clerk's values stay. A record that is gone leaves the rows; the pending edit shows in its
+// place until it is cancelled.
+void DataSet::refuseConflict(WriteResult result, const QString& consequence) {
+    if (result == WriteResult::Written) return;
+    seenVersion_ = storeVersion();
+    const bool gone = result == WriteResult::Gone;
+    if (gone && state_ == DataSetState::Edit) {
+        orphaned_ = true;
+        insertPos_ = pos_;
+    }
+    reader_->invalidate();
+    if (state_ == DataSetState::Browse) loadCurrent();
+    notify(DataEvent::DataSetChange);
+    throw ConflictError(describe() + u": "_s +
+                        (gone ? u"запись удалена другой программой"_s : u"запись изменена другой программой"_s) +
+                        u", "_s + consequence);
+}
+
 // --- rows as shown --------------------------------------------------------------------------
+
+bool DataSet::hasPendingRow() const { return state_ == DataSetState::Insert || orphaned_; }
 
 int DataSet::displayCount() {
     if (!isActive()) return 0;
-    return reader_->count() + (state_ == DataSetState::Insert ? 1 : 0);
+    return reader_->count() + (hasPendingRow() ? 1 : 0);
 }
 
-int DataSet::insertRow() { return insertPos_ == kAtEnd ? reader_->count() : insertPos_; }
+int DataSet::insertRow() {
+    const int n = reader_->count();
+    return insertPos_ == kAtEnd ? n : std::min(insertPos_, n);
+}
 
 int DataSet::currentDisplayRow() {
     if (!isActive()) return -1;
-    if (state_ == DataSetState::Insert) return insertRow();
+    if (hasPendingRow()) return insertRow();
     ensureLoaded();
     return hasCurrent_ ? pos_ : -1;
 }
 
 int DataSet::storedIndexOf(int displayRow) {
-    return state_ == DataSetState::Insert && displayRow > insertRow() ? displayRow - 1 : displayRow;
+    return hasPendingRow() && displayRow > insertRow() ? displayRow - 1 : displayRow;
 }
 
 QVariant DataSet::displayValue(int row, const Field& field) {
@@ -453,17 +511,18 @@ QVariant DataSet::displayValue(int row, const Field& field) {
     return stored.values.value(field.slot());
 }
 
-void DataSet::moveToDisplayRow(int row) {
+qint64 DataSet::rowidAtDisplayRow(int row) {
     checkActive();
-    if (row == currentDisplayRow()) return;
-    if (!isEditing()) {
-        moveTo(row);
-        return;
-    }
-    // Settling may add or drop a row, so the target is remembered by identity, not by position.
-    const qint64 target = reader_->at(storedIndexOf(row)).rowid;
+    if (hasPendingRow() && row == insertRow()) return 0;
+    return reader_->at(storedIndexOf(row)).rowid;
+}
+
+// Settling may add or drop a row, so the target is the record itself, not its position.
+void DataSet::moveToRecord(qint64 rowid) {
+    checkActive();
     settle();
-    if (auto stored = reader_->read(target); stored && reader_->accepts(*stored)) moveTo(reader_->positionOf(*stored));
+    if (rowid == 0) return;
+    if (auto stored = reader_->read(rowid); stored && reader_->accepts(*stored)) go(reader_->positionOf(*stored));
 }
 
 std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVariant& value,

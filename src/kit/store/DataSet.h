@@ -20,11 +20,16 @@ struct TableInfo;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
+// How a write to a record that was read earlier went: made, or not made because another program
+// deleted the record (or replaced it under its row id) or changed it meanwhile.
+enum class WriteResult { Written, Gone, Changed };
+
 enum class DataEvent {
     DataSetChange,  // the rows or the current record were replaced: open, post, cancel, delete, range
     RecordChange,   // the current record moved, or editing of it started
     FieldChange,    // a field of the current record changed value (null field: any of them)
     StateChange,    // browse, editing, inserting
+    RowsChange,     // the other rows were read again; the current record is as it was
 };
 
 // What a binding to the cursor hears; bound controls stand behind it.
@@ -90,13 +95,16 @@ public:
     int displayCount();
     int currentDisplayRow();
     QVariant displayValue(int row, const Field& field);
-    void moveToDisplayRow(int row);
+    // The record a grid row shows (0 for a pending one), and a move to a record by its row id.
+    qint64 rowidAtDisplayRow(int row);
+    void moveToRecord(qint64 rowid);
 
     // The first row in the cursor's order whose key field equals the value; the current record
     // does not move. Field names are matched without regard to letter case.
     std::optional<QVariantList> lookup(const QString& keyField, const QVariant& value, const QStringList& resultFields);
 
-    // Re-reads the rows when the table changed through another cursor since they were read.
+    // Re-reads the rows when another cursor or program changed the table since they were read,
+    // keeping a pending edit as it is.
     void resyncIfStale();
 
     void attach(DataSetObserver* observer);
@@ -116,10 +124,12 @@ protected:
     };
     virtual Storage openStorage() = 0;
     virtual void closeStorage() {}
-    // Writes of a table cursor; a read-only cursor refuses them.
+    // Writes of a table cursor; a read-only cursor refuses them. An update writes the changed
+    // columns of a record only while it still has the key and, in those columns, the values that
+    // were shown; a delete removes it only while it is stored as shown.
     virtual qint64 insertRow(const Row& row) = 0;
-    virtual void updateRow(const Row& row, const QSet<int>& columns) = 0;
-    virtual void deleteRow(qint64 rowid) = 0;
+    virtual WriteResult updateRow(const Row& row, const QSet<int>& columns, const Row& shown) = 0;
+    virtual WriteResult deleteRow(const Row& shown) = 0;
     virtual void checkCanModify() const = 0;
     virtual quint64 storeVersion() const { return 0; }
     // Values a new record starts with (a detail's link).
@@ -137,6 +147,10 @@ protected:
 private:
     void checkActive() const;
     void checkClosedForFields(const QString& name) const;
+    bool sameKey(const Row& a, const Row& b) const;
+    void refuseConflict(WriteResult result, const QString& consequence);
+    // A row shown beside the stored ones: a new record, or an edited one another program deleted.
+    bool hasPendingRow() const;
     void go(int pos);
     void setEof(bool eof);
     int insertRow();
@@ -161,6 +175,8 @@ private:
     DataSetState state_ = DataSetState::Inactive;
     // The current record is read when first asked for, not when the cursor opens.
     mutable Row current_;
+    Row shown_;              // the record as it was shown when editing began
+    bool orphaned_ = false;  // the edited record was deleted by another program
     mutable bool hasCurrent_ = false;
     mutable bool loaded_ = true;
     mutable int pos_ = 0;

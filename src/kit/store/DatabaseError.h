@@ -16,4 +16,11 @@ private:
     QString text_;
 };
 
+// A write refused because another program deleted or changed the record since it was read. It is
+// a database error like any other, but says what happened rather than standing for a link rule.
+class ConflictError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 }  // namespace kit

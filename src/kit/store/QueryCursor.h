@@ -33,8 +33,8 @@ protected:
     Storage openStorage() override;
     void closeStorage() override;
     qint64 insertRow(const Row&) override { readOnly(); }
-    void updateRow(const Row&, const QSet<int>&) override { readOnly(); }
-    void deleteRow(qint64) override { readOnly(); }
+    WriteResult updateRow(const Row&, const QSet<int>&, const Row&) override { readOnly(); }
+    WriteResult deleteRow(const Row&) override { readOnly(); }
     void checkCanModify() const override { readOnly(); }
     QString describe() const override { return QStringLiteral("Запрос"); }
 

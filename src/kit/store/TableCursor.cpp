@@ -138,31 +138,63 @@ qint64 TableCursor::insertRow(const Row& row) {
     return rowid;
 }
 
-void TableCursor::updateRow(const Row& row, const QSet<int>& columns) {
+QString TableCursor::stillAsShown(const QList<int>& columns) const {
+    QStringList terms{u"rowid = ?"_s};
+    for (int c : columns) terms.append(sql::quoted(table_->columns[c].name) + u" IS ?"_s);
+    return terms.join(u" AND "_s);
+}
+
+// Inside the write's own transaction: the row id holds nothing, another record, or this one changed.
+WriteResult TableCursor::whyNotWritten(const Row& shown) {
+    QSqlQuery q(db_->sql());
+    const QList<int>& key = table_->primaryKey;
+    if (!q.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(key))))
+        Database::fail(q.lastError(), table_->name);
+    q.bindValue(0, shown.rowid);
+    for (int i = 0; i < key.size(); ++i) q.bindValue(i + 1, shown.values.value(key[i]));
+    if (!q.exec()) Database::fail(q.lastError(), table_->name);
+    return q.next() ? WriteResult::Changed : WriteResult::Gone;
+}
+
+WriteResult TableCursor::updateRow(const Row& row, const QSet<int>& columns, const Row& shown) {
     QList<int> changed(columns.begin(), columns.end());
     std::sort(changed.begin(), changed.end());
     QStringList sets;
     for (int c : changed) sets.append(sql::quoted(table_->columns[c].name) + u" = ?"_s);
-    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(sql::quoted(table_->name), sets.join(u", "_s));
+    // The key and the changed columns as shown: another program's change of other columns is kept.
+    QList<int> checked = table_->primaryKey;
+    for (int c : changed)
+        if (!checked.contains(c)) checked.append(c);
+    const QString sql =
+        u"UPDATE %1 SET %2 WHERE %3"_s.arg(sql::quoted(table_->name), sets.join(u", "_s), stillAsShown(checked));
+    WriteResult result = WriteResult::Written;
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());
         if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
         int i = 0;
         for (int c : changed) q.bindValue(i++, row.values[c]);
-        q.bindValue(i, row.rowid);
+        q.bindValue(i++, shown.rowid);
+        for (int c : checked) q.bindValue(i++, shown.values.value(c));
         if (!q.exec()) Database::fail(q.lastError(), table_->name);
-        if (q.numRowsAffected() == 0) fail(u"запись удалена из таблицы, изменения не записаны"_s);
+        if (q.numRowsAffected() == 0) result = whyNotWritten(shown);
     });
+    return result;
 }
 
-void TableCursor::deleteRow(qint64 rowid) {
+WriteResult TableCursor::deleteRow(const Row& shown) {
+    QList<int> all;
+    for (int c = 0; c < table_->columns.size(); ++c) all.append(c);
+    WriteResult result = WriteResult::Written;
     db_->write(table_->name, [&] {
         QSqlQuery q(db_->sql());
-        if (!q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(sql::quoted(table_->name))))
+        if (!q.prepare(u"DELETE FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(all))))
             Database::fail(q.lastError(), table_->name);
-        q.bindValue(0, rowid);
+        q.bindValue(0, shown.rowid);
+        for (int c : all) q.bindValue(c + 1, shown.values.value(c));
         if (!q.exec()) Database::fail(q.lastError(), table_->name);
+        if (q.numRowsAffected() == 0) result = whyNotWritten(shown);
     });
+    return result;
 }
 
 }  // namespace kit

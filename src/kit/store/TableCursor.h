@@ -37,8 +37,8 @@ public:
 protected:
     Storage openStorage() override;
     qint64 insertRow(const Row& row) override;
-    void updateRow(const Row& row, const QSet<int>& columns) override;
-    void deleteRow(qint64 rowid) override;
+    WriteResult updateRow(const Row& row, const QSet<int>& columns, const Row& shown) override;
+    WriteResult deleteRow(const Row& shown) override;
     void checkCanModify() const override {}
     quint64 storeVersion() const override;
     void initNewRecord(Row& row) override;
@@ -49,6 +49,9 @@ private:
     QVariant masterValue() const;
     void follow();
     std::optional<QVariant> bound(const QString& text) const;
+    WriteResult whyNotWritten(const Row& shown);
+    // "rowid = ? AND "col" IS ? …": the record as shown, in the given columns.
+    QString stillAsShown(const QList<int>& columns) const;
 
     QString tableName_;
     QString databaseName_;

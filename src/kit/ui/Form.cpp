@@ -55,7 +55,11 @@ void Form::done(int result) {
 }
 
 bool Form::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && isVisible()) becomeActive();
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
+        // What other programs committed meanwhile shows as the window comes to the front.
+        guarded([this] { resyncCursors(this); });
+        becomeActive();
+    }
     return QDialog::event(event);
 }
 

@@ -25,6 +25,8 @@ void requireFilled(std::initializer_list<FillStep> steps) {
 void deleteOrRefuse(DataSet& cursor, const QString& refusal) {
     try {
         cursor.remove();
+    } catch (const ConflictError&) {
+        throw;  // another program changed or deleted the record: that is what the clerk must hear
     } catch (const DatabaseError&) {
         showMessage(refusal);
     }

@@ -25,7 +25,8 @@ struct FillStep {
 void requireFilled(std::initializer_list<FillStep> steps);
 
 // Deletes the current record; a refusal by the store is shown as the window's fixed message
-// instead of the store's text, and the record stays. Other errors pass on.
+// instead of the store's text, and the record stays. Other errors pass on, and so does a record
+// that another program changed or deleted meanwhile, with its own text.
 void deleteOrRefuse(DataSet& cursor, const QString& refusal);
 
 }  // namespace kit::ui
