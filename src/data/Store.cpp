@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "data/Schema.h"
 #include "kit/store/Engine.h"
 
 using namespace Qt::StringLiterals;
@@ -16,6 +17,6 @@ QString engineConfigPath() {
     return base + u"/tarvelo/engine.ini"_s;
 }
 
-void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile}); }
+void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links()}); }
 
 }  // namespace data

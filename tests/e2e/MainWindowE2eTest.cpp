@@ -67,3 +67,17 @@ TEST(EndToEnd, MainWindowIsDrawnAndClosingItEndsTheProgram) {
     e2e::closeWindow(x.display(), *window);
     EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(0)) << tarvelo.stderrText();
 }
+
+TEST(EndToEnd, WithoutADisplayOneLineSaysSoAndTheStatusIsOne) {
+    TempStore store;
+    QTemporaryDir runtime;
+    e2e::Process tarvelo(TARVELO_BIN, {},
+                         {{"QT_QPA_PLATFORM", "xcb"},
+                          {"XDG_RUNTIME_DIR", runtime.path().toStdString()},
+                          {"TARVELO_ENGINE_CONFIG", store.configPath().toStdString()}},
+                         QDir::tempPath().toStdString(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(1));
+    const QString said = QString::fromStdString(tarvelo.stderrText());
+    EXPECT_EQ(said.count(u'\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"нет графического сеанса"_s)) << said.toStdString();
+}

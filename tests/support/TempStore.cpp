@@ -50,4 +50,6 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
     return q.next() ? q.value(0) : QVariant();
 }
 
+void TempStore::closeConnection() { QSqlDatabase::removeDatabase(connection_); }
+
 void TempStore::exec(const QString& sql, const QVariantList& binds) { run(connection_, dir(), sql, binds); }

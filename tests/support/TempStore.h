@@ -22,6 +22,8 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     int count(const QString& table) { return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
     void exec(const QString& sql, const QVariantList& binds = {});
+    // The checks' connection closes; the next check opens it again.
+    void closeConnection();
 
 private:
     QTemporaryDir dir_;

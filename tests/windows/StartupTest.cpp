@@ -1,12 +1,18 @@
-// Start-up with a store that cannot be reached: one message with the engine's text, status 1,
-// and no window shown.
+// Start-up with a store that cannot be used: one message naming the cause, status 1, no window
+// shown, and a data file that is not the program's database left byte for byte as it was.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QWidget>
 #include <functional>
+#include <unistd.h>
 
 #include "app/Utmain.h"
 #include "app/WindowSet.h"
@@ -18,19 +24,50 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString dataFile(TempStore& s) { return s.dir() + u"/tarvelo.sqlite"_s; }
+
+void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(at);
+    f.write(bytes);
+}
+
+// A directory that refuses new files, for root as well (who ignores the permission bits).
+void makeReadOnly(const QString& dir) {
+    if (geteuid() == 0)
+        ASSERT_EQ(QProcess::execute(u"chattr"_s, {u"+i"_s, dir}), 0);
+    else
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+}
+
+void makeWritable(const QString& dir) {
+    if (geteuid() == 0) QProcess::execute(u"chattr"_s, {u"-i"_s, dir});
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 struct StartupFailure {
     const char* name;
     std::function<void(TempStore&)> breakIt;
     QString text;
+    std::function<void(TempStore&)> mendIt = {};  // undoes what outlives the run
 };
 
 void PrintTo(const StartupFailure& c, std::ostream* os) { *os << c.name; }
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
 
 class Startup : public ::testing::TestWithParam<StartupFailure> {};
 
 TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     TempStore store;
     GetParam().breakIt(store);
+    const QByteArray before = digest(dataFile(store));
+    const bool hadJournal = QFile::exists(dataFile(store) + u"-wal"_s);
     MessageRecorder messages;
 
     const int status = app::run(static_cast<QApplication&>(*QCoreApplication::instance()));
@@ -41,6 +78,10 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     EXPECT_TRUE(messages.messages[0].text.contains(GetParam().text)) << messages.messages[0].text.toStdString();
     EXPECT_EQ(Fmmain, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
+    EXPECT_EQ(digest(dataFile(store)), before);
+    EXPECT_EQ(QFile::exists(dataFile(store) + u"-wal"_s), hadJournal);
+    if (GetParam().mendIt) GetParam().mendIt(store);
 }
 
 const StartupFailure kFailures[] = {
@@ -54,14 +95,46 @@ const StartupFailure kFailures[] = {
          kit::aliases::define(u"tarvelo"_s, s.dir() + u"/empty"_s);
      },
      u"нет файла базы данных tarvelo.sqlite"_s},
-    {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); }, u"нет таблицы tovar"_s},
-    {"TableOfALaterWindowMissing",
+    {"ZeroLengthFile", [](TempStore& s) { QFile(dataFile(s)).resize(0); }, u"пуст: это не база данных"_s},
+    {"ForeignFile",
      [](TempStore& s) {
-         s.exec(u"DROP TRIGGER pokupatel_Nakladnaya_NpokID_delete"_s);
-         s.exec(u"DROP TRIGGER pokupatel_Nakladnaya_NpokID_key"_s);
-         s.exec(u"DROP TABLE pokupatel"_s);
+         QFile f(dataFile(s));
+         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         f.write("PK\3\4 a spreadsheet, say, saved under the wrong name");
      },
-     u"Таблица pokupatel.DB не найдена"_s},
+     u"не является базой данных этой программы"_s},
+    {"TruncatedFile", [](TempStore& s) { QFile(dataFile(s)).resize(3000); }, u"повреждён"_s},
+    {"DamagedSchemaPage", [](TempStore& s) { overwrite(dataFile(s), 100, QByteArray(3000, '\xff')); },
+     u"повреждён"_s},
+    {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); },
+     u"Таблица Tovar не найдена в базе данных каталога"_s},
+    {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },
+     u"Таблица pokupatel не найдена в базе данных каталога"_s},
+    {"ReadOnlyDirectory", [](TempStore& s) { makeReadOnly(s.dir()); }, u"открыт только для чтения"_s,
+     [](TempStore& s) { makeWritable(s.dir()); }},
+    {"LockedFile",
+     [](TempStore& s) {
+         // Another program holds the file in its exclusive mode.
+         QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"locker"_s);
+         other.setDatabaseName(dataFile(s));
+         other.open();
+         QSqlQuery q(other);
+         q.exec(u"PRAGMA locking_mode = EXCLUSIVE"_s);
+         q.exec(u"BEGIN EXCLUSIVE"_s);
+         q.exec(u"UPDATE postavshik SET PTel = PTel"_s);
+     },
+     u"занята другой программой"_s,
+     [](TempStore&) {
+         QSqlDatabase::database(u"locker"_s).close();
+         QSqlDatabase::removeDatabase(u"locker"_s);
+     }},
+    {"ConfigurationUnreadable",
+     [](TempStore& s) {
+         QFile f(s.configPath());
+         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         f.write("\x7f" "ELF\2\1\1\0\0\0 a program, not a configuration");
+     },
+     u"не удалось прочитать"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, Startup, ::testing::ValuesIn(kFailures),

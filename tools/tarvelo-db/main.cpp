@@ -62,6 +62,8 @@ int create(const QStringList& args) {
             positional.append(a);
     }
     if (positional.size() != 1) return badArguments(u"нужен один каталог"_s, kCreateHelp);
+    // An empty name would mean the current directory, which nobody asked for.
+    if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, kCreateHelp);
     const QString dir = QDir(positional.first()).absolutePath();
     if (!QDir().mkpath(dir)) {
         err(u"tarvelo-db: не удалось создать каталог %1"_s.arg(dir));
@@ -77,9 +79,11 @@ int alias(const QStringList& args) {
     if (args.size() != 2)
         return badArguments(u"нужны имя псевдонима и каталог"_s, kAliasHelp.arg(kit::engine().configPath));
     const QString& name = args[0];
-    static const QRegularExpression valid(u"^[^\\s=\\[\\];#]+$"_s);
+    // A name that reads as an option ("--demo") is a mistyped command line, not a name.
+    static const QRegularExpression valid(u"^[^\\s=\\[\\];#\\-][^\\s=\\[\\];#]*$"_s);
     if (!valid.match(name).hasMatch())
         return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::engine().configPath));
+    if (args[1].isEmpty()) return badArguments(u"пустое имя каталога"_s, kAliasHelp.arg(kit::engine().configPath));
     const QString dir = QDir(args[1]).absolutePath();
     if (!QFileInfo(dir).isDir()) {
         err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
@@ -87,11 +91,18 @@ int alias(const QStringList& args) {
     }
     kit::aliases::define(name, dir);
     out(u"%1=%2"_s.arg(name, dir));
+    if (!QFileInfo::exists(QDir(dir).filePath(data::kDatabaseFile)))
+        err(u"tarvelo-db: внимание: в каталоге %1 нет файла базы данных %2 (её создаёт tarvelo-db create %1)"_s.arg(
+            dir, data::kDatabaseFile));
     return 0;
 }
 
 int listAliases(const QStringList& args) {
     if (!args.isEmpty()) return badArguments(u"лишние аргументы"_s, kAliasesHelp.arg(kit::engine().configPath));
+    if (!kit::aliases::configExists()) {
+        out(u"Файла настройки %1 ещё нет: псевдонимы не определены."_s.arg(kit::engine().configPath));
+        return 0;
+    }
     for (const auto& [name, dir] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, dir));
     return 0;
 }

@@ -6,17 +6,21 @@
 #include <utility>
 
 // The engine's configuration: aliases naming data directories, kept in the INI file that the
-// engine setup names, under [Aliases].
+// engine setup names, under [Aliases]. A file that exists but cannot be read or is not an INI file
+// is refused with DatabaseError, never taken for an empty one.
 namespace kit::aliases {
 
-// Every alias with its directory, in file order.
+bool configExists();
+
+// Every alias with its directory, in file order; none when there is no file yet.
 QList<std::pair<QString, QString>> all();
 
 // The directory of an alias, its name matched without regard to letter case.
 std::optional<QString> directory(const QString& name);
 
-// Defines or redefines an alias; other lines of the file are kept.
-// Throws std::runtime_error when the file cannot be written.
+// Defines or redefines an alias by changing its one line (or adding one to [Aliases]), every other
+// byte of the file kept; the file is replaced whole, never half written. A directory with a control
+// character, or with blanks at either end, is refused.
 void define(const QString& name, const QString& directory);
 
 }  // namespace kit::aliases

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "kit/store/Aliases.h"
+#include "kit/store/DataFile.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 
@@ -70,33 +71,85 @@ void Database::closeAll() {
     r.namedAliases.clear();
 }
 
+// Nothing is written to a data file before it is known to be a database with every table; only
+// then does the connection set its journal and add the rules a file made by an earlier version
+// lacks.
 Database::Database(const QString& connectionName, const QString& directory, bool create)
     : connectionName_(connectionName), directory_(QDir(directory).absolutePath()) {
     const QString path = QDir(directory_).filePath(engine().databaseFile);
-    if (!create && !QFileInfo::exists(path))
-        throw DatabaseError(u"В каталоге %1 нет файла базы данных %2"_s.arg(directory_, engine().databaseFile));
+    if (!create || QFileInfo::exists(path)) datafile::check(path);
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
     db_.setDatabaseName(path);
     db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!db_.open()) {
-        const QString text = db_.lastError().databaseText();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-        throw DatabaseError(u"Не удалось открыть базу данных %1: %2"_s.arg(path, text));
-    }
+    if (!db_.open()) refuseOpen(db_.lastError());
+    if (!create) checkTables();
+    if (const QString why = datafile::whyNotWritable(path); !why.isEmpty())
+        refuseOpen(u"База данных %1 недоступна для записи: %2."_s.arg(path, why));
     QSqlQuery q(db_);
     // Every committed change is synced to disk before the post returns.
     for (const QString& pragma :
-         {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = OFF"_s}) {
-        if (!q.exec(pragma)) {
-            const QString text = q.lastError().databaseText();
-            q = QSqlQuery();
-            db_.close();
-            db_ = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName_);
-            throw DatabaseError(u"Не удалось открыть базу данных %1: %2"_s.arg(path, text));
+         {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = OFF"_s})
+        if (!q.exec(pragma)) refuseOpen(q.lastError());
+    if (!create) addMissingRules();
+}
+
+void Database::checkTables() {
+    // A damaged file fails here, before its tables are looked for one by one.
+    QSqlQuery probe(db_);
+    if (!probe.exec(u"SELECT count(*) FROM sqlite_schema"_s)) refuseOpen(probe.lastError());
+    probe = QSqlQuery();
+    for (const schema::Table& t : engine().tables) {
+        try {
+            table(t.name);
+        } catch (const DatabaseError& e) {
+            refuseOpen(e.text());
         }
     }
+}
+
+void Database::addMissingRules() {
+    QStringList present;
+    QSqlQuery q(db_);
+    if (!q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger'"_s))
+        refuseOpen(q.lastError());
+    while (q.next()) present.append(q.value(0).toString());
+    QList<schema::Rule> missing;
+    for (const schema::Rule& r : schema::rules(engine().tables, engine().links))
+        if (!present.contains(r.name)) missing.append(r);
+    if (missing.isEmpty()) return;
+    write(engine().tables.first().name, [&] {
+        for (const schema::Rule& r : missing)
+            if (!q.exec(r.statement)) fail(q.lastError(), engine().tables.first().name);
+    });
+}
+
+void Database::refuseOpen(const QSqlError& error) {
+    const QString path = db_.databaseName();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    const QString engineText = error.databaseText();
+    switch (code) {
+        case 5:
+        case 6:
+            refuseOpen(u"База данных %1 занята другой программой (файл заблокирован). Попробуйте позже."_s.arg(path));
+        case 8:
+        case 14:
+            // A journal the engine cannot make beside the file fails as a file it cannot open.
+            if (const QString why = datafile::whyNotWritable(path); !why.isEmpty())
+                refuseOpen(u"База данных %1 недоступна для записи: %2."_s.arg(path, why));
+            refuseOpen(u"Не удалось открыть базу данных %1: %2"_s.arg(path, engineText));
+        case 11:
+        case 26:
+            refuseOpen(u"Файл базы данных %1 повреждён (%2). Файл не изменён."_s.arg(path, engineText));
+        default:
+            refuseOpen(u"Не удалось открыть базу данных %1: %2"_s.arg(path, engineText));
+    }
+}
+
+void Database::refuseOpen(const QString& text) {
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    throw DatabaseError(text);
 }
 
 Database::~Database() {

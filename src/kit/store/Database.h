@@ -51,6 +51,11 @@ public:
 private:
     Database(const QString& connectionName, const QString& directory, bool create);
     void touch(const QString& table);
+    void checkTables();
+    void addMissingRules();
+    // Closes the half-made connection and throws the reason, in the clerk's words.
+    [[noreturn]] void refuseOpen(const QSqlError& error);
+    [[noreturn]] void refuseOpen(const QString& text);
 
     QString connectionName_;
     QString directory_;

@@ -45,56 +45,82 @@ QString createIndex(const Table& t, const Index& index) {
     return u"CREATE INDEX %1 ON %2 (%3)"_s.arg(sql::quoted(index.name), sql::quoted(t.name), columns.join(u", "_s));
 }
 
+// A rule the store enforces for every writer: a trigger that refuses the change with its message.
+Rule refusal(const QString& name, const QString& when, const QString& message) {
+    return {name, u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(
+                      sql::quoted(name), when, sql::literal(message))};
+}
+
 // A blank key counts as one value, so the comparison is IS, not =.
-QStringList uniqueKey(const Table& t) {
+QList<Rule> uniqueKey(const Table& t) {
     QStringList same, changed, keyColumns;
     for (const QString& k : t.key) {
         same.append(u"%1 IS NEW.%1"_s.arg(sql::quoted(k)));
         changed.append(u"NEW.%1 IS NOT OLD.%1"_s.arg(sql::quoted(k)));
         keyColumns.append(sql::quoted(k));
     }
-    const QString message =
-        sql::literal(u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s)));
+    const QString message = u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s));
     const QString table = sql::quoted(t.name);
     return {
-        u"CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN EXISTS (SELECT 1 FROM %2 WHERE %3) "
-        u"BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(sql::quoted(t.name + u"_key_insert"_s), table,
-                                                    same.join(u" AND "_s), message),
-        u"CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND EXISTS (SELECT 1 FROM %3 WHERE %5 "
-        u"AND rowid <> NEW.rowid) BEGIN SELECT RAISE(ABORT, %6); END"_s.arg(
-            sql::quoted(t.name + u"_key_update"_s), keyColumns.join(u", "_s), table, changed.join(u" OR "_s),
-            same.join(u" AND "_s), message),
+        refusal(t.name + u"_key_insert"_s,
+                u"BEFORE INSERT ON %1 WHEN EXISTS (SELECT 1 FROM %1 WHERE %2)"_s.arg(table, same.join(u" AND "_s)),
+                message),
+        refusal(t.name + u"_key_update"_s,
+                u"BEFORE UPDATE OF %1 ON %2 WHEN (%3) AND EXISTS (SELECT 1 FROM %2 WHERE %4 AND rowid <> NEW.rowid)"_s
+                    .arg(keyColumns.join(u", "_s), table, changed.join(u" OR "_s), same.join(u" AND "_s)),
+                message),
     };
 }
 
-QStringList linkRules(const Link& l) {
+// The engine's date() hands a day that does not exist (30 February) back unchanged; shifting by
+// no days makes it roll over, so only a real day equals its own shift.
+QList<Rule> realDates(const Table& t) {
+    QList<Rule> rules;
+    for (const Column& c : t.columns) {
+        if (c.type != FieldType::Date) continue;
+        const QString col = sql::quoted(c.name);
+        const QString wrong = u"NEW.%1 IS NOT NULL AND NEW.%1 IS NOT date(NEW.%1, '+0 days')"_s.arg(col);
+        const QString message = u"Таблица %1: в поле %2 не дата или такого дня нет"_s.arg(t.name, c.name);
+        rules.append(refusal(t.name + u'_' + c.name + u"_date_insert"_s,
+                             u"BEFORE INSERT ON %1 WHEN %2"_s.arg(sql::quoted(t.name), wrong), message));
+        rules.append(refusal(t.name + u'_' + c.name + u"_date_update"_s,
+                             u"BEFORE UPDATE OF %1 ON %2 WHEN %3"_s.arg(col, sql::quoted(t.name), wrong), message));
+    }
+    return rules;
+}
+
+QList<Rule> linkRules(const Link& l) {
     const QString children = u"EXISTS (SELECT 1 FROM %1 WHERE %2 = OLD.%3)"_s.arg(
         sql::quoted(l.child), sql::quoted(l.childField), sql::quoted(l.parentField));
     const QString name = l.parent + u'_' + l.child + u'_' + l.childField;
     return {
-        u"CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(
-            sql::quoted(name + u"_delete"_s), sql::quoted(l.parent), children,
-            sql::literal(u"Таблица %1: запись нельзя удалить, пока на неё ссылаются записи таблицы %2 (поле %3)"_s.arg(
-                l.parent, l.child, l.childField))),
-        u"CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN NEW.%2 IS NOT OLD.%2 AND %4 "
-        u"BEGIN SELECT RAISE(ABORT, %5); END"_s.arg(
-            sql::quoted(name + u"_key"_s), sql::quoted(l.parentField), sql::quoted(l.parent), children,
-            sql::literal(
+        refusal(name + u"_delete"_s, u"BEFORE DELETE ON %1 WHEN %2"_s.arg(sql::quoted(l.parent), children),
+                u"Таблица %1: запись нельзя удалить, пока на неё ссылаются записи таблицы %2 (поле %3)"_s.arg(
+                    l.parent, l.child, l.childField)),
+        refusal(name + u"_key"_s,
+                u"BEFORE UPDATE OF %1 ON %2 WHEN NEW.%1 IS NOT OLD.%1 AND %3"_s.arg(sql::quoted(l.parentField),
+                                                                                   sql::quoted(l.parent), children),
                 u"Таблица %1: номер %2 нельзя изменить, пока на запись ссылаются записи таблицы %3 (поле %4)"_s.arg(
-                    l.parent, l.parentField, l.child, l.childField))),
+                    l.parent, l.parentField, l.child, l.childField)),
     };
 }
 
 }  // namespace
+
+QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links) {
+    QList<Rule> all;
+    for (const Table& t : tables) all += uniqueKey(t) + realDates(t);
+    for (const Link& l : links) all += linkRules(l);
+    return all;
+}
 
 QStringList createStatements(const QList<Table>& tables, const QList<Link>& links) {
     QStringList statements;
     for (const Table& t : tables) {
         statements.append(createTable(t));
         for (const Index& index : t.indexes) statements.append(createIndex(t, index));
-        statements.append(uniqueKey(t));
     }
-    for (const Link& l : links) statements.append(linkRules(l));
+    for (const Rule& r : rules(tables, links)) statements.append(r.statement);
     return statements;
 }
 

@@ -8,7 +8,8 @@
 #include "kit/store/Catalog.h"
 
 // Describes tables for the store and turns them into the statements that create them,
-// with the rules the store itself enforces: unique keys and links that refuse a delete.
+// with the rules the store itself enforces: unique keys, days that exist, and links that refuse a
+// delete.
 namespace kit::schema {
 
 using Column = ColumnInfo;
@@ -33,6 +34,13 @@ struct Link {
     QString parent;
     QString parentField;
 };
+
+// A rule the store enforces for every writer, by name; its statement adds it if it is missing.
+struct Rule {
+    QString name;
+    QString statement;
+};
+QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links);
 
 QStringList createStatements(const QList<Table>& tables, const QList<Link>& links);
 
