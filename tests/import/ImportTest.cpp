@@ -299,6 +299,8 @@ const Case kCases[] = {
      true},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Import : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Import, ComesAcrossOrSaysWhyNot) {
@@ -342,6 +344,7 @@ TEST_P(Import, ComesAcrossOrSaysWhyNot) {
     for (const QString& line : c.lines)
         EXPECT_TRUE(output.contains(line)) << line.toStdString() << "\n---\n" << output.toStdString();
     EXPECT_FALSE(output.contains(u"PXLib"_s)) << "pxlib printed on its own:\n" << output.toStdString();
+    EXPECT_FALSE(run.out.contains(u'\r')) << "progress drawn where there is no terminal";
     EXPECT_EQ(snapshot(source), before) << "the source files changed";
 
     if (c.targetHasTables) {
@@ -355,6 +358,25 @@ TEST_P(Import, ComesAcrossOrSaysWhyNot) {
         for (const QString& condition : c.holds)
             EXPECT_EQ(store.scalar(u"SELECT "_s + condition).toInt(), 1) << condition.toStdString();
     }
+}
+
+TEST(ImportOnATerminal, DrawsAProgressLinePerTable) {
+    TempStore store(TempStore::Content::None);
+    QTemporaryDir work;
+    paradox::smallOffice().write(work.path());
+    // script(1) gives the tool a terminal of its own.
+    const QString command = u"'%1' import '%2' '%3'"_s.arg(QStringLiteral(TARVELO_DB), work.path(), store.dir());
+    const ToolRun run = [&] {
+        QProcess p;
+        p.start(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s});
+        p.waitForFinished(60000);
+        return ToolRun{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), {}};
+    }();
+    ASSERT_EQ(run.status, 0) << run.out.toStdString();
+    for (const char* table : {"postavshik.DB", "Tovar.DB", "Sklad.DB", "Nakladnaya.DB", "pokupatel.DB"})
+        EXPECT_TRUE(run.out.contains(u"\r\033[K%1: 3 из 3"_s.arg(QString::fromLatin1(table)))) << table << "\n"
+                                                                                               << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(u"tarvelo-db alias TARVELO "_s + store.dir())) << run.out.toStdString();
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

@@ -215,6 +215,12 @@ private:
         data::createDatabase(directory, false);
         auto db = kit::Database::openDirectory(directory, false);
         QSqlDatabase& sql = db->sql();
+        // The file aside is thrown away on any failure, so its rollback journal need not be on disk;
+        // a new file's journal holds only the few pages it had, and no log doubles every write.
+        // The file alone is then moved into place, with nothing left in a log beside it.
+        if (QSqlQuery q(sql); !q.exec(u"PRAGMA journal_mode = MEMORY"_s) || !q.next() ||
+                              q.value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
+            return u"база данных не создана: %1"_s.arg(q.lastError().text());
         if (!sql.transaction()) kit::Database::fail(sql.lastError(), {});
         for (Source& s : sources_) {
             if (QString failure = fillTable(s, sql); !failure.isEmpty()) {
@@ -227,11 +233,6 @@ private:
             return {};
         }
         if (!sql.commit()) kit::Database::fail(sql.lastError(), {});
-        // The file alone is moved into place, so nothing may stay in a write-ahead log beside it.
-        QSqlQuery q(sql);
-        if (!q.exec(u"PRAGMA journal_mode = DELETE"_s) || !q.next() ||
-            q.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
-            return u"база данных не записана на диск: %1"_s.arg(q.lastError().text());
         return {};
     }
 
