@@ -63,6 +63,13 @@ QMap<QString, QByteArray> snapshot(const QString& dir) {
 
 void truncateFile(const QString& path, qint64 size) { ASSERT_TRUE(QFile::resize(path, size)) << path.toStdString(); }
 
+void setByte(const QString& path, qint64 at, char value) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+    f.seek(at);
+    f.write(&value, 1);
+}
+
 // A locale whose decimal separator is a comma, made from glibc's sources in a folder of its own.
 QString russianLocaleDir() {
     static QTemporaryDir dir;
@@ -202,12 +209,18 @@ const Case kCases[] = {
      1,
      {u"Nakladnaya.DB: файл обрезан: 2048 байт, а по заголовку их 4096"_s,
       u"Nakladnaya.DB: pxlib: Number of records counted in blocks does not match"_s}},
-    {"a table cut inside its header is refused with pxlib's word",
+    {"a table cut inside its header is refused before pxlib reads it",
      {},
      [](const QString& dir) { truncateFile(QDir(dir).filePath(u"Tovar.DB"_s), 30); },
      {},
      1,
-     {u"Tovar.DB: pxlib: Paradox file has unknown file version"_s,
+     {u"Tovar.DB: файл обрезан или это не таблица Paradox: 30 байт, в нём нет целого заголовка"_s}},
+    {"what pxlib says of a table it cannot read goes into the report",
+     {},
+     [](const QString& dir) { setByte(QDir(dir).filePath(u"Tovar.DB"_s), 0x39, '\xee'); },
+     {},
+     1,
+     {u"Tovar.DB: pxlib: Paradox file has unknown file version (0xEE)"_s,
       u"Tovar.DB: файл не читается как таблица Paradox"_s}},
     {"a missing table stops the import",
      {},
@@ -358,6 +371,33 @@ TEST_P(Import, ComesAcrossOrSaysWhyNot) {
         for (const QString& condition : c.holds)
             EXPECT_EQ(store.scalar(u"SELECT "_s + condition).toInt(), 1) << condition.toStdString();
     }
+}
+
+TEST(ImportArguments, ExitStatusesSayWhatWentWrong) {
+    TempStore store(TempStore::Content::None);
+    const QString target = store.dir();
+    struct ArgCase {
+        QStringList args;
+        int status;
+    };
+    const ArgCase cases[] = {
+        {{}, 2},
+        {{u"only-source"_s}, 2},
+        {{u"a"_s, target, u"--frobnicate"_s}, 2},
+        {{u"a"_s, target, u"--codepage"_s}, 2},
+        {{u"a"_s, target, u"--codepage"_s, u"no-such-code-page"_s}, 2},
+        {{u"/no/such/office"_s, target}, 1},
+        {{u"--help"_s}, 0},
+    };
+    for (const ArgCase& c : cases) {
+        const ToolRun run = tarveloDb(QStringList{u"import"_s} + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(u' ').toStdString() << "\n" << run.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.args.join(u' ').toStdString();
+        }
+    }
+    EXPECT_TRUE(tarveloDb({u"--help"_s}).out.contains(u"tarvelo-db import ИСТОЧНИК КАТАЛОГ"_s));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
 TEST(ImportOnATerminal, DrawsAProgressLinePerTable) {

@@ -221,7 +221,7 @@ private:
         if (QSqlQuery q(sql); !q.exec(u"PRAGMA journal_mode = MEMORY"_s) || !q.next() ||
                               q.value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
             return u"база данных не создана: %1"_s.arg(q.lastError().text());
-        if (!sql.transaction()) kit::Database::fail(sql.lastError(), {});
+        if (!sql.transaction()) return u"база данных не создана: %1"_s.arg(sql.lastError().text());
         for (Source& s : sources_) {
             if (QString failure = fillTable(s, sql); !failure.isEmpty()) {
                 sql.rollback();
@@ -232,7 +232,11 @@ private:
             sql.rollback();
             return {};
         }
-        if (!sql.commit()) kit::Database::fail(sql.lastError(), {});
+        if (!sql.commit()) {
+            const QString text = sql.lastError().text();
+            sql.rollback();
+            return u"база данных не записана: %1"_s.arg(text);
+        }
         return {};
     }
 

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QStringDecoder>
 #include <cstdio>
 
 #include "Import.h"
+#include "ParadoxTable.h"
 #include "data/Store.h"
 
 using namespace Qt::StringLiterals;
@@ -114,6 +116,11 @@ int command(const QStringList& args) {
         } else {
             positional.append(a);
         }
+    }
+    if (!options.codePage.isEmpty() && !QStringDecoder(encodingName(options.codePage).constData()).isValid()) {
+        err(u"tarvelo-db: кодовая страница %1 неизвестна"_s.arg(options.codePage));
+        err(help());
+        return kBadArguments;
     }
     if (positional.size() != 2) {
         err(u"tarvelo-db: нужны каталог с таблицами Paradox и каталог новой базы данных"_s);

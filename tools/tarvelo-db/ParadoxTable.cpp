@@ -157,6 +157,17 @@ ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
         problem_ = u"файл не открывается для чтения: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
+    // pxlib reads a header cut short into uninitialised memory, so a file shorter than the size its
+    // header gives itself (bytes 2 and 3) is refused first.
+    unsigned char start[4] = {};
+    const qint64 size = QFileInfo(path).size();
+    const bool startRead = std::fread(start, 1, sizeof start, file_) == sizeof start;
+    const int headerSize = start[2] | start[3] << 8;
+    std::rewind(file_);
+    if (!startRead || size < headerSize || headerSize < 0x58) {
+        problem_ = u"файл обрезан или это не таблица Paradox: %1 байт, в нём нет целого заголовка"_s.arg(size);
+        return;
+    }
     doc_ = PX_new3(collect, nullptr, nullptr, nullptr, this);
     StderrCatch printed;
     const bool opened = doc_ && PX_open_fp(doc_, file_) == 0;
@@ -167,7 +178,7 @@ ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
     }
     const pxhead_t* head = doc_->px_head;
     const qint64 expected = head->px_headersize + qint64(head->px_fileblocks) * head->px_maxtablesize * 1024;
-    if (const qint64 size = QFileInfo(path).size(); size < expected) {
+    if (size < expected) {
         problem_ = u"файл обрезан: %1 байт, а по заголовку их %2"_s.arg(size).arg(expected);
         return;
     }
