@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "ImportCommand.h"
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
@@ -29,6 +30,8 @@ const QString kUsage =
     u"  tarvelo-db create КАТАЛОГ [--demo]   создать базу данных с пятью пустыми таблицами\n"
     u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
     u"  tarvelo-db aliases                    перечислить псевдонимы\n"
+    u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
+    u"                                        перенести таблицы Paradox в новую базу данных\n"
     u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
 const QString kCreateHelp =
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
         if (command == u"aliases"_s) {
             if (help) return out(kAliasesHelp.arg(config)), 0;
             return listAliases(args);
+        }
+        if (command == u"import"_s) {
+            if (help) return out(import::help()), 0;
+            return import::command(args);
         }
     } catch (const kit::DatabaseError& e) {
         err(u"tarvelo-db: "_s + e.text());

@@ -1,0 +1,438 @@
+// `tarvelo-db import` over Paradox offices written by pxlib: what comes across, what the report says
+// did not, that a failure leaves no database, and that the source files are never changed.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "ParadoxOffice.h"
+#include "data/Store.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+using paradox::Decimal;
+using paradox::Field;
+using paradox::Null;
+using paradox::Office;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    QString out, err;
+};
+
+struct RunAs {
+    bool nobody = false;  // root ignores file modes, so a read-only source is read as user nobody
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
+ToolRun tarveloDb(const QStringList& args, const RunAs& as = {}) {
+    QProcess p;
+    p.setProcessEnvironment(as.env);
+    if (as.nobody)
+        p.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        });
+    p.start(QStringLiteral(TARVELO_DB), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// Every file of a directory with a hash of its bytes.
+QMap<QString, QByteArray> snapshot(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(dir).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        else
+            files[name] = "unreadable";
+    }
+    return files;
+}
+
+void truncateFile(const QString& path, qint64 size) { ASSERT_TRUE(QFile::resize(path, size)) << path.toStdString(); }
+
+void setByte(const QString& path, qint64 at, char value) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+    f.seek(at);
+    f.write(&value, 1);
+}
+
+// A locale whose decimal separator is a comma, made from glibc's sources in a folder of its own.
+QString russianLocaleDir() {
+    static QTemporaryDir dir;
+    static const bool made = QProcess::execute(u"localedef"_s, {u"-i"_s, u"ru_RU"_s, u"-f"_s, u"UTF-8"_s,
+                                                                dir.filePath(u"ru_RU.UTF-8"_s)}) == 0;
+    return made ? dir.path() : QString();
+}
+
+// What every imported office holds, whatever its code page or file names.
+const QStringList kSmallOfficeHolds = {
+    u"(SELECT count(*) FROM postavshik) = 3 AND (SELECT count(*) FROM Tovar) = 3 AND "
+    u"(SELECT count(*) FROM Sklad) = 3 AND (SELECT count(*) FROM Nakladnaya) = 3 AND "
+    u"(SELECT count(*) FROM pokupatel) = 3"_s,
+    // Cyrillic with Ё and №, a field filled to its last character, large and exact numbers.
+    u"EXISTS (SELECT 1 FROM postavshik WHERE PID = 1 AND PName1 = 'Ёлкина-Тихомирова' AND PName2 = 'Алёна' "
+    u"AND PAdress = 'Тверь, ул. Садовая, 5, кв. №12' AND PTel = 4957231845 AND PRekv = 40702810110000000)"_s,
+    // A NULL number stays NULL; zero stays zero; negative numbers keep their sign.
+    u"(SELECT typeof(PTel) || PRekv FROM postavshik WHERE PID = 2) = 'null-7.0'"_s,
+    u"(SELECT typeof(PTel) || PTel || typeof(PName2) FROM postavshik WHERE PID = 3) = 'real0.0null'"_s,
+    u"(SELECT PRekv FROM postavshik WHERE PID = 3) = 1e15"_s,
+    // Currency is rounded to cents; a NULL currency stays NULL.
+    u"(SELECT TCena FROM Tovar WHERE TID = 1) = 24.5"_s,
+    u"(SELECT typeof(TCena) || typeof(TSum) FROM Tovar WHERE TID = 2) = 'nullnull'"_s,
+    u"(SELECT TName || '|' || \"TKol-vo\" || '|' || TSum FROM Tovar WHERE TID = 3) = 'Ёршик для посуды|-3.0|-59.7'"_s,
+    // Short integers, a two-field key.
+    u"(SELECT count(*) FROM Sklad WHERE SID = 1) = 2 AND "
+    u"(SELECT \"SKol-vo\" FROM Sklad WHERE SID = 1 AND StID = 2) = -5"_s,
+    // Dates, NULL dates, BCD numbers.
+    u"(SELECT NDate || '|' || NCena FROM Nakladnaya WHERE NID = 1) = '2025-01-15|24.5'"_s,
+    u"(SELECT typeof(NDate) || typeof(NCena) FROM Nakladnaya WHERE NID = 2) = 'nullnull'"_s,
+    u"(SELECT NDate || '|' || NCena || '|' || typeof(NpokID) FROM Nakladnaya WHERE NID = 3) = '2024-02-29|-19.9|null'"_s,
+    u"(SELECT NSum FROM Nakladnaya WHERE NID = 3) = 123456789012.34"_s,
+    // Long integers, a NULL long as the one blank key.
+    u"(SELECT count(*) FROM pokupatel WHERE PokID IS NULL AND PokName1 = 'Без номера') = 1"_s,
+    u"(SELECT PokName2 || PokPay FROM pokupatel WHERE PokID = 1) = 'Пётрнал'"_s,
+    u"(SELECT PokName1 || PokRekv || typeof(PokTel) FROM pokupatel WHERE PokID = 2) = 'Фёдорова-1.0null'"_s,
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Office&)> change = {};             // the office as it is written
+    std::function<void(const QString& dir)> damage = {};  // then done to its files
+    QStringList options = {};
+    int status = 0;
+    QStringList lines = {};  // each in the tool's output
+    QStringList holds = {};  // each true in the new database, when it is made
+    bool readOnlySource = false;
+    bool decimalComma = false;
+    bool targetHasTables = false;
+};
+
+void renameFiles(Office& o, const QStringList& names) {
+    for (qsizetype i = 0; i < names.size(); ++i) o.tables[i].file = names[i];
+}
+
+const Case kCases[] = {
+    {"a cp1251 office comes across whole", {}, {}, {}, 0, {u"tarvelo-db alias TARVELO "_s}, kSmallOfficeHolds},
+    {"a cp866 office with file names in other letter cases",
+     [](Office& o) {
+         o.codePage = 866;
+         renameFiles(o, {u"POSTAVSHIK.DB"_s, u"tovar.db"_s, u"SKLAD.db"_s, u"nakladnaya.DB"_s, u"Pokupatel.Db"_s});
+     },
+     {},
+     {},
+     0,
+     {},
+     kSmallOfficeHolds},
+    {"the code page given overrides a header's wrong one",
+     [](Office& o) { o.headerCodePage = 1252; },
+     {},
+     {u"--codepage"_s, u"1251"_s},
+     0,
+     {},
+     kSmallOfficeHolds},
+    {"BCD numbers read the same in a locale with a decimal comma", {}, {}, {}, 0, {}, kSmallOfficeHolds, false, true},
+    {"logical fields come across as 0 and 1",
+     [](Office& o) {
+         auto& t = o.table(u"Sklad"_s);
+         t.fields[t.column(u"SS"_s)].type = paradox::Logical;
+         t.rows[0][t.column(u"SS"_s)] = true;
+         t.rows[1][t.column(u"SS"_s)] = false;
+         t.rows[2][t.column(u"SS"_s)] = Null{};
+     },
+     {},
+     {},
+     0,
+     {},
+     {u"(SELECT group_concat(coalesce(SS, 'n'), ',') FROM (SELECT SS FROM Sklad ORDER BY SID, StID)) = '1.0,0.0,n'"_s}},
+    {"an empty table comes across empty",
+     [](Office& o) { o.table(u"Sklad"_s).rows.clear(); },
+     {},
+     {},
+     0,
+     {u"Sklad.DB                  0           0          0"_s},
+     {u"(SELECT count(*) FROM Sklad) = 0 AND (SELECT count(*) FROM Tovar) = 3"_s}},
+    {"a read-only source directory is read", {}, {}, {}, 0, {}, kSmallOfficeHolds, true},
+    {"a field the store does not have stops the import",
+     [](Office& o) {
+         o.table(u"postavshik"_s).addField({u"PFax"_s, paradox::Alpha, 10}, u"12-34"_s);
+     },
+     {},
+     {},
+     1,
+     {u"postavshik.DB: поля PFax нет в базе данных"_s, u"ничего не записано"_s}},
+    {"a field of the store missing from a table stops the import",
+     [](Office& o) { o.table(u"Tovar"_s).removeField(u"TSum"_s); },
+     {},
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: поля TSum нет в таблице"_s}},
+    {"a type that cannot hold the store's stops the import",
+     [](Office& o) {
+         auto& t = o.table(u"Tovar"_s);
+         t.removeField(u"TEdIzm"_s);
+         t.addField({u"TEdIzm"_s, paradox::Number}, 1.0);
+     },
+     {},
+     {},
+     1,
+     {u"Tovar.DB: поле TEdIzm типа number не переносится в поле базы данных типа «строка из 4 символов»"_s}},
+    {"a table with a memo field is refused before its memo file is opened",
+     [](Office& o) {
+         o.table(u"pokupatel"_s).addField({u"PokNote"_s, paradox::Memo, 11}, Null{});
+     },
+     [](const QString& dir) {
+         QFile mb(QDir(dir).filePath(u"pokupatel.MB"_s));
+         ASSERT_TRUE(mb.open(QIODevice::WriteOnly));
+         mb.write(QByteArray(4096, '\1'));  // a size that makes pxlib 0.6.8 abort
+     },
+     {},
+     1,
+     {u"pokupatel.DB: поле PokNote имеет тип memo"_s}},
+    {"a truncated table stops the import",
+     {},
+     [](const QString& dir) { truncateFile(QDir(dir).filePath(u"Nakladnaya.DB"_s), 2048); },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Nakladnaya.DB: файл обрезан: 2048 байт, а по заголовку их 4096"_s,
+      u"Nakladnaya.DB: pxlib: Number of records counted in blocks does not match"_s}},
+    {"a table cut inside its header is refused before pxlib reads it",
+     {},
+     [](const QString& dir) { truncateFile(QDir(dir).filePath(u"Tovar.DB"_s), 30); },
+     {},
+     1,
+     {u"Tovar.DB: файл обрезан или это не таблица Paradox: 30 байт, в нём нет целого заголовка"_s}},
+    {"what pxlib says of a table it cannot read goes into the report",
+     {},
+     [](const QString& dir) { setByte(QDir(dir).filePath(u"Tovar.DB"_s), 0x39, '\xee'); },
+     {},
+     1,
+     {u"Tovar.DB: pxlib: Paradox file has unknown file version (0xEE)"_s,
+      u"Tovar.DB: файл не читается как таблица Paradox"_s}},
+    {"a missing table stops the import",
+     {},
+     [](const QString& dir) { QFile::remove(QDir(dir).filePath(u"Sklad.DB"_s)); },
+     {},
+     1,
+     {u"Sklad.DB: файла нет в каталоге"_s}},
+    {"text longer than the store's field is reported and nothing written",
+     [](Office& o) {
+         auto& t = o.table(u"postavshik"_s);
+         t.fields[t.column(u"PName1"_s)].length = 20;
+         t.rows[1][t.column(u"PName1"_s)] = u"Белов-Новосельцевъ"_s;
+     },
+     {},
+     {},
+     1,
+     {u"postavshik.DB, запись 2, поле PName1, значение «Белов-Новосельцевъ»: текст длиннее 17 символов (18)"_s,
+      u"записей, которые не переносятся: 1"_s}},
+    {"with --skip-bad-rows a text too long leaves its record out",
+     [](Office& o) {
+         auto& t = o.table(u"postavshik"_s);
+         t.fields[t.column(u"PName1"_s)].length = 20;
+         t.rows[1][t.column(u"PName1"_s)] = u"Белов-Новосельцевъ"_s;
+     },
+     {},
+     {u"--skip-bad-rows"_s},
+     0,
+     {u"postavshik.DB, запись 2, поле PName1"_s, u"postavshik.DB             3           2          1"_s},
+     {u"(SELECT group_concat(PID) FROM postavshik) = '1.0,3.0'"_s, u"(SELECT count(*) FROM Tovar) = 3"_s}},
+    {"a duplicate key is reported and its record left out",
+     [](Office& o) {
+         auto& t = o.table(u"Nakladnaya"_s);
+         t.rows.insert(1, t.rows[0]);
+         t.rows[1][t.column(u"NSum"_s)] = 1.0;
+     },
+     {},
+     {u"--skip-bad-rows"_s},
+     0,
+     {u"Nakladnaya.DB, запись 2, поле NID, значение «1»: такой ключ уже есть"_s},
+     {u"(SELECT NSum FROM Nakladnaya WHERE NID = 1) = 4900 AND (SELECT count(*) FROM Nakladnaya) = 3"_s}},
+    {"a second blank key is reported",
+     [](Office& o) {
+         auto& t = o.table(u"pokupatel"_s);
+         t.rows.insert(1, t.rows[0]);
+     },
+     {},
+     {},
+     1,
+     {u"pokupatel.DB, запись 2, поле PokID, значение пустое: второй пустой ключ"_s}},
+    {"numbers that are no numbers are reported",
+     [](Office& o) {
+         auto& t = o.table(u"Tovar"_s);
+         t.rows[0][t.column(u"TKol-vo"_s)] = std::numeric_limits<double>::infinity();
+         t.rows[1][t.column(u"TKol-vo"_s)] = std::nan("");
+     },
+     {},
+     {u"--skip-bad-rows"_s},
+     0,
+     {u"Tovar.DB, запись 1, поле TKol-vo, значение «inf»: бесконечное число"_s,
+      u"Tovar.DB, запись 2, поле TKol-vo, значение «NaN»: это не число"_s},
+     {u"(SELECT group_concat(TID) FROM Tovar) = '3.0'"_s}},
+    {"a number with more digits than a double keeps is reported",
+     [](Office& o) {
+         auto& t = o.table(u"Nakladnaya"_s);
+         t.rows[0][t.column(u"NCena"_s)] = Decimal{"12345678901234567.89"};
+     },
+     {},
+     {},
+     1,
+     {u"Nakladnaya.DB, запись 1, поле NCena, значение «12345678901234567.89»: в числе больше значащих цифр"_s}},
+    {"a date past the year 9999 is reported",
+     [](Office& o) {
+         auto& t = o.table(u"Nakladnaya"_s);
+         t.rows[2][t.column(u"NDate"_s)] = QDate(10000, 3, 1);
+     },
+     {},
+     {},
+     1,
+     {u"Nakladnaya.DB, запись 3, поле NDate"_s, u"дата вне допустимого диапазона"_s}},
+    {"a directory that holds tables is refused and kept",
+     {},
+     {},
+     {},
+     1,
+     {u"уже есть таблицы: postavshik, Tovar, Sklad, Nakladnaya, pokupatel"_s},
+     {},
+     false,
+     false,
+     true},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Import : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Import, ComesAcrossOrSaysWhyNot) {
+    const Case& c = GetParam();
+    TempStore store(c.targetHasTables ? TempStore::Content::Demo : TempStore::Content::None);
+    const int demoInvoices = c.targetHasTables ? store.count(u"Nakladnaya"_s) : 0;
+    QTemporaryDir work;
+    const QString source = work.filePath(u"office"_s);
+    ASSERT_TRUE(QDir().mkpath(source));
+    Office office = paradox::smallOffice();
+    if (c.change) c.change(office);
+    office.write(source);
+    if (c.damage) c.damage(source);
+    const auto before = snapshot(source);
+
+    RunAs as;
+    if (c.readOnlySource) {
+        for (const QString& f : before.keys())
+            QFile::setPermissions(QDir(source).filePath(f),
+                                  QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther);
+        as.nobody = geteuid() == 0;
+        if (as.nobody) {
+            const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup;
+            for (const QString& dir : {work.path(), QFileInfo(store.dir()).path()}) QFile::setPermissions(dir, open);
+            QFile::setPermissions(store.dir(), open | QFile::WriteOther | QFile::WriteGroup);
+        }
+    }
+    if (c.decimalComma) {
+        const QString locales = russianLocaleDir();
+        ASSERT_FALSE(locales.isEmpty()) << "localedef could not make ru_RU.UTF-8";
+        as.env.insert(u"LOCPATH"_s, locales);
+        as.env.insert(u"LC_ALL"_s, u"ru_RU.UTF-8"_s);
+    }
+
+    const ToolRun run = tarveloDb(QStringList{u"import"_s, source, store.dir()} + c.options, as);
+    const QString output = run.out + run.err;
+    EXPECT_EQ(run.status, c.status) << output.toStdString();
+    for (const QString& line : c.lines)
+        EXPECT_TRUE(output.contains(line)) << line.toStdString() << "\n---\n" << output.toStdString();
+    EXPECT_FALSE(output.contains(u"PXLib"_s)) << "pxlib printed on its own:\n" << output.toStdString();
+    EXPECT_FALSE(run.out.contains(u'\r')) << "progress drawn where there is no terminal";
+    EXPECT_EQ(snapshot(source), before) << "the source files changed";
+
+    if (c.targetHasTables) {
+        EXPECT_EQ(store.count(u"Nakladnaya"_s), demoInvoices);
+    } else if (c.status != 0) {
+        EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{})
+            << "a failed import left files in the target";
+    } else {
+        EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{data::kDatabaseFile});
+        for (const QString& condition : c.holds)
+            EXPECT_EQ(store.scalar(u"SELECT "_s + condition).toInt(), 1) << condition.toStdString();
+    }
+}
+
+TEST(ImportArguments, ExitStatusesSayWhatWentWrong) {
+    TempStore store(TempStore::Content::None);
+    const QString target = store.dir();
+    struct ArgCase {
+        QStringList args;
+        int status;
+    };
+    const ArgCase cases[] = {
+        {{}, 2},
+        {{u"only-source"_s}, 2},
+        {{u"a"_s, target, u"--frobnicate"_s}, 2},
+        {{u"a"_s, target, u"--codepage"_s}, 2},
+        {{u"a"_s, target, u"--codepage"_s, u"no-such-code-page"_s}, 2},
+        {{u"/no/such/office"_s, target}, 1},
+        {{u"--help"_s}, 0},
+    };
+    for (const ArgCase& c : cases) {
+        const ToolRun run = tarveloDb(QStringList{u"import"_s} + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(u' ').toStdString() << "\n" << run.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.args.join(u' ').toStdString();
+        }
+    }
+    EXPECT_TRUE(tarveloDb({u"--help"_s}).out.contains(u"tarvelo-db import ИСТОЧНИК КАТАЛОГ"_s));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+TEST(ImportOnATerminal, DrawsAProgressLinePerTable) {
+    TempStore store(TempStore::Content::None);
+    QTemporaryDir work;
+    paradox::smallOffice().write(work.path());
+    // script(1) gives the tool a terminal of its own.
+    const QString command = u"'%1' import '%2' '%3'"_s.arg(QStringLiteral(TARVELO_DB), work.path(), store.dir());
+    const ToolRun run = [&] {
+        QProcess p;
+        p.start(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s});
+        p.waitForFinished(60000);
+        return ToolRun{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), {}};
+    }();
+    ASSERT_EQ(run.status, 0) << run.out.toStdString();
+    for (const char* table : {"postavshik.DB", "Tovar.DB", "Sklad.DB", "Nakladnaya.DB", "pokupatel.DB"})
+        EXPECT_TRUE(run.out.contains(u"\r\033[K%1: 3 из 3"_s.arg(QString::fromLatin1(table)))) << table << "\n"
+                                                                                               << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(u"tarvelo-db alias TARVELO "_s + store.dir())) << run.out.toStdString();
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* p = info.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Offices, Import, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace

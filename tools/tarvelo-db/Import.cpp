@@ -1,0 +1,390 @@
+#include "Import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "ParadoxTable.h"
+#include "data/Schema.h"
+#include "data/Store.h"
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Formats.h"
+#include "kit/store/SqlText.h"
+
+using namespace Qt::StringLiterals;
+using kit::FieldType;
+using kit::schema::Column;
+using kit::schema::Table;
+
+namespace import {
+
+namespace {
+
+constexpr int kProgressStep = 4096;
+
+struct Source {
+    Table table;
+    QString file;  // the file's own name, as found in the directory
+    std::unique_ptr<ParadoxTable> paradox;
+    QList<int> fieldOf;  // for each column of the store, its field in the file
+};
+
+// Rows are imported parents first.
+QList<Table> parentsFirst() {
+    QList<Table> pending = data::tables(), ordered;
+    const QList<kit::schema::Link> links = data::links();
+    const auto waiting = [&](const QString& name) {
+        return std::any_of(pending.cbegin(), pending.cend(), [&](const Table& t) { return t.name == name; });
+    };
+    while (!pending.isEmpty()) {
+        const auto ready = std::find_if(pending.begin(), pending.end(), [&](const Table& t) {
+            return std::none_of(links.cbegin(), links.cend(), [&](const kit::schema::Link& l) {
+                return l.child == t.name && l.parent != t.name && waiting(l.parent);
+            });
+        });
+        ordered.append(ready == pending.end() ? pending.takeFirst() : pending.takeAt(ready - pending.begin()));
+    }
+    return ordered;
+}
+
+QString storeTypeName(const Column& c) {
+    switch (c.type) {
+        case FieldType::Float:
+            return u"число"_s;
+        case FieldType::Currency:
+            return u"денежная сумма"_s;
+        case FieldType::Date:
+            return u"дата"_s;
+        case FieldType::String:
+            return u"строка из %1 символов"_s.arg(c.size);
+    }
+    return {};
+}
+
+bool holds(SourceValue::Kind kind, FieldType type) {
+    switch (type) {
+        case FieldType::Float:
+        case FieldType::Currency:
+            return kind == SourceValue::Kind::Number;
+        case FieldType::Date:
+            return kind == SourceValue::Kind::Date;
+        case FieldType::String:
+            return kind == SourceValue::Kind::Text;
+    }
+    return false;
+}
+
+QString rowLine(const QString& file, int record, const QString& field, const QString& value, const QString& problem) {
+    const QString shown = value.isEmpty() ? u"значение пустое"_s : u"значение «%1»"_s.arg(value);
+    return u"%1, запись %2, поле %3, %4: %5"_s.arg(file).arg(record).arg(field, shown, problem);
+}
+
+class Importer {
+public:
+    Importer(const Options& options, Listener& listener) : o_(options), listener_(listener) {}
+
+    Result run() {
+        QElapsedTimer clock;
+        clock.start();
+        const QString target = QDir(o_.target).absolutePath();
+        const bool madeTarget = !QFileInfo::exists(target);
+        try {
+            result_.failure = importInto(target);
+        } catch (const kit::DatabaseError& e) {
+            result_.failure = e.text();
+        } catch (const std::exception& e) {
+            result_.failure = QString::fromUtf8(e.what());
+        }
+        if (!result_.failure.isEmpty() && madeTarget) QDir().rmdir(target);
+        result_.ms = clock.elapsed();
+        return result_;
+    }
+
+private:
+    QString importInto(const QString& target) {
+        const QString source = QDir(o_.source).absolutePath();
+        if (!QFileInfo(source).isDir()) return u"каталог %1 не существует"_s.arg(source);
+        if (!QDir().mkpath(target)) return u"не удалось создать каталог %1"_s.arg(target);
+        const QString databasePath = QDir(target).filePath(data::kDatabaseFile);
+        const bool replacing = QFileInfo::exists(databasePath);
+        if (replacing) {
+            if (QString tables = existingTables(target); !tables.isEmpty())
+                return u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(target, tables);
+        }
+
+        if (!openSources(source))
+            return u"таблицы в %1 не подходят к базе данных (строки отчёта выше); ничего не записано"_s.arg(source);
+
+        QTemporaryDir aside(QDir(target).filePath(u".tarvelo-import-XXXXXX"_s));
+        if (!aside.isValid()) return u"не удалось создать временный каталог в %1"_s.arg(target);
+        if (QString failure = fill(aside.path()); !failure.isEmpty()) return failure;
+        if (badRows_ > 0 && !o_.skipBadRows)
+            return u"записей, которые не переносятся: %1 (строки отчёта выше); база данных не создана. "
+                   u"С ключом --skip-bad-rows они будут пропущены, остальные перенесены."_s.arg(badRows_);
+        return moveIntoPlace(QDir(aside.path()).filePath(data::kDatabaseFile), databasePath, replacing);
+    }
+
+    static QString existingTables(const QString& target) {
+        auto db = kit::Database::openDirectory(target, false);
+        QStringList existing;
+        for (const Table& t : data::tables())
+            if (kit::readTableInfo(db->sql(), t.name)) existing.append(t.name);
+        return existing.join(u", "_s);
+    }
+
+    // Opens every file and checks its fields against the store's, all before anything is written.
+    bool openSources(const QString& directory) {
+        const QStringList files = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+        bool fits = true;
+        for (const Table& t : parentsFirst()) {
+            const QString wanted = t.name + u".DB"_s;
+            QStringList found;
+            for (const QString& f : files)
+                if (f.compare(wanted, Qt::CaseInsensitive) == 0) found.append(f);
+            if (found.size() != 1) {
+                listener_.reportLine(
+                    found.isEmpty() ? u"%1: файла нет в каталоге %2"_s.arg(wanted, directory)
+                                    : u"%1: в каталоге несколько таких файлов: %2"_s.arg(wanted, found.join(u", "_s)));
+                fits = false;
+                continue;
+            }
+            Source s{t, found.first(), nullptr, {}};
+            s.paradox = std::make_unique<ParadoxTable>(QDir(directory).filePath(s.file), o_.codePage);
+            reportMessages(s);
+            if (!s.paradox->problem().isEmpty()) {
+                listener_.reportLine(u"%1: %2"_s.arg(s.file, s.paradox->problem()));
+                fits = false;
+                continue;
+            }
+            fits = matchFields(s) && fits;
+            sources_.push_back(std::move(s));
+        }
+        return fits;
+    }
+
+    bool matchFields(Source& s) {
+        const QList<ParadoxTable::Field>& fields = s.paradox->fields();
+        QList<bool> used(fields.size(), false);
+        bool fits = true;
+        for (const Column& c : s.table.columns) {
+            const auto f = std::find_if(fields.cbegin(), fields.cend(), [&](const ParadoxTable::Field& f) {
+                return f.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            });
+            const int index = f == fields.cend() ? -1 : int(f - fields.cbegin());
+            s.fieldOf.append(index);
+            if (index < 0) {
+                listener_.reportLine(u"%1: поля %2 нет в таблице, а в базе данных оно есть"_s.arg(s.file, c.name));
+                fits = false;
+                continue;
+            }
+            used[index] = true;
+            if (!holds(ParadoxTable::kindOf(f->type), c.type)) {
+                listener_.reportLine(u"%1: поле %2 типа %3 не переносится в поле базы данных типа «%4»"_s.arg(
+                    s.file, f->name, ParadoxTable::typeName(f->type), storeTypeName(c)));
+                fits = false;
+            }
+        }
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (!used[i]) {
+                listener_.reportLine(
+                    u"%1: поля %2 нет в базе данных, его значения не перенести"_s.arg(s.file, fields[i].name));
+                fits = false;
+            }
+        return fits;
+    }
+
+    void reportMessages(Source& s) {
+        for (const QString& m : s.paradox->takeMessages()) listener_.reportLine(u"%1: %2"_s.arg(s.file, m));
+    }
+
+    // Builds the database in the directory aside, every table in one transaction.
+    QString fill(const QString& directory) {
+        data::createDatabase(directory, false);
+        auto db = kit::Database::openDirectory(directory, false);
+        QSqlDatabase& sql = db->sql();
+        // The file aside is thrown away on any failure, so its rollback journal need not be on disk;
+        // a new file's journal holds only the few pages it had, and no log doubles every write.
+        // The file alone is then moved into place, with nothing left in a log beside it.
+        if (QSqlQuery q(sql); !q.exec(u"PRAGMA journal_mode = MEMORY"_s) || !q.next() ||
+                              q.value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
+            return u"база данных не создана: %1"_s.arg(q.lastError().text());
+        if (!sql.transaction()) return u"база данных не создана: %1"_s.arg(sql.lastError().text());
+        for (Source& s : sources_) {
+            if (QString failure = fillTable(s, sql); !failure.isEmpty()) {
+                sql.rollback();
+                return failure;
+            }
+        }
+        if (badRows_ > 0 && !o_.skipBadRows) {
+            sql.rollback();
+            return {};
+        }
+        if (!sql.commit()) {
+            const QString text = sql.lastError().text();
+            sql.rollback();
+            return u"база данных не записана: %1"_s.arg(text);
+        }
+        return {};
+    }
+
+    QString fillTable(Source& s, QSqlDatabase& sql) {
+        const Table& t = s.table;
+        QStringList columns, marks, keyParts;
+        for (const Column& c : t.columns) {
+            columns.append(kit::sql::quoted(c.name));
+            marks.append(u"?"_s);
+        }
+        for (const QString& k : t.key) keyParts.append(u"%1 IS ?"_s.arg(kit::sql::quoted(k)));
+        QSqlQuery insert(sql), keyTaken(sql);
+        if (!insert.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(t.name), columns.join(u", "_s),
+                                                                     marks.join(u", "_s))) ||
+            !keyTaken.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s))))
+            kit::Database::fail(insert.lastError(), t.name);
+
+        TableSummary summary{s.file};
+        ParadoxTable& px = *s.paradox;
+        const int total = px.recordCount();
+        listener_.progress(s.file, 0, total);
+        QVariantList values(t.columns.size());
+        for (int recno = 0; recno < total; ++recno) {
+            const int record = recno + 1;
+            const bool readable = px.read(recno);
+            reportMessages(s);
+            if (!readable)
+                return u"%1, запись %2: запись не читается, файл повреждён; ничего не записано"_s.arg(s.file).arg(
+                    record);
+            ++summary.read;
+            bool good = true;
+            for (qsizetype c = 0; c < t.columns.size(); ++c) {
+                const Column& column = t.columns[c];
+                const SourceValue v = px.value(s.fieldOf[c]);
+                values[c] = QVariant();
+                switch (v.kind) {
+                    case SourceValue::Kind::Null:
+                        break;
+                    case SourceValue::Kind::Number:
+                        values[c] = v.number;
+                        break;
+                    case SourceValue::Kind::Date:
+                        values[c] = kit::formats::storedDate(v.date);
+                        break;
+                    case SourceValue::Kind::Text:
+                        if (v.text.size() > column.size) {
+                            listener_.reportLine(
+                                rowLine(s.file, record, column.name, v.text,
+                                        u"текст длиннее %1 символов (%2)"_s.arg(column.size).arg(v.text.size())));
+                            good = false;
+                        } else {
+                            values[c] = v.text;
+                        }
+                        break;
+                    case SourceValue::Kind::Bad:
+                        listener_.reportLine(rowLine(s.file, record, column.name, v.text, v.problem));
+                        good = false;
+                        break;
+                }
+            }
+            if (good) good = insertRow(s, insert, keyTaken, values, record);
+            if (good) {
+                ++summary.imported;
+            } else {
+                ++summary.skipped;
+                ++badRows_;
+            }
+            if (record % kProgressStep == 0) listener_.progress(s.file, record, total);
+        }
+        listener_.progress(s.file, total, total);
+        result_.tables.append(summary);
+        return {};
+    }
+
+    // The store's own rules apply here as to any writer; a refusal becomes a line of the report.
+    bool insertRow(const Source& s, QSqlQuery& insert, QSqlQuery& keyTaken, const QVariantList& values, int record) {
+        for (qsizetype i = 0; i < values.size(); ++i) insert.bindValue(int(i), values[i]);
+        if (insert.exec()) return true;
+        const QSqlError error = insert.lastError();
+        const Table& t = s.table;
+
+        QStringList keyValues;
+        bool blank = true;
+        for (qsizetype k = 0; k < t.key.size(); ++k) {
+            const QVariant v = values[indexOf(t, t.key[k])];
+            keyTaken.bindValue(int(k), v);
+            keyValues.append(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 17));
+            blank = blank && v.isNull();
+        }
+        if (keyTaken.exec() && keyTaken.next()) {
+            keyTaken.finish();
+            listener_.reportLine(
+                rowLine(s.file, record, t.key.join(u", "_s), blank ? QString() : keyValues.join(u", "_s),
+                        blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s));
+            return false;
+        }
+        QString text;
+        try {
+            kit::Database::fail(error, t.name);
+        } catch (const kit::DatabaseError& e) {
+            text = e.text();
+        }
+        // The store names the field it refused; show that field's value.
+        for (qsizetype c = 0; c < t.columns.size(); ++c) {
+            if (QRegularExpression(u"(^|[^\\w-])%1($|[^\\w-])"_s.arg(QRegularExpression::escape(t.columns[c].name)))
+                    .match(text)
+                    .hasMatch()) {
+                listener_.reportLine(rowLine(s.file, record, t.columns[c].name, values[c].toString(),
+                                             u"база данных не принимает: %1"_s.arg(text)));
+                return false;
+            }
+        }
+        listener_.reportLine(u"%1, запись %2: база данных не принимает: %3"_s.arg(s.file).arg(record).arg(text));
+        return false;
+    }
+
+    static qsizetype indexOf(const Table& t, const QString& column) {
+        for (qsizetype c = 0; c < t.columns.size(); ++c)
+            if (t.columns[c].name == column) return c;
+        throw std::logic_error("a key column that is not a column");
+    }
+
+    // A database that someone made meanwhile is not overwritten.
+    static QString moveIntoPlace(const QString& built, const QString& destination, bool replacing) {
+        const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(destination);
+        const int moved = replacing ? std::rename(from.constData(), to.constData())
+                                    : renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0)
+            return u"база данных не перенесена в %1: %2"_s.arg(destination, QString::fromLocal8Bit(strerror(errno)));
+        // The rename itself is on disk before we say the database is there.
+        if (const int dir =
+                ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return {};
+    }
+
+    const Options& o_;
+    Listener& listener_;
+    std::vector<Source> sources_;
+    Result result_;
+    int badRows_ = 0;
+};
+
+}  // namespace
+
+Result importOffice(const Options& options, Listener& listener) { return Importer(options, listener).run(); }
+
+}  // namespace import

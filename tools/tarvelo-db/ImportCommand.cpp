@@ -1,0 +1,142 @@
+#include "ImportCommand.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QStringDecoder>
+#include <cstdio>
+
+#include "Import.h"
+#include "ParadoxTable.h"
+#include "data/Store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace import {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
+void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
+
+// Report lines go out as they come, so a long report costs no memory; the progress line is drawn
+// only on a terminal and is cleared before each report line.
+class Output : public Listener {
+public:
+    Output() : terminal_(isatty(STDOUT_FILENO)) { sinceDrawn_.start(); }
+
+    void reportLine(const QString& line) override {
+        clearProgress();
+        out(line);
+    }
+
+    void progress(const QString& file, int done, int total) override {
+        if (!terminal_) return;
+        const bool finished = done == total;
+        if (!finished && drawn_ && sinceDrawn_.elapsed() < 100) return;
+        std::fputs(u"\r\033[K%1: %2 из %3"_s.arg(file).arg(done).arg(total).toLocal8Bit().constData(), stdout);
+        if (finished) std::fputs("\n", stdout);
+        std::fflush(stdout);
+        drawn_ = !finished;
+        sinceDrawn_.restart();
+    }
+
+private:
+    void clearProgress() {
+        if (!drawn_) return;
+        std::fputs("\r\033[K", stdout);
+        drawn_ = false;
+    }
+
+    bool terminal_;
+    bool drawn_ = false;
+    QElapsedTimer sinceDrawn_;
+};
+
+QString shellWord(const QString& word) {
+    static const QString plain = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%"_s;
+    if (!word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) { return plain.contains(c); }))
+        return word;
+    return u'\'' + QString(word).replace(u"'"_s, u"'\\''"_s) + u'\'';
+}
+
+void printSummary(const Result& r, const QString& target) {
+    out(u"Таблицы перенесены в %1"_s.arg(target));
+    out(u"  %1 %2 %3 %4"_s.arg(u"таблица"_s, -16)
+            .arg(u"прочитано"_s, 10)
+            .arg(u"перенесено"_s, 11)
+            .arg(u"пропущено"_s, 10));
+    for (const TableSummary& t : r.tables)
+        out(u"  %1 %2 %3 %4"_s.arg(t.file, -16).arg(t.read, 10).arg(t.imported, 11).arg(t.skipped, 10));
+    out(u"Время: %1 с"_s.arg(QLocale(QLocale::Russian).toString(r.ms / 1000.0, 'f', 1)));
+    out(u"Чтобы программа работала с новой базой данных, направьте на неё псевдоним:"_s);
+    out(u"  tarvelo-db alias %1 %2"_s.arg(data::kAlias, shellWord(target)));
+}
+
+}  // namespace
+
+QString help() {
+    return u"tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
+           u"Создаёт в каталоге новую базу данных и переносит в неё таблицы Paradox из каталога ИСТОЧНИК:\n"
+           u"postavshik.DB, Tovar.DB, Sklad.DB, Nakladnaya.DB, pokupatel.DB (имена в любом регистре).\n"
+           u"Файлы источника только читаются. Текст читается в кодировке из заголовка таблицы\n"
+           u"или в кодовой странице КП (например, 1251 или 866).\n"
+           u"Всё, что не переносится, выводится строками отчёта: таблица, запись, поле и значение.\n"
+           u"Если структура таблиц не подходит или есть такие записи, база данных не создаётся;\n"
+           u"с --skip-bad-rows эти записи пропускаются, остальные переносятся.\n"
+           u"Если в каталоге уже есть таблицы, ничего не меняется."_s;
+}
+
+int command(const QStringList& args) {
+    Options options;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--skip-bad-rows"_s) {
+            options.skipBadRows = true;
+        } else if (a == u"--codepage"_s || a.startsWith(u"--codepage="_s)) {
+            if (a.contains(u'='))
+                options.codePage = a.section(u'=', 1);
+            else if (i + 1 < args.size())
+                options.codePage = args[++i];
+            if (options.codePage.isEmpty()) {
+                err(u"tarvelo-db: после --codepage нужна кодовая страница"_s);
+                err(help());
+                return kBadArguments;
+            }
+        } else if (a.startsWith(u'-')) {
+            err(u"tarvelo-db: неизвестный ключ %1"_s.arg(a));
+            err(help());
+            return kBadArguments;
+        } else {
+            positional.append(a);
+        }
+    }
+    if (!options.codePage.isEmpty() && !QStringDecoder(encodingName(options.codePage).constData()).isValid()) {
+        err(u"tarvelo-db: кодовая страница %1 неизвестна"_s.arg(options.codePage));
+        err(help());
+        return kBadArguments;
+    }
+    if (positional.size() != 2) {
+        err(u"tarvelo-db: нужны каталог с таблицами Paradox и каталог новой базы данных"_s);
+        err(help());
+        return kBadArguments;
+    }
+    options.source = positional[0];
+    options.target = QDir(positional[1]).absolutePath();
+    Output output;
+    const Result result = importOffice(options, output);
+    if (!result.failure.isEmpty()) {
+        err(u"tarvelo-db: импорт не выполнен: "_s + result.failure);
+        return kFailed;
+    }
+    printSummary(result, options.target);
+    return 0;
+}
+
+}  // namespace import

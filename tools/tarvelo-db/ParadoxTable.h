@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <cstdio>
+
+struct px_doc;
+
+namespace import {
+
+// The Qt name of the encoding for a Paradox header's code page number (866 → IBM866,
+// 1251 → windows-1251), or the name itself when it is not a number.
+QByteArray encodingName(const QString& codePage);
+
+// One value as it comes out of a Paradox record, in the store's terms.
+struct SourceValue {
+    enum class Kind { Null, Number, Text, Date, Bad };
+    Kind kind = Kind::Null;
+    double number = 0;
+    QString text;  // a text field's text; for a bad value, what was read
+    QDate date;
+    QString problem;  // why a bad value cannot come across
+};
+
+// A Paradox table file opened read-only through pxlib. Every pxlib message goes to messages()
+// rather than to stdout; values are read with the per-type getters, around pxlib 0.6.8's faults.
+class ParadoxTable {
+public:
+    struct Field {
+        QString name;
+        int type = 0;  // pxf… of paradox.h
+        int length = 0;
+        int decimals = 0;
+        int offset = 0;
+    };
+
+    // codePage: the one given by the user, or empty for the header's own.
+    ParadoxTable(const QString& path, const QString& codePage);
+    ~ParadoxTable();
+    ParadoxTable(const ParadoxTable&) = delete;
+    ParadoxTable& operator=(const ParadoxTable&) = delete;
+
+    // Why the table cannot be read at all; empty when it can. Set before any record is read.
+    const QString& problem() const { return problem_; }
+    // What pxlib said since the last call.
+    QStringList takeMessages();
+
+    const QList<Field>& fields() const { return fields_; }
+    int recordCount() const { return recordCount_; }
+    const QByteArray& encoding() const { return encoding_; }
+
+    // Reads record recno (from 0) into the table's buffer; false when pxlib cannot.
+    bool read(int recno);
+    SourceValue value(int field);
+
+    static QString typeName(int type);
+    static bool isMemo(int type);
+    // What a field of the type reads as: Text, Number or Date; Bad for types that do not come across.
+    static SourceValue::Kind kindOf(int type);
+
+    // pxlib's error handler: the messages of the table whose doc it is.
+    void addMessage(const QString& message) { messages_.append(message); }
+
+private:
+    QString decode(const char* bytes, qsizetype size);
+
+    std::FILE* file_ = nullptr;
+    px_doc* doc_ = nullptr;
+    QString problem_;
+    QStringList messages_;
+    QList<Field> fields_;
+    int recordCount_ = 0;
+    QByteArray encoding_;
+    QStringDecoder decoder_;
+    QByteArray record_;
+};
+
+}  // namespace import
