@@ -177,8 +177,7 @@ TEST_F(SuppliersWindow, RangeFilterLimitsTheSuppliersByNumber) {
 TEST_F(SuppliersWindow, GoodsPanelShowsTheFirstGoodsItemByItsIndex) {
     // Entered last, but first in the order of the supplier's goods.
     store.exec(u"INSERT INTO Tovar (TID, TName, TPID) VALUES (0.5, 'Скрепки', 1)"_s);
-    moveToSupplier(1);
-    Fmpost->post->resyncIfStale();
+    moveToSupplier(2);
     moveToSupplier(1);
     EXPECT_EQ(Fmpost->DBEdit12->text(), u"0,5"_s);
     EXPECT_EQ(Fmpost->DBEdit9->text(), u"Скрепки"_s);

@@ -10,6 +10,7 @@
 #include "kit/store/DataFile.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,8 +111,7 @@ void Database::checkTables() {
 void Database::addMissingRules() {
     QStringList present;
     QSqlQuery q(db_);
-    if (!q.exec(u"SELECT name FROM sqlite_schema WHERE type = 'trigger'"_s))
-        refuseOpen(q.lastError());
+    if (!q.exec(u"SELECT name FROM sqlite_schema"_s)) refuseOpen(q.lastError());
     while (q.next()) present.append(q.value(0).toString());
     QList<schema::Rule> missing;
     for (const schema::Rule& r : schema::rules(engine().tables, engine().links))
@@ -119,7 +119,8 @@ void Database::addMissingRules() {
     if (missing.isEmpty()) return;
     write(engine().tables.first().name, [&] {
         for (const schema::Rule& r : missing)
-            if (!q.exec(r.statement)) fail(q.lastError(), engine().tables.first().name);
+            for (const QString& statement : r.statements)
+                if (!q.exec(statement)) fail(q.lastError(), engine().tables.first().name);
     });
 }
 
@@ -224,13 +225,32 @@ QString Database::engineText(const QString& text) {
     return text;
 }
 
-quint64 Database::version(const QString& table) const {
-    // Changes committed by other connections to the file move the engine's data version.
+// The ledger is read again only when another connection committed (the engine's data version
+// moved) or this one wrote; otherwise asking costs nothing.
+const Database::Ledger* Database::ledger(const QString& table) {
     QSqlQuery q(db_);
-    const quint64 others = q.exec(u"PRAGMA data_version"_s) && q.next() ? q.value(0).toULongLong() : 0;
-    return registry().versions.value(versionKey(directory_, storeTableName(table))) + (others << 32);
+    const quint64 dataVersion = q.exec(u"PRAGMA data_version"_s) && q.next() ? q.value(0).toULongLong() : 0;
+    if (ledgerStale_ || dataVersion != ledgerDataVersion_) {
+        ledgerStale_ = false;
+        ledgerDataVersion_ = dataVersion;
+        ledger_.clear();
+        if (q.exec(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger))))
+            while (q.next()) ledger_.insert(q.value(0).toString().toUpper(), {q.value(1).toULongLong(), q.value(2).toInt()});
+    }
+    const auto it = ledger_.constFind(storeTableName(table).toUpper());
+    return it == ledger_.constEnd() ? nullptr : &*it;
 }
 
-void Database::touch(const QString& table) { ++registry().versions[versionKey(directory_, storeTableName(table))]; }
+quint64 Database::version(const QString& table) {
+    if (const Ledger* l = ledger(table)) return l->changes;
+    // A table the ledger does not keep (none do in a file opened before it had one): this
+    // program's own writes, and any commit by another connection.
+    return registry().versions.value(versionKey(directory_, storeTableName(table))) + (ledgerDataVersion_ << 32);
+}
+
+void Database::touch(const QString& table) {
+    ledgerStale_ = true;
+    ++registry().versions[versionKey(directory_, storeTableName(table))];
+}
 
 }  // namespace kit

@@ -44,9 +44,17 @@ public:
     // The engine's own text of a failed statement, in Russian where it is a common one.
     static QString engineText(const QString& text);
 
-    // Changes to a table, through any connection, counted so that cursors over it know when
-    // their rows are stale.
-    quint64 version(const QString& table) const;
+    // Changes to a table by any writer, so that cursors over it know when their rows are stale; a
+    // commit to another table leaves it as it was.
+    quint64 version(const QString& table);
+
+    // The change ledger's row of a table: its changes and its rows, exact and read in one lookup.
+    // None for a table the ledger does not keep.
+    struct Ledger {
+        quint64 changes = 0;
+        int rows = 0;
+    };
+    const Ledger* ledger(const QString& table);
 
 private:
     Database(const QString& connectionName, const QString& directory, bool create);
@@ -61,6 +69,9 @@ private:
     QString directory_;
     QSqlDatabase db_;
     QHash<QString, TableInfo> tables_;
+    QHash<QString, Ledger> ledger_;  // by table name in upper case
+    quint64 ledgerDataVersion_ = 0;
+    bool ledgerStale_ = true;
 };
 
 }  // namespace kit

@@ -47,8 +47,23 @@ QString createIndex(const Table& t, const Index& index) {
 
 // A rule the store enforces for every writer: a trigger that refuses the change with its message.
 Rule refusal(const QString& name, const QString& when, const QString& message) {
-    return {name, u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(
-                      sql::quoted(name), when, sql::literal(message))};
+    return {name, {u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(
+                      sql::quoted(name), when, sql::literal(message))}};
+}
+
+// The ledger's row of a table starts from the table's rows as they are; its triggers keep it.
+Rule ledgerOf(const Table& t) {
+    const QString table = sql::quoted(t.name), name = sql::literal(t.name);
+    const auto trigger = [&](const QString& event, const QString& rows) {
+        return u"CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN UPDATE %4 SET changes = changes + 1%5 "
+               u"WHERE name = %6; END"_s.arg(sql::quoted(t.name + u"_changes_"_s + event.toLower()), event, table,
+                                             sql::quoted(kLedger), rows, name);
+    };
+    return {t.name + u"_changes_insert"_s,
+            {u"INSERT OR REPLACE INTO %1 (name, changes, rows) SELECT %2, 0, count(*) FROM %3"_s.arg(
+                 sql::quoted(kLedger), name, table),
+             trigger(u"INSERT"_s, u", rows = rows + 1"_s), trigger(u"UPDATE"_s, {}),
+             trigger(u"DELETE"_s, u", rows = rows - 1"_s)}};
 }
 
 // A blank key counts as one value, so the comparison is IS, not =.
@@ -108,8 +123,10 @@ QList<Rule> linkRules(const Link& l) {
 }  // namespace
 
 QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links) {
-    QList<Rule> all;
-    for (const Table& t : tables) all += uniqueKey(t) + realDates(t);
+    QList<Rule> all{{kLedger,
+                     {u"CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, changes INTEGER NOT NULL, "
+                      u"rows INTEGER NOT NULL) WITHOUT ROWID"_s.arg(sql::quoted(kLedger))}}};
+    for (const Table& t : tables) all += uniqueKey(t) + realDates(t) + QList<Rule>{ledgerOf(t)};
     for (const Link& l : links) all += linkRules(l);
     return all;
 }
@@ -120,7 +137,7 @@ QStringList createStatements(const QList<Table>& tables, const QList<Link>& link
         statements.append(createTable(t));
         for (const Index& index : t.indexes) statements.append(createIndex(t, index));
     }
-    for (const Rule& r : rules(tables, links)) statements.append(r.statement);
+    for (const Rule& r : rules(tables, links)) statements.append(r.statements);
     return statements;
 }
 

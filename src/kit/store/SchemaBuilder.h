@@ -35,12 +35,17 @@ struct Link {
     QString parentField;
 };
 
-// A rule the store enforces for every writer, by name; its statement adds it if it is missing.
+// A rule the store enforces for every writer, named after the schema object that shows it is there;
+// its statements add it where it is missing.
 struct Rule {
     QString name;
-    QString statement;
+    QStringList statements;
 };
 QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links);
+
+// The change ledger: per table, how often it changed and how many rows it holds, kept by triggers in
+// the same transaction as the change, so that every writer, also the engine's own shell, keeps it.
+inline const QString kLedger = QStringLiteral("kit_changes");
 
 QStringList createStatements(const QList<Table>& tables, const QList<Link>& links);
 
