@@ -45,8 +45,8 @@ TEST_P(NumberEdges, AreStoredExactlyOrRefused) {
             field.setAsString(e.typed);
             FAIL() << "accepted as " << field.asFloat();
         } catch (const kit::DatabaseError& error) {
-            EXPECT_TRUE(error.text().startsWith(u"«%1» — неправильное число для поля %2"_s.arg(e.typed,
-                                                                                              field.displayLabel())))
+            EXPECT_TRUE(
+                error.text().startsWith(u"«%1» — неправильное число для поля %2"_s.arg(e.typed, field.displayLabel())))
                 << error.text().toStdString();
         }
         cursor.post();

@@ -113,7 +113,8 @@ const TwoWriterCase kCases[] = {
          w.b.fieldByName(u"PName1"_s).setValue(u"Другая"_s);
          w.b.post();
      },
-     [](Writers& w) { w.a.post(); }, {},
+     [](Writers& w) { w.a.post(); },
+     {},
      [](Writers& w) {
          EXPECT_EQ(w.storedSurname(11), u"Другая"_s);
          EXPECT_EQ(w.store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 11"_s).toDouble(), 5550000.0);

@@ -42,7 +42,7 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
         if (row == dataSet()->currentDisplayRow()) return;
         move([this, row] {
             dataSet()->resyncIfStale();
-            dataSet()->moveTo(row);
+            dataSet()->scrollTo(row);
         });
     });
 

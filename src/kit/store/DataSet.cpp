@@ -132,11 +132,13 @@ void DataSet::calculate(Row& row) {
 void DataSet::loadCurrent() const {
     auto* self = const_cast<DataSet*>(this);
     loaded_ = true;
-    Row* row = reader_->tryAt(std::max(0, pos_));
-    if (!row && pos_ > 0) {
-        pos_ = std::max(0, reader_->count() - 1);
-        row = reader_->tryAt(pos_);
+    int at = std::max(0, pos_);
+    Row* row = self->rowAt(at);
+    if (!row && at > 0) {
+        at = std::max(0, reader_->count() - 1);
+        row = self->rowAt(at);
     }
+    pos_ = at;
     if (!row) {
         hasCurrent_ = false;
         pos_ = 0;
@@ -163,17 +165,43 @@ bool DataSet::eof() const {
     return eof_;
 }
 
-int DataSet::recNo() const {
+// A position shown as a number is exact: counting from the nearer end makes it so.
+int DataSet::recNo() {
     ensureLoaded();
-    return hasCurrent_ ? pos_ : -1;
+    if (!hasCurrent_) return -1;
+    reader_->makeExact();
+    applyShift();
+    return pos_;
 }
 
-void DataSet::locate(qint64 rowid) {
-    reader_->invalidate();
-    const int n = reader_->count();
-    if (auto row = reader_->read(rowid)) {
-        const int before = reader_->positionOf(*row);
-        pos_ = std::min(before, std::max(0, n - 1));
+Row* DataSet::rowAt(int& pos) {
+    Row* row = reader_->tryAt(pos);
+    pos += applyShift();
+    return row;
+}
+
+// The reader found its rows' exact places: everything the cursor holds by position moves with them,
+// and what shows the rows hears of it once the current operation is over.
+int DataSet::applyShift() {
+    const int shift = reader_->takeShift();
+    if (shift == 0) return 0;
+    pos_ += shift;
+    posBeforeInsert_ += shift;
+    if (insertPos_ != kAtEnd) insertPos_ += shift;
+    QMetaObject::invokeMethod(
+        this, [this] { notify(DataEvent::RowsChange); }, Qt::QueuedConnection);
+    return shift;
+}
+
+// The record is found where it now stands; a record that is gone leaves the current position to
+// its neighbour.
+void DataSet::locate(qint64 rowid, bool ownChange) {
+    const auto row = reader_->read(rowid);
+    if (row && reader_->accepts(*row)) {
+        pos_ = reader_->locate(*row, ownChange);
+    } else {
+        reader_->invalidate();
+        pos_ = std::min(pos_, std::max(0, reader_->count() - 1));
     }
     loadCurrent();
 }
@@ -202,7 +230,7 @@ void DataSet::resyncIfStale() {
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
         if (hasCurrent_) {
-            locate(current_.rowid);
+            locate(current_.rowid, false);
         } else {
             reader_->invalidate();
             loadCurrent();
@@ -214,7 +242,7 @@ void DataSet::resyncIfStale() {
     if (state_ == DataSetState::Edit && !orphaned_) {
         const auto stored = reader_->read(current_.rowid);
         if (stored && sameKey(*stored, shown_) && reader_->accepts(*stored)) {
-            pos_ = reader_->positionOf(*stored);
+            pos_ = reader_->locate(*stored, false);
         } else {
             orphaned_ = true;
             insertPos_ = pos_;
@@ -230,7 +258,7 @@ int DataSet::recordCount() {
 
 bool DataSet::isEmpty() {
     checkActive();
-    return reader_->tryAt(0) == nullptr;
+    return reader_->count() == 0;
 }
 
 // --- moves ----------------------------------------------------------------------------------
@@ -241,7 +269,7 @@ void DataSet::go(int pos) {
     bof_ = false;
     setEof(false);
     if (pos < 0) pos = 0;
-    if (!reader_->tryAt(pos)) {
+    if (!rowAt(pos)) {
         const int n = reader_->count();
         if (n == 0) {
             bof_ = true;
@@ -272,6 +300,24 @@ void DataSet::moveBy(int delta) {
     if (delta < 0 && pos_ == 0) bof_ = true;
 }
 
+// A scrollbar's jump: about the position, at the cost of one block wherever it is; the position
+// is an estimate until something asks for it exactly.
+void DataSet::scrollTo(int pos) {
+    checkActive();
+    settle();
+    ensureLoaded();
+    const int n = reader_->count();
+    if (n == 0) return;
+    pos = std::clamp(pos, 0, n - 1);
+    if (!reader_->jump(pos)) return;
+    pos += applyShift();
+    bof_ = false;
+    setEof(false);
+    pos_ = pos;
+    loadCurrent();
+    notify(DataEvent::RecordChange);
+}
+
 void DataSet::first() {
     moveTo(0);
     bof_ = true;
@@ -288,11 +334,12 @@ void DataSet::next() {
     checkActive();
     settle();
     ensureLoaded();
-    if (!reader_->tryAt(pos_ + 1)) {
+    int target = pos_ + 1;
+    if (!rowAt(target)) {
         setEof(true);
         return;
     }
-    go(pos_ + 1);
+    go(target);
 }
 
 void DataSet::prior() {
@@ -371,7 +418,7 @@ void DataSet::edit() {
     // unseen.
     auto fresh = reader_->read(current_.rowid);
     if (!fresh || !sameKey(*fresh, current_)) {
-        locate(current_.rowid);
+        locate(current_.rowid, false);
         notify(DataEvent::DataSetChange);
         fail(u"запись удалена другой программой"_s);
     }
@@ -406,7 +453,7 @@ void DataSet::post() {
     dirty_.clear();
     seenVersion_ = storeVersion();
     if (moved)
-        locate(rowid);
+        locate(rowid, true);
     else
         loadCurrent();
     notify(DataEvent::StateChange);
@@ -425,7 +472,7 @@ void DataSet::cancel() {
     dirty_.clear();
     // The record shows as it is stored now, which may not be as it was read.
     if (edited)
-        locate(current_.rowid);
+        locate(current_.rowid, false);
     else
         loadCurrent();
     notify(DataEvent::StateChange);
@@ -507,6 +554,7 @@ int DataSet::storedIndexOf(int displayRow) {
 QVariant DataSet::displayValue(int row, const Field& field) {
     if (row == currentDisplayRow()) return current_.values.value(field.slot());
     Row& stored = reader_->at(storedIndexOf(row));
+    applyShift();
     if (field.isCalculated() && stored.values.size() < slots_) calculate(stored);
     return stored.values.value(field.slot());
 }
@@ -514,7 +562,9 @@ QVariant DataSet::displayValue(int row, const Field& field) {
 qint64 DataSet::rowidAtDisplayRow(int row) {
     checkActive();
     if (hasPendingRow() && row == insertRow()) return 0;
-    return reader_->at(storedIndexOf(row)).rowid;
+    const qint64 rowid = reader_->at(storedIndexOf(row)).rowid;
+    applyShift();
+    return rowid;
 }
 
 // Settling may add or drop a row, so the target is the record itself, not its position.
@@ -522,7 +572,15 @@ void DataSet::moveToRecord(qint64 rowid) {
     checkActive();
     settle();
     if (rowid == 0) return;
-    if (auto stored = reader_->read(rowid); stored && reader_->accepts(*stored)) go(reader_->positionOf(*stored));
+    if (const auto held = reader_->heldPosition(rowid)) {
+        go(*held);
+    } else if (auto stored = reader_->read(rowid); stored && reader_->accepts(*stored)) {
+        pos_ = reader_->locate(*stored, false);
+        loadCurrent();
+        bof_ = false;
+        setEof(false);
+        notify(DataEvent::RecordChange);
+    }
 }
 
 std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVariant& value,

@@ -69,7 +69,7 @@ public:
 
     int recordCount();
     bool isEmpty();
-    int recNo() const;  // 0-based position of the current record
+    int recNo();  // 0-based position of the current record, exact
     bool bof() const;
     bool eof() const;
 
@@ -81,6 +81,7 @@ public:
     void prior();
     void moveBy(int delta);
     void moveTo(int pos);
+    void scrollTo(int pos);
 
     void append();
     void insert();
@@ -158,7 +159,10 @@ private:
     void updateRecord();
     void loadCurrent() const;
     void ensureLoaded() const;
-    void locate(qint64 rowid);
+    void locate(qint64 rowid, bool ownChange);
+    // The row at a position; the position follows when the rows find their exact places meanwhile.
+    Row* rowAt(int& pos);
+    int applyShift();
     Row blankRow() const;
     void calculate(Row& row);
     void bindFields(const TableInfo& table);
@@ -182,6 +186,7 @@ private:
     mutable int pos_ = 0;
     int insertPos_ = 0;  // the display row of a new record, or kAtEnd
     int posBeforeInsert_ = 0;
+    // Positions are the reader's, exact or estimated (see RowReader).
     bool modified_ = false;
     QSet<int> dirty_;
     bool bof_ = true;

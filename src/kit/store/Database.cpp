@@ -235,7 +235,8 @@ const Database::Ledger* Database::ledger(const QString& table) {
         ledgerDataVersion_ = dataVersion;
         ledger_.clear();
         if (q.exec(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger))))
-            while (q.next()) ledger_.insert(q.value(0).toString().toUpper(), {q.value(1).toULongLong(), q.value(2).toInt()});
+            while (q.next())
+                ledger_.insert(q.value(0).toString().toUpper(), {q.value(1).toULongLong(), q.value(2).toInt()});
     }
     const auto it = ledger_.constFind(storeTableName(table).toUpper());
     return it == ledger_.constEnd() ? nullptr : &*it;

@@ -67,8 +67,8 @@ IniText IniText::read(const QByteArray& bytes) {
             line.name = text.left(eq).trimmed();
             line.value = text.mid(eq + 1).trimmed();
         } else {
-            throw DatabaseError(u"строка %1 не похожа на строку файла настройки: «%2»"_s.arg(ini.lines_.size() + 1)
-                                    .arg(text.left(60)));
+            throw DatabaseError(
+                u"строка %1 не похожа на строку файла настройки: «%2»"_s.arg(ini.lines_.size() + 1).arg(text.left(60)));
         }
         ini.lines_.append(line);
     }

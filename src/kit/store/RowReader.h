@@ -1,111 +1,86 @@
 #pragma once
 
-#include <QHash>
-#include <QSqlQuery>
-#include <QString>
-#include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
 
-#include "kit/store/Catalog.h"
-#include "kit/store/Row.h"
+#include "kit/store/KeysetQuery.h"
 
 namespace kit {
 
-class Database;
-
-// Reads the rows of a table in an index's order without holding the table: it fetches the rows
-// around a position in small blocks by keyset queries and keeps a bounded window of them. It
-// counts the rows only when asked or when a far jump needs the count; reading from the start
-// needs none. Rows equal in the index's columns follow in row-id order.
+// Reads the rows of a table in an index's order without holding the table: it holds one block of
+// rows, a few hundred at most, around where the cursor is, and reads the next block by keyset.
+//
+// Positions cost the distance, not the table (the engine's b-trees keep no counts):
+// - exact: the count comes from the change ledger in one lookup; reading from the start, or from
+//   the end, or a step from exactly placed rows, gives exact positions; a row posted inside the held
+//   block, and a row counted from the nearer end of the order within a few blocks, is placed exactly;
+// - estimated: a far jump (a scrollbar dragged) reads a block at a key interpolated over the
+//   order's first column, and a row posted far from both ends and from the held block is placed by
+//   the same interpolation. Estimated rows stand right relative to each other; reaching an end of
+//   the order, or asking for exactness (counting from the nearer end), moves them to their exact
+//   places, which takeShift() reports.
 class RowReader {
 public:
     // order: column positions of the index; empty for row-id order.
     RowReader(Database& db, const TableInfo& table, QList<int> order);
 
-    // Only the rows whose leading order column equals the value (a detail's link).
     void setLinkValue(std::optional<QVariant> value);
-    // Only the rows whose leading order column lies within the bounds; an absent bound is open.
     void setRange(std::optional<QVariant> low, std::optional<QVariant> high);
     void clearRange();
     // Row ids are 1..n in order (a query's result table): positions map straight to row ids.
     void setDenseRowids(bool dense) { dense_ = dense; }
-    // Runs once, before the first statement that reads the rows (a query makes its result there).
-    void setBeforeFirstRead(std::function<void()> prepare) { beforeFirstRead_ = std::move(prepare); }
+    void setBeforeFirstRead(std::function<void()> prepare) { query_.setBeforeFirstRead(std::move(prepare)); }
 
     int count();
-    // The row at a position; null past the last row.
+    bool exact() const { return exact_; }
+    // The row at a position; null past either end.
     Row* tryAt(int pos);
-    // The row at a position, 0 <= pos < count(); throws when the rows changed under it.
+    // The row at a position; throws when the rows changed under it.
     Row& at(int pos);
-    // The number of rows that come before the given one in order, within the filter.
-    int positionOf(const Row& row);
-    bool accepts(const Row& row) const;
-    std::optional<Row> read(qint64 rowid);
-    // The first row in order whose column equals the value.
-    std::optional<Row> findFirst(int column, const QVariant& value);
-    // Forgets counted and fetched rows; the next read goes to the table.
+    // A row at about a position (a scrollbar's): one block read, standing there as an estimate.
+    Row* jump(int pos);
+    // Counts from the nearer end of the order so that positions are exact; returns how far they moved.
+    int makeExact();
+    // How far the positions moved since last asked.
+    int takeShift();
+
+    // Holds the rows around a row of the table and returns its position. A change of this cursor's
+    // own keeps the held rows' arithmetic; another program's is placed afresh.
+    int locate(const Row& row, bool ownChange);
+    std::optional<int> heldPosition(qint64 rowid) const;
+
+    bool accepts(const Row& row) const { return query_.accepts(row); }
+    std::optional<Row> read(qint64 rowid) { return query_.read(rowid); }
+    std::optional<Row> findFirst(int column, const QVariant& value) { return query_.findFirst(column, value); }
+    // Forgets the held rows and the count; the next read goes to the table.
     void invalidate();
     // A held row changed without moving in the order: its copy is replaced. False when the row
-    // is not held or its place changed; the caller then reads the rows afresh.
+    // is not held or its place changed.
     bool replace(const Row& row);
     // A row was deleted: it leaves the held rows and the count.
     void forget(qint64 rowid);
 
-    const TableInfo& table() const { return table_; }
-    const QList<int>& order() const { return order_; }
+    const TableInfo& table() const { return query_.table(); }
+    const QList<int>& order() const { return query_.order(); }
 
 private:
-    // Terms joined by AND, with the values bound to their marks; no terms: no condition.
-    struct Condition {
-        QStringList terms;
-        QVariantList binds;
-
-        void add(const QString& term) { terms.append(term); }
-        void add(const QString& term, const QVariant& bind) {
-            terms.append(term);
-            binds.append(bind);
-        }
-        Condition and_(const Condition& other) const { return {terms + other.terms, binds + other.binds}; }
-        QString where() const {
-            return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-        }
-    };
-
-    Condition filter() const;
-    QList<Condition> segmentsAfter(const Row& key) const;
-    QList<Condition> segmentsBefore(const Row& key) const;
-    Condition prefixEqual(const Row& key, int upTo) const;
-    QVariant keyValue(const Row& row, int level) const;
-
-    QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
-    int countWhere(const Condition& where);
-    QSqlQuery& prepared(const QString& sql);
-    Row rowFrom(const QSqlQuery& q) const;
-
-    void ensureReadable();
-    void load(int pos);
-    // Each reads one more block next to the held rows; false when there is none.
+    void hold(const QList<Row>& rows, int start, bool exact);
+    void loadFirst();
+    void loadLast();
+    void loadFar(int pos);
+    int estimate(const Row& row);
     bool extendForward();
     bool extendBackward();
+    void placeAt(int start);
 
-    Database& db_;
-    TableInfo table_;
-    QList<int> order_;
-    QString columnList_;
-    QString orderAsc_, orderDesc_;
-    bool linked_ = false;
-    QVariant linkValue_;
-    std::optional<QVariant> low_, high_;
-    bool ranged_ = false;
+    KeysetQuery query_;
     bool dense_ = false;
-    std::function<void()> beforeFirstRead_;
-
     int count_ = -1;
     std::deque<Row> cache_;
     int cacheStart_ = 0;
-    QHash<QString, QSqlQuery> statements_;
+    bool exact_ = true;
+    int shift_ = 0;
 };
 
 }  // namespace kit

@@ -47,8 +47,9 @@ QString createIndex(const Table& t, const Index& index) {
 
 // A rule the store enforces for every writer: a trigger that refuses the change with its message.
 Rule refusal(const QString& name, const QString& when, const QString& message) {
-    return {name, {u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(
-                      sql::quoted(name), when, sql::literal(message))}};
+    return {name,
+            {u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(sql::quoted(name), when,
+                                                                                            sql::literal(message))}};
 }
 
 // The ledger's row of a table starts from the table's rows as they are; its triggers keep it.
@@ -80,10 +81,11 @@ QList<Rule> uniqueKey(const Table& t) {
         refusal(t.name + u"_key_insert"_s,
                 u"BEFORE INSERT ON %1 WHEN EXISTS (SELECT 1 FROM %1 WHERE %2)"_s.arg(table, same.join(u" AND "_s)),
                 message),
-        refusal(t.name + u"_key_update"_s,
-                u"BEFORE UPDATE OF %1 ON %2 WHEN (%3) AND EXISTS (SELECT 1 FROM %2 WHERE %4 AND rowid <> NEW.rowid)"_s
-                    .arg(keyColumns.join(u", "_s), table, changed.join(u" OR "_s), same.join(u" AND "_s)),
-                message),
+        refusal(
+            t.name + u"_key_update"_s,
+            u"BEFORE UPDATE OF %1 ON %2 WHEN (%3) AND EXISTS (SELECT 1 FROM %2 WHERE %4 AND rowid <> NEW.rowid)"_s.arg(
+                keyColumns.join(u", "_s), table, changed.join(u" OR "_s), same.join(u" AND "_s)),
+            message),
     };
 }
 
@@ -114,7 +116,7 @@ QList<Rule> linkRules(const Link& l) {
                     l.parent, l.child, l.childField)),
         refusal(name + u"_key"_s,
                 u"BEFORE UPDATE OF %1 ON %2 WHEN NEW.%1 IS NOT OLD.%1 AND %3"_s.arg(sql::quoted(l.parentField),
-                                                                                   sql::quoted(l.parent), children),
+                                                                                    sql::quoted(l.parent), children),
                 u"Таблица %1: номер %2 нельзя изменить, пока на запись ссылаются записи таблицы %3 (поле %4)"_s.arg(
                     l.parent, l.parentField, l.child, l.childField)),
     };

@@ -1,0 +1,300 @@
+#include "kit/store/KeysetQuery.h"
+
+#include <QSqlError>
+#include <algorithm>
+
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/SqlText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
+    : db_(db), table_(table), order_(std::move(order)) {
+    QStringList columns{u"rowid"_s};
+    for (const ColumnInfo& c : table_.columns) columns.append(sql::quoted(c.name));
+    columnList_ = columns.join(u", "_s);
+    QStringList asc, desc;
+    for (int c : order_) {
+        asc.append(sql::quoted(table_.columns[c].name));
+        desc.append(sql::quoted(table_.columns[c].name) + u" DESC"_s);
+    }
+    asc.append(u"rowid"_s);
+    desc.append(u"rowid DESC"_s);
+    orderAsc_ = asc.join(u", "_s);
+    orderDesc_ = desc.join(u", "_s);
+}
+
+void KeysetQuery::setLinkValue(std::optional<QVariant> value) {
+    linked_ = value.has_value();
+    linkValue_ = value.value_or(QVariant());
+}
+
+void KeysetQuery::setRange(std::optional<QVariant> low, std::optional<QVariant> high) {
+    ranged_ = true;
+    low_ = std::move(low);
+    high_ = std::move(high);
+}
+
+void KeysetQuery::clearRange() {
+    ranged_ = false;
+    low_.reset();
+    high_.reset();
+}
+
+// --- conditions -----------------------------------------------------------------------------
+
+KeysetQuery::Condition KeysetQuery::filter() const {
+    Condition c;
+    if (order_.isEmpty()) return c;
+    const QString lead = sql::quoted(table_.columns[order_.first()].name);
+    if (linked_) {
+        if (linkValue_.isNull()) {
+            c.add(u"%1 IS NULL"_s.arg(lead));
+        } else {
+            c.add(u"%1 = ?"_s.arg(lead), linkValue_);
+        }
+    }
+    if (ranged_) {
+        if (low_) c.add(u"%1 >= ?"_s.arg(lead), *low_);
+        // Empty values come first in order, so an open start includes them.
+        if (high_) c.add(low_ ? u"%1 <= ?"_s.arg(lead) : u"(%1 <= ? OR %1 IS NULL)"_s.arg(lead), *high_);
+    }
+    return c;
+}
+
+bool KeysetQuery::accepts(const Row& row) const {
+    if (order_.isEmpty()) return true;
+    const QVariant& lead = row.values.value(order_.first());
+    if (linked_ && compareValues(lead, linkValue_) != 0) return false;
+    if (linked_ && !linkValue_.isNull() && lead.isNull()) return false;
+    if (ranged_) {
+        if (low_ && (lead.isNull() || compareValues(lead, *low_) < 0)) return false;
+        if (high_ && compareValues(lead, *high_) > 0) return false;
+    }
+    return true;
+}
+
+QVariant KeysetQuery::keyValue(const Row& row, int level) const {
+    return level < order_.size() ? row.values.value(order_[level]) : QVariant(row.rowid);
+}
+
+KeysetQuery::Condition KeysetQuery::prefixEqual(const Row& key, int upTo) const {
+    Condition c;
+    for (int j = 0; j < upTo; ++j) {
+        const QString col = sql::quoted(table_.columns[order_[j]].name);
+        const QVariant v = keyValue(key, j);
+        if (v.isNull())
+            c.add(u"%1 IS NULL"_s.arg(col));
+        else
+            c.add(u"%1 = ?"_s.arg(col), v);
+    }
+    return c;
+}
+
+// Rows after a key, as contiguous stretches of the order: first those equal to the key in all
+// columns but the last and greater in it, then equal in one column fewer, and so on. Each stretch
+// is a plain index range, so every query seeks instead of scanning; empty values sort first.
+QList<KeysetQuery::Condition> KeysetQuery::segmentsAfter(const Row& key) const {
+    QList<Condition> segments;
+    for (int level = int(order_.size()); level >= 0; --level) {
+        Condition c = prefixEqual(key, level);
+        const QVariant v = keyValue(key, level);
+        if (level == order_.size())
+            c.add(u"rowid > ?"_s, v);
+        else if (v.isNull())
+            c.add(u"%1 IS NOT NULL"_s.arg(sql::quoted(table_.columns[order_[level]].name)));
+        else
+            c.add(u"%1 > ?"_s.arg(sql::quoted(table_.columns[order_[level]].name)), v);
+        segments.append(c);
+    }
+    return segments;
+}
+
+QList<KeysetQuery::Condition> KeysetQuery::segmentsBefore(const Row& key) const {
+    QList<Condition> segments;
+    for (int level = int(order_.size()); level >= 0; --level) {
+        const Condition prefix = prefixEqual(key, level);
+        const QVariant v = keyValue(key, level);
+        if (level == order_.size()) {
+            Condition c = prefix;
+            c.add(u"rowid < ?"_s, v);
+            segments.append(c);
+            continue;
+        }
+        if (v.isNull()) continue;  // nothing sorts before an empty value
+        const QString col = sql::quoted(table_.columns[order_[level]].name);
+        Condition smaller = prefix;
+        smaller.add(u"%1 < ?"_s.arg(col), v);
+        Condition empty = prefix;
+        empty.add(u"%1 IS NULL"_s.arg(col));
+        segments.append(smaller);
+        segments.append(empty);
+    }
+    return segments;
+}
+
+int KeysetQuery::compare(const Row& a, const Row& b) const {
+    for (int c : order_)
+        if (const int d = compareValues(a.values.value(c), b.values.value(c)); d != 0) return d;
+    return a.rowid < b.rowid ? -1 : (a.rowid > b.rowid ? 1 : 0);
+}
+
+QVariant KeysetQuery::lead(const Row& row) const { return keyValue(row, 0); }
+
+// --- statements -----------------------------------------------------------------------------
+
+QSqlQuery& KeysetQuery::prepared(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        QSqlQuery q(db_.sql());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) Database::fail(q.lastError(), table_.name);
+        it = statements_.insert(sql, q);
+    }
+    return *it;
+}
+
+Row KeysetQuery::rowFrom(const QSqlQuery& q) const {
+    Row row;
+    row.rowid = q.value(0).toLongLong();
+    row.values.reserve(table_.columns.size());
+    for (int i = 0; i < table_.columns.size(); ++i) row.values.append(q.value(i + 1));
+    return row;
+}
+
+void KeysetQuery::ensureReadable() {
+    if (!beforeFirstRead_) return;
+    // Cleared first: a failed preparation is not retried behind the caller's back.
+    const auto prepare = std::move(beforeFirstRead_);
+    beforeFirstRead_ = nullptr;
+    prepare();
+}
+
+QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
+    ensureReadable();
+    const Condition c = filter().and_(where);
+    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, sql::quoted(table_.name), c.where(),
+                                                                   descending ? orderDesc_ : orderAsc_);
+    if (offset > 0) sql += u" OFFSET ?"_s;
+    QSqlQuery& q = prepared(sql);
+    int i = 0;
+    for (const QVariant& b : c.binds) q.bindValue(i++, b);
+    q.bindValue(i++, limit);
+    if (offset > 0) q.bindValue(i++, offset);
+    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    QList<Row> rows;
+    while (q.next()) rows.append(rowFrom(q));
+    q.finish();
+    return rows;
+}
+
+QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool descending, int limit) {
+    QList<Row> rows;
+    for (const Condition& segment : segments) {
+        rows += select(segment, descending, limit - int(rows.size()));
+        if (rows.size() >= limit) break;
+    }
+    return rows;
+}
+
+// A cap above 0 stops counting there, so the cost is at most the cap.
+int KeysetQuery::countWhere(const Condition& where, int cap) {
+    ensureReadable();
+    const Condition c = filter().and_(where);
+    const QString from = sql::quoted(table_.name) + c.where();
+    // Without a condition the engine counts a table from its pages instead of row by row.
+    QSqlQuery& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"_s.arg(from)
+                                    : u"SELECT count(*) FROM %1"_s.arg(from));
+    int i = 0;
+    for (const QVariant& b : c.binds) q.bindValue(i++, b);
+    if (cap > 0) q.bindValue(i, cap);
+    if (!q.exec() || !q.next()) Database::fail(q.lastError(), table_.name);
+    const int n = q.value(0).toInt();
+    q.finish();
+    return n;
+}
+
+// --- reads ----------------------------------------------------------------------------------
+
+QList<Row> KeysetQuery::first(int limit) { return select({}, false, limit); }
+
+QList<Row> KeysetQuery::last(int limit) {
+    QList<Row> rows = select({}, true, limit);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<Row> KeysetQuery::after(const Row& key, int limit) { return selectSegments(segmentsAfter(key), false, limit); }
+
+QList<Row> KeysetQuery::before(const Row& key, int limit) { return selectSegments(segmentsBefore(key), true, limit); }
+
+QList<Row> KeysetQuery::from(const QVariant& value, int limit) {
+    if (order_.isEmpty()) return fromRowid(value.toLongLong(), limit);
+    return select({{u"%1 >= ?"_s.arg(sql::quoted(table_.columns[order_.first()].name))}, {value}}, false, limit);
+}
+
+QList<Row> KeysetQuery::atOffset(int offset, int limit) { return select({}, false, limit, offset); }
+
+QList<Row> KeysetQuery::lastAtOffset(int offsetFromEnd, int limit) {
+    QList<Row> rows = select({}, true, limit, offsetFromEnd);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<Row> KeysetQuery::fromRowid(qint64 after, int limit) { return select({{u"rowid > ?"_s}, {after}}, false, limit); }
+
+int KeysetQuery::count() { return countWhere({}, 0); }
+
+int KeysetQuery::countBefore(const Row& key, int cap) {
+    int n = 0;
+    for (const Condition& segment : segmentsBefore(key)) {
+        n += countWhere(segment, cap > 0 ? cap - n : 0);
+        if (cap > 0 && n >= cap) break;
+    }
+    return n;
+}
+
+int KeysetQuery::countAfter(const Row& key, int cap) {
+    int n = 0;
+    for (const Condition& segment : segmentsAfter(key)) {
+        n += countWhere(segment, cap > 0 ? cap - n : 0);
+        if (cap > 0 && n >= cap) break;
+    }
+    return n;
+}
+
+std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
+    if (order_.isEmpty()) return std::nullopt;
+    const QString col = sql::quoted(table_.columns[order_.first()].name);
+    Condition present;
+    present.add(u"%1 IS NOT NULL"_s.arg(col));
+    const QList<Row> low = select(present, false, 1), high = select(present, true, 1);
+    if (low.isEmpty() || high.isEmpty()) return std::nullopt;
+    bool lowNumber = false, highNumber = false;
+    const double a = lead(low.first()).toDouble(&lowNumber), b = lead(high.first()).toDouble(&highNumber);
+    const auto isText = [](const QVariant& v) { return v.typeId() == QMetaType::QString; };
+    if (!lowNumber || !highNumber || isText(lead(low.first())) || isText(lead(high.first()))) return std::nullopt;
+    return std::pair{a, b};
+}
+
+std::optional<Row> KeysetQuery::read(qint64 rowid) {
+    ensureReadable();
+    QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
+    q.bindValue(0, rowid);
+    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    std::optional<Row> row;
+    if (q.next()) row = rowFrom(q);
+    q.finish();
+    return row;
+}
+
+std::optional<Row> KeysetQuery::findFirst(int column, const QVariant& value) {
+    QList<Row> rows = select({{u"%1 = ?"_s.arg(sql::quoted(table_.columns[column].name))}, {value}}, false, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+}  // namespace kit

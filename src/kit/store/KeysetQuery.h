@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "kit/store/Catalog.h"
+#include "kit/store/Row.h"
+
+namespace kit {
+
+class Database;
+
+// The statements that read one table in an index's order within a filter (a detail's link, a
+// range): blocks after or before a row, counts, and the first rows at a value of the order's first
+// column. Every one is a plain index range, so it seeks instead of scanning. Rows equal in the
+// index's columns follow in row-id order; empty values sort first.
+class KeysetQuery {
+public:
+    // order: column positions of the index; empty for row-id order.
+    KeysetQuery(Database& db, const TableInfo& table, QList<int> order);
+
+    // Only the rows whose leading order column equals the value (a detail's link).
+    void setLinkValue(std::optional<QVariant> value);
+    // Only the rows whose leading order column lies within the bounds; an absent bound is open.
+    void setRange(std::optional<QVariant> low, std::optional<QVariant> high);
+    void clearRange();
+    bool filtered() const { return linked_ || ranged_; }
+    bool accepts(const Row& row) const;
+    // Runs once, before the first statement that reads the rows (a query makes its result there).
+    void setBeforeFirstRead(std::function<void()> prepare) { beforeFirstRead_ = std::move(prepare); }
+
+    // The first or last rows of the order; the rows just after or before a row.
+    QList<Row> first(int limit);
+    QList<Row> last(int limit);  // in order
+    QList<Row> after(const Row& key, int limit);
+    QList<Row> before(const Row& key, int limit);  // nearest first
+    // The rows from a value of the order's first column on.
+    QList<Row> from(const QVariant& lead, int limit);
+    QList<Row> atOffset(int offset, int limit);
+    QList<Row> lastAtOffset(int offsetFromEnd, int limit);  // in order
+    // Row-id order with row ids 1..n (a query's result): the rows from a position on.
+    QList<Row> fromRowid(qint64 after, int limit);
+
+    int count();
+    // Rows before or after a row, counted up to a cap (0: all of them), which bounds the cost.
+    int countBefore(const Row& key, int cap);
+    int countAfter(const Row& key, int cap);
+
+    // The smallest and largest value of the order's first column, when it is a number.
+    std::optional<std::pair<double, double>> leadBounds();
+    QVariant lead(const Row& row) const;
+
+    std::optional<Row> read(qint64 rowid);
+    std::optional<Row> findFirst(int column, const QVariant& value);
+
+    const TableInfo& table() const { return table_; }
+    const QList<int>& order() const { return order_; }
+    Database& database() const { return db_; }
+    // Order of two rows of the table by the index, row id last.
+    int compare(const Row& a, const Row& b) const;
+
+private:
+    // Terms joined by AND, with the values bound to their marks; no terms: no condition.
+    struct Condition {
+        QStringList terms;
+        QVariantList binds;
+
+        void add(const QString& term) { terms.append(term); }
+        void add(const QString& term, const QVariant& bind) {
+            terms.append(term);
+            binds.append(bind);
+        }
+        Condition and_(const Condition& other) const { return {terms + other.terms, binds + other.binds}; }
+        QString where() const {
+            return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        }
+    };
+
+    Condition filter() const;
+    QList<Condition> segmentsAfter(const Row& key) const;
+    QList<Condition> segmentsBefore(const Row& key) const;
+    Condition prefixEqual(const Row& key, int upTo) const;
+    QVariant keyValue(const Row& row, int level) const;
+
+    QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
+    QList<Row> selectSegments(const QList<Condition>& segments, bool descending, int limit);
+    int countWhere(const Condition& where, int cap);
+    QSqlQuery& prepared(const QString& sql);
+    Row rowFrom(const QSqlQuery& q) const;
+    void ensureReadable();
+
+    Database& db_;
+    TableInfo table_;
+    QList<int> order_;
+    QString columnList_;
+    QString orderAsc_, orderDesc_;
+    bool linked_ = false;
+    QVariant linkValue_;
+    std::optional<QVariant> low_, high_;
+    bool ranged_ = false;
+    std::function<void()> beforeFirstRead_;
+    QHash<QString, QSqlQuery> statements_;
+};
+
+}  // namespace kit
