@@ -1,0 +1,462 @@
+// tarvelo-bench-invoice [--data DIR] [--reps N] [NAME…]: the real invoice window over a million
+// invoices, each figure beside a reference measured in the same run: the plain SQLite C API doing the
+// least work that shows the same screen, or a plain QTableView doing the least painting.
+// One line per figure: NAME key=value …
+
+#include <sqlite3.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/WindowSet.h"
+#include "data/Store.h"
+#include "editing/Utnakl.h"
+#include "kit/dbcontrols/DBEdit.h"
+#include "kit/dbcontrols/DBGrid.h"
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/TableCursor.h"
+#include "support/BenchSupport.h"
+
+using namespace Qt::StringLiterals;
+using namespace bench;
+
+namespace {
+
+const QStringList kNames = {u"invoice_open"_s,  u"invoice_last"_s,  u"invoice_first"_s,   u"invoice_drag50"_s,
+                            u"invoice_drag90"_s, u"invoice_append"_s, u"invoice_move"_s,   u"foreign_other"_s,
+                            u"foreign_same"_s,  u"invoice_step"_s,  u"invoice_peak_mb"_s};
+
+// --- the reference: the C API straight ------------------------------------------------------
+
+class Ref {
+public:
+    explicit Ref(const QByteArray& path) {
+        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open " + path.toStdString() + ": " + text);
+        }
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+    }
+    ~Ref() { sqlite3_close(db_); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+    }
+
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
+        return s;
+    }
+
+    long long count() {
+        sqlite3_stmt* s = prepare("SELECT count(*) FROM Nakladnaya");
+        if (sqlite3_step(s) != SQLITE_ROW) fail("count");
+        const long long n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
+
+    // Steps a prepared statement to its end, copying every value out as a program would.
+    int readAll(sqlite3_stmt* s) {
+        int rows = 0;
+        for (int rc; (rc = sqlite3_step(s)) != SQLITE_DONE; ++rows) {
+            if (rc != SQLITE_ROW) fail("step");
+            const int columns = sqlite3_column_count(s);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    text_.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                else
+                    sink_ += sqlite3_column_double(s, c);
+            }
+        }
+        sqlite3_reset(s);
+        return rows;
+    }
+
+    // The first or last screen: the count for the scroll bar, then the rows.
+    int screen(int rows, bool last) {
+        count();
+        sqlite3_stmt* s = prepare(last ? "SELECT rowid, * FROM Nakladnaya ORDER BY NtID DESC, NID DESC LIMIT ?"
+                                       : "SELECT rowid, * FROM Nakladnaya ORDER BY NtID, NID LIMIT ?");
+        sqlite3_bind_int(s, 1, rows);
+        const int read = readAll(s);
+        sqlite3_finalize(s);
+        return read;
+    }
+
+    // One screen from a key on, by keyset.
+    int screenAt(double ntid, double nid, int rows) {
+        sqlite3_stmt* s = prepare(
+            "SELECT rowid, * FROM Nakladnaya WHERE (NtID, NID) >= (?, ?) ORDER BY NtID, NID LIMIT ?");
+        sqlite3_bind_double(s, 1, ntid);
+        sqlite3_bind_double(s, 2, nid);
+        sqlite3_bind_int(s, 3, rows);
+        const int read = readAll(s);
+        sqlite3_finalize(s);
+        return read;
+    }
+
+    [[noreturn]] void fail(const char* what) {
+        throw std::runtime_error(std::string("reference ") + what + ": " + sqlite3_errmsg(db_));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    double sink_ = 0;
+    std::string text_;
+};
+
+// --- the reference painting: a plain view over a model that never changes -------------------
+
+class StaticModel : public QAbstractTableModel {
+public:
+    StaticModel(int rows, int columns) : rows_(rows), columns_(columns) {}
+    int rowCount(const QModelIndex& = {}) const override { return rows_; }
+    int columnCount(const QModelIndex& = {}) const override { return columns_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::number(index.row() * 7 + index.column());
+    }
+    void touch(int row) { Q_EMIT dataChanged(index(row, 0), index(row, columns_ - 1)); }
+
+private:
+    int rows_, columns_;
+};
+
+// --- ours: the invoice window as the clerk has it -------------------------------------------
+
+void press(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &up);
+}
+
+// What the clerk waits for: the events the step posted run, and what it changed is painted.
+void settled() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+class Bench {
+public:
+    Bench(const QString& dataDir, int reps) : reps_(reps), path_(QDir(dataDir).filePath(data::kDatabaseFile).toUtf8()) {}
+
+    ~Bench() { closeWindows(); }
+
+    void run(const QString& name) {
+        if (name == u"invoice_open"_s) return open();
+        if (name == u"invoice_last"_s) return jump(name, true);
+        if (name == u"invoice_first"_s) return jump(name, false);
+        if (name == u"invoice_drag50"_s) return drag(name, 0.5);
+        if (name == u"invoice_drag90"_s) return drag(name, 0.9);
+        if (name == u"invoice_append"_s) return append();
+        if (name == u"invoice_move"_s) return moveFar();
+        if (name == u"foreign_other"_s) return foreign(name, false);
+        if (name == u"foreign_same"_s) return foreign(name, true);
+        if (name == u"invoice_step"_s) return step();
+        peak();
+    }
+
+private:
+    kit::DBGrid* grid() { return Fmnakl->DBGrid1; }
+    kit::TableCursor* nakl() { return Fmnakl->nakl; }
+    int screenRows() { return grid()->model()->rowCount(); }
+    int reps(int fallback) const { return reps_ > 0 ? reps_ : fallback; }
+
+    void openWindows() {
+        if (Fmnakl) return;
+        app::createWindowSet();
+        Fmnakl->resize(960, 517);
+        Fmnakl->show();
+        while (!Fmnakl->isVisible() || grid()->model()->rowCount() == 0) QApplication::processEvents();
+        settled();
+        grid()->setFocus();
+    }
+
+    void closeWindows() {
+        if (!Fmnakl) return;
+        app::destroyWindowSet();
+        QApplication::processEvents();
+    }
+
+    void report(const QString& name, const std::vector<double>& ours, const std::vector<double>& ref, double bar,
+                const QString& extra = {}) {
+        const double o = median(ours), r = median(ref);
+        std::printf("%s rows=%d screen=%d reps=%d ours_ms=%.2f ref_ms=%.3f ratio=%.2f bar=%.1f%s peak_mb=%.1f\n",
+                    qPrintable(name), nakl()->recordCount(), screenRows(), int(ours.size()), o, r, o / r, bar,
+                    qPrintable(extra), peakMb());
+        std::fflush(stdout);
+    }
+
+    // The window shown with its first screen, from a fresh start of the program's windows.
+    void open() {
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps(5); ++r) {
+            closeWindows();
+            kit::Database::closeAll();
+            app::createWindowSet();
+            auto t = Clock::now();
+            Fmnakl->resize(960, 517);
+            Fmnakl->show();
+            while (!Fmnakl->isVisible() || grid()->model()->rowCount() == 0) QApplication::processEvents();
+            settled();
+            const double ms = msSince(t);
+            const int rows = screenRows();
+            t = Clock::now();
+            {
+                Ref db(path_);
+                expect(db.screen(rows, false) == rows, "reference first screen");
+            }
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        grid()->setFocus();
+        report(u"invoice_open"_s, ours, ref, 1.5);
+    }
+
+    void jump(const QString& name, bool toLast) {
+        openWindows();
+        Ref db(path_);
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps(15); ++r) {
+            press(grid(), toLast ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+            settled();
+            auto t = Clock::now();
+            press(grid(), toLast ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            const double ms = msSince(t);
+            expect(nakl()->recNo() == (toLast ? nakl()->recordCount() - 1 : 0), "Ctrl+End/Home reaches the end");
+            t = Clock::now();
+            expect(db.screen(screenRows(), toLast) == screenRows(), "reference screen");
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(name, ours, ref, 1.5);
+    }
+
+    // The bar dragged to a fraction of its length: the grid shows the rows at the key found there.
+    void drag(const QString& name, double fraction) {
+        openWindows();
+        Ref db(path_);
+        std::vector<double> ours, ref;
+        QScrollBar* bar = grid()->rowBar();
+        for (int r = -1; r < reps(15); ++r) {
+            press(grid(), Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            auto t = Clock::now();
+            bar->setValue(int(fraction * bar->maximum()) + r);  // a new place each time
+            settled();
+            const double ms = msSince(t);
+            const double ntid = Fmnakl->naklNtID->asFloat(), nid = Fmnakl->naklNID->asFloat();
+            t = Clock::now();
+            expect(db.screenAt(ntid, nid, screenRows()) > 0, "reference screen at the key");
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(name, ours, ref, 2.0);
+    }
+
+    static void type(kit::DBEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &key);
+        }
+    }
+
+    // A new invoice typed into the six edits, checked and posted by "Добавить запись".
+    void append() {
+        openWindows();
+        Ref db(path_);
+        std::vector<double> ours, ref;
+        double nid = 2'000'000;
+        for (int r = -1; r < reps(11); ++r) {
+            press(grid(), Qt::Key_End, Qt::ControlModifier);
+            settled();
+            Fmnakl->Button1->click();  // the blank invoice to type into
+            settled();
+            type(Fmnakl->DBEdit1, QString::number(nid++));
+            type(Fmnakl->DBEdit2, u"15.03.2024"_s);
+            type(Fmnakl->DBEdit3, u"7"_s);
+            type(Fmnakl->DBEdit4, u"49999"_s);
+            type(Fmnakl->DBEdit5, u"3"_s);
+            type(Fmnakl->DBEdit6, u"120"_s);
+            type(Fmnakl->DBEdit7, u"360"_s);
+            auto t = Clock::now();
+            Fmnakl->Button1->click();
+            settled();
+            const double ms = msSince(t);
+            nakl()->cancel();  // the next blank one goes again
+            settled();
+            t = Clock::now();
+            sqlite3_stmt* insert = db.prepare(
+                "INSERT INTO Nakladnaya (NID, NDate, NpokID, NtID, \"Nkol-vo\", NCena, NSum) "
+                "VALUES (?, '2024-03-15', 7, 49999, 3, 120, 360)");
+            sqlite3_bind_double(insert, 1, nid++);
+            db.exec("BEGIN");
+            expect(sqlite3_step(insert) == SQLITE_DONE, "reference insert");
+            db.exec("COMMIT");
+            sqlite3_finalize(insert);
+            db.screenAt(49999, 0, screenRows());
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(u"invoice_append"_s, ours, ref, 2.0);
+    }
+
+    // An invoice given a goods number far from its own, posted: it moves far in the order.
+    void moveFar() {
+        openWindows();
+        Ref db(path_);
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps(11); ++r) {
+            press(grid(), Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            const bool forth = r % 2 == 0;
+            auto t = Clock::now();
+            type(Fmnakl->DBEdit4, forth ? u"40000"_s : u"1"_s);
+            press(grid(), Qt::Key_Down);  // leaving the row posts it
+            settled();
+            const double ms = msSince(t);
+            const double nid = Fmnakl->naklNID->asFloat();
+            t = Clock::now();
+            sqlite3_stmt* update = db.prepare("UPDATE Nakladnaya SET NtID = ? WHERE NID = ?");
+            sqlite3_bind_double(update, 1, forth ? 1 : 40000);
+            sqlite3_bind_double(update, 2, nid);
+            db.exec("BEGIN");
+            expect(sqlite3_step(update) == SQLITE_DONE, "reference update");
+            db.exec("COMMIT");
+            sqlite3_finalize(update);
+            db.screenAt(forth ? 1 : 40000, 0, screenRows());
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(u"invoice_move"_s, ours, ref, 2.0);
+    }
+
+    // Another program commits; the window comes to the front again and shows what is now there.
+    void foreign(const QString& name, bool invoices) {
+        openWindows();
+        Ref db(path_);
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps(15); ++r) {
+            press(grid(), Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            db.exec(invoices ? "UPDATE Nakladnaya SET NSum = NSum + 1 WHERE rowid = (SELECT rowid FROM Nakladnaya "
+                               "ORDER BY NtID, NID LIMIT 1)"
+                             : "UPDATE pokupatel SET PokTel = PokTel + 1 WHERE rowid = 1");
+            auto t = Clock::now();
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(Fmnakl, &activate);
+            settled();
+            const double ms = msSince(t);
+            t = Clock::now();
+            db.screenAt(0, 0, screenRows());
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(name, ours, ref, 2.0);
+    }
+
+    // One Down key, against a plain view repainting one changed row.
+    void step() {
+        openWindows();
+        StaticModel model(screenRows(), grid()->model()->columnCount());
+        QTableView plain;
+        plain.setModel(&model);
+        plain.resize(grid()->size());
+        plain.show();
+        settled();
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps(21); ++r) {
+            if (r % 10 == 0) {
+                press(grid(), Qt::Key_Home, Qt::ControlModifier);
+                settled();
+            }
+            auto t = Clock::now();
+            press(grid(), Qt::Key_Down);
+            settled();
+            const double ms = msSince(t);
+            t = Clock::now();
+            model.touch(r % model.rowCount(QModelIndex()));
+            settled();
+            if (r >= 0) {
+                ours.push_back(ms);
+                ref.push_back(msSince(t));
+            }
+        }
+        report(u"invoice_step"_s, ours, ref, 2.0);
+    }
+
+    // Peak memory with the window open and its grid scrolled from one end to the other.
+    void peak() {
+        openWindows();
+        QScrollBar* bar = grid()->rowBar();
+        for (int i = 0; i <= 100; ++i) {
+            bar->setValue(int(double(i) / 100 * bar->maximum()));
+            settled();
+        }
+        press(grid(), Qt::Key_End, Qt::ControlModifier);
+        settled();
+        std::printf("invoice_peak_mb rows=%d peak_mb=%.1f limit_mb=100\n", nakl()->recordCount(), peakMb());
+        std::fflush(stdout);
+    }
+
+    int reps_;
+    QByteArray path_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv, "tarvelo-bench-invoice", kNames);
+    QApplication app(argc, argv);
+    try {
+        // The figures write invoices: they do so on a copy, so that the office stays as it was made.
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(data::kDatabaseFile);
+        if (!scratch.isValid() || !QFile::copy(QDir(options.dataDir).filePath(data::kDatabaseFile), copy))
+            throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
+        useOffice(scratch.path());
+        Bench bench(scratch.path(), options.reps);
+        for (const QString& name : options.names) bench.run(name);
+        return 0;
+    } catch (const kit::DatabaseError& e) {
+        std::fprintf(stderr, "tarvelo-bench-invoice: %s\n", e.text().toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvelo-bench-invoice: %s\n", e.what());
+    }
+    return 1;
+}
