@@ -65,13 +65,17 @@ double HorizBarSeries::yOf(double slot) const {
     return front_.top() + front_.height() - (slot - r.min) / (r.max - r.min) * front_.height();
 }
 
+// Pixels of the last drawing's axes, read in what the axes show now: a scroll may have moved
+// them since.
+HorizBarSeries::View HorizBarSeries::current() const { return zoom_ ? *zoom_ : drawn_; }
+
 double HorizBarSeries::valueAt(double x) const {
-    const Range& r = drawn_.values;
+    const Range r = current().values;
     return r.min + (x - front_.left()) / front_.width() * (r.max - r.min);
 }
 
 double HorizBarSeries::slotAt(double y) const {
-    const Range& r = drawn_.slots;
+    const Range r = current().slots;
     return r.min + (front_.top() + front_.height() - y) / front_.height() * (r.max - r.min);
 }
 
@@ -89,7 +93,7 @@ void HorizBarSeries::undoZoom() {
 
 void HorizBarSeries::scrollBy(QPoint pixels) {
     if (front_.isEmpty()) return;
-    View v = drawn_;
+    View v = current();
     const double dv = pixels.x() / double(front_.width()) * (v.values.max - v.values.min);
     const double ds = pixels.y() / double(front_.height()) * (v.slots.max - v.slots.min);
     v.values = {v.values.min - dv, v.values.max - dv};

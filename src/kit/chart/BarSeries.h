@@ -41,6 +41,7 @@ private:
         Range slots;
     };
     View automatic() const;
+    View current() const;
     double xOf(double value) const;
     double yOf(double slot) const;
     double valueAt(double x) const;
