@@ -124,8 +124,9 @@ public:
         PaintCounter goodsPaints, skladPaints;
         Fmdiagtovar->DBChart1->installEventFilter(&goodsPaints);
         Fmdiagsklad->DBChart1->installEventFilter(&skladPaints);
-        const int goodsAngle = Fmdiagtovar->Series1->rotationAngle();
-        const int skladAngle = Fmdiagsklad->Series1->rotationAngle();
+        int goodsTicks = 0, skladTicks = 0;
+        QObject::connect(Fmdiagtovar->Timer1, &QTimer::timeout, [&] { ++goodsTicks; });
+        QObject::connect(Fmdiagsklad->Timer1, &QTimer::timeout, [&] { ++skladTicks; });
 
         QApplication::processEvents();
         const double cpu0 = cpuSeconds();
@@ -138,14 +139,12 @@ public:
         const double wallMs = msSince(t);
         const double cpuMs = (cpuSeconds() - cpu0) * 1000;
 
-        const auto turned = [](int from, int to) { return (to - from + 360) % 360 / 5; };
+        expect(goodsTicks > 0 && skladTicks > 0, "both pies ticked");
         std::printf(
-            "pies_hidden_cpu seconds=%d goods_points=%d warehouse_points=%d goods_ticks_mod72=%d "
-            "warehouse_ticks_mod72=%d paints=%d cpu_ms=%.1f cpu_pct=%.3f limit_pct=1\n",
-            kHiddenSeconds, Fmdiagtovar->Series1->count(), Fmdiagsklad->Series1->count(),
-            turned(goodsAngle, Fmdiagtovar->Series1->rotationAngle()),
-            turned(skladAngle, Fmdiagsklad->Series1->rotationAngle()), goodsPaints.paints + skladPaints.paints, cpuMs,
-            cpuMs / wallMs * 100);
+            "pies_hidden_cpu seconds=%d goods_points=%d warehouse_points=%d goods_ticks=%d warehouse_ticks=%d "
+            "paints=%d cpu_ms=%.1f cpu_pct=%.3f limit_pct=1\n",
+            kHiddenSeconds, Fmdiagtovar->Series1->count(), Fmdiagsklad->Series1->count(), goodsTicks, skladTicks,
+            goodsPaints.paints + skladPaints.paints, cpuMs, cpuMs / wallMs * 100);
         std::fflush(stdout);
     }
 
