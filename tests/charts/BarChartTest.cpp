@@ -116,6 +116,21 @@ TEST_F(Bars, MouseZoomsToADraggedRectangleScrollsWithTheOtherButtonAndADragUpOrL
     EXPECT_EQ(bars->slotRange(), slots);
 }
 
+TEST_F(Bars, ZoomedBarsAreCutAtTheAxesBox) {
+    draw();
+    // The left half of the values and the two bottom slots.
+    bars->zoomTo(QRect(pixelOf(0, 1.5), pixelOf(150, -0.5)).adjusted(0, 0, -1, -1));
+    const QImage image = draw();
+    const QRect front = bars->axesRect();
+    const int depth = int(std::lround(0.15 * std::min(front.width(), front.height() + 1)));
+    // Bar 1 (200) runs out of the box on the right; bar 2 sits above it.
+    EXPECT_EQ(image.pixelColor(front.right() - 3, int(yOf(1))), pointColor(1));
+    EXPECT_NE(image.pixelColor(front.right() + depth + 3, int(yOf(1))), pointColor(1).darker(160));
+    EXPECT_NE(image.pixelColor(front.right() + depth + 3, int(yOf(1))), pointColor(1));
+    for (int y = front.top() - depth; y < front.top(); ++y)
+        EXPECT_NE(image.pixelColor(front.left() + 5, y), pointColor(2)) << y;
+}
+
 TEST_F(Bars, MouseDoesNothingWithZoomAndScrollOff) {
     chart.allowZoom = false;
     chart.allowScroll = false;

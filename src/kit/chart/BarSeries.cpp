@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -25,20 +24,6 @@ double scaleStep(double span, int count) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double n = raw / magnitude;
     return (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * magnitude;
-}
-
-// The box of the axes: its front face, its back face and the faces between, as one area.
-QPainterPath boxArea(const QRectF& front, QPointF depth) {
-    QPainterPath area;
-    area.setFillRule(Qt::WindingFill);
-    area.addRect(front);
-    area.addRect(front.translated(depth));
-    const QPointF corners[] = {front.topLeft(), front.topRight(), front.bottomRight(), front.bottomLeft()};
-    for (int k = 0; k < 4; ++k) {
-        const QPointF a = corners[k], b = corners[(k + 1) % 4];
-        area.addPolygon(QPolygonF({a, b, b + depth, a + depth, a}));
-    }
-    return area;
 }
 
 }  // namespace
@@ -164,17 +149,38 @@ void HorizBarSeries::draw(QPainter& painter, const Scene& scene, MarkPainter& ca
     painter.drawLine(front.topLeft(), front.bottomLeft());
     painter.drawLine(front.bottomLeft(), front.bottomRight());
 
-    // The bars, from the bottom slot up, so that a bar's front stands before the top of the one below.
-    painter.setClipPath(boxArea(front, off), Qt::IntersectClip);
+    // The bars, from the bottom slot up, so that a bar's front stands before the top of the one
+    // below. Each is cut to the axes' box at its front, and its top and end are drawn from what is
+    // left, so the cut holds in depth too.
     const double slotHeight = front.height() / (v.slots.max - v.slots.min);
     const double half = slotHeight * kBarShare / 2;
     const int first = std::max(0, int(std::floor(v.slots.min)));
     const int last = std::min(count() - 1, int(std::ceil(v.slots.max)));
+    const QRectF box(front);
+    const auto faceOf = [&](int i) {
+        const double y = yOf(i), x0 = xOf(0), x1 = xOf(point(i).value);
+        return QRectF(QPointF(std::min(x0, x1), y - half), QPointF(std::max(x0, x1), y + half)) & box;
+    };
+    // Slots thinner than a pixel put many bars on one pixel row; a bar that the later bars of its
+    // row cover whole is left out. All bars start at zero, so what covers a row is one span.
+    std::vector<bool> hidden(std::size_t(std::max(0, last - first + 1)), false);
+    if (slotHeight < 1) {
+        std::vector<std::pair<double, double>> rows(std::size_t(front.height() + 2), {1, 0});
+        for (int i = last; i >= first; --i) {
+            if (!point(i).color) continue;
+            const QRectF face = faceOf(i);
+            if (face.isEmpty()) continue;
+            auto& [from, to] = rows[std::size_t(std::clamp(int(yOf(i)) - front.top(), 0, int(rows.size()) - 1))];
+            hidden[std::size_t(i - first)] = from <= face.left() && face.right() <= to;
+            from = std::min(from, face.left());
+            to = std::max(to, face.right());
+        }
+    }
     for (int i = first; i <= last; ++i) {
         const Point& p = point(i);
-        if (!p.color) continue;
-        const double y = yOf(i), x0 = xOf(0), x1 = xOf(p.value);
-        const QRectF face(QPointF(std::min(x0, x1), y - half), QPointF(std::max(x0, x1), y + half));
+        if (!p.color || hidden[std::size_t(i - first)]) continue;
+        const QRectF face = faceOf(i);
+        if (face.isEmpty()) continue;
         painter.setPen(Qt::black);
         painter.setBrush(*p.color);
         painter.drawRect(face);
@@ -186,7 +192,8 @@ void HorizBarSeries::draw(QPainter& painter, const Scene& scene, MarkPainter& ca
         const QPointF end[] = {dx > 0 ? face.topRight() : face.topLeft(),
                                dx > 0 ? face.bottomRight() : face.bottomLeft()};
         painter.drawPolygon(QPolygonF({end[0], end[1], end[1] + off, end[0] + off}));
-        if (y >= front.top() && y <= front.bottom() + 1)
+        const double x1 = xOf(p.value), y = yOf(i);
+        if (y >= front.top() && y <= front.bottom() + 1 && x1 >= front.left() && x1 <= front.right() + 1)
             callouts.add(i, QPointF(x1, y), QPointF(p.value < 0 ? -1 : 1, 0));
     }
     painter.restore();
