@@ -159,7 +159,9 @@ TEST_P(ChartLoading, NoRowsShowTheTitleAndNoPoints) {
     EXPECT_EQ(w.series()->count(), 0);
     EXPECT_GT(countColor(image, w.titleColor, 60), 50) << "title";
     EXPECT_TRUE(buttonShown);
-    if (w.form() == Fmdiagpost) EXPECT_GT(countColor(image, QColor(224, 224, 224), image.height()), 1000) << "walls";
+    if (w.form() == Fmdiagpost) {
+        EXPECT_GT(countColor(image, QColor(224, 224, 224), image.height()), 1000) << "walls";
+    }
 }
 
 TEST_P(ChartLoading, PointWithAnEmptyLabelShowsItsValueAsMark) {

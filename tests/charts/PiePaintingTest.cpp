@@ -153,13 +153,17 @@ TEST_F(Pie, DrawnRadiiAreTheCustomOnesOrElseTheAutomaticOnes) {
 
 TEST_F(Pie, RadiusBelow1DrawsNoPieAndReadsAsTheCustomRadius) {
     values({1, 2});
-    for (const auto [x, y] : {std::pair{-4, -3}, {0, -3}, {-4, 0}}) {
+    for (const auto& [x, y] : {std::pair{-4, -3}, {0, -3}, {-4, 0}}) {
         pie->setCustomXRadius(x);
         pie->setCustomYRadius(y);
         const QImage image = draw();
         EXPECT_FALSE(has(image, pointColor(0)) || has(image, pointColor(1))) << x << ", " << y;
-        if (x != 0) EXPECT_EQ(pie->xRadius(), x);
-        if (y != 0) EXPECT_EQ(pie->yRadius(), y);
+        if (x != 0) {
+            EXPECT_EQ(pie->xRadius(), x);
+        }
+        if (y != 0) {
+            EXPECT_EQ(pie->yRadius(), y);
+        }
     }
 }
 

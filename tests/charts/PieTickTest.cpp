@@ -160,8 +160,12 @@ TEST_P(PieTick, Follows) {
         highest = std::max(highest, pie->customXRadius());
     }
     EXPECT_EQ(next, c.expected.end()) << "expectations past the last tick";
-    if (c.lowestX) EXPECT_EQ(lowest, c.lowestX);
-    if (c.highestX) EXPECT_EQ(highest, c.highestX);
+    if (c.lowestX) {
+        EXPECT_EQ(lowest, c.lowestX);
+    }
+    if (c.highestX) {
+        EXPECT_EQ(highest, c.highestX);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PieTick, ::testing::ValuesIn(kCases),

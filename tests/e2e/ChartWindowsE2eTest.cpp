@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
-#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>

@@ -58,8 +58,6 @@ public:
     void refreshData();
     // The plotting rectangle of the last drawing, after zoom; empty until the first drawing.
     QRect chartRect() const { return chartRect_; }
-    // Paints the whole chart, as a paint event does.
-    void paintChart(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +68,7 @@ protected:
 private:
     friend class Series;
 
+    void paintChart(QPainter& painter);
     QRect drawBevels(QPainter& painter, QRect panel) const;
     int drawTitle(QPainter& painter, const QRect& panel) const;
 

@@ -145,7 +145,7 @@ void MarkPainter::paint(QPainter& painter) {
     QList<QLineF> lines;
     const auto drawLines = [&] {
         if (lines.isEmpty()) return;
-        painter.setPen(marks_.arrowColor);
+        painter.setPen(Qt::black);
         painter.drawLines(lines);
         lines.clear();
     };

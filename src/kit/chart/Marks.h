@@ -14,8 +14,8 @@ namespace kit::chart {
 
 class Series;
 
-// The callouts of a series: per point a text in a box, joined to its point by a line of
-// `arrowLength` pixels.
+// The callouts of a series: per point a text in a framed box, joined to its point by a black line
+// of `arrowLength` pixels.
 struct Marks {
     enum class Style {
         Label,         // the label, or the formatted value when the label is empty
@@ -27,7 +27,6 @@ struct Marks {
     std::optional<QFont> font;  // the chart's font when not set
     QColor fontColor = Qt::black;
     QColor backColor{255, 255, 128};
-    QColor arrowColor = Qt::black;
 };
 
 // Draws the marks of one drawing in the order they are added, later ones over earlier ones.

@@ -6,6 +6,12 @@ namespace kit::chart {
 
 // A pie: an ellipse filling the plotting rectangle beside the legend (not forced to a circle),
 // one slice per point by its share of the sum of absolute values, with a darker 3-D rim.
+// Geometry (see View3D): the centre is that of the zoomed plotting rectangle. The automatic
+// radii fill the plotting rectangle less room for the marks (the arrow and a box's height above
+// and below, the arrow and the widest box, up to a quarter of the width, at the sides) and for
+// the rim, and are then scaled by the zoom. The rim is an extrusion of 15 % of the drawn
+// vertical radius, shown where the ellipse faces the depth. Slices narrower than a pixel at the
+// rim are filled together, in the colour of the one in their middle. A sum of 0 draws no slice.
 class PieSeries : public Series {
     Q_OBJECT
 public:
