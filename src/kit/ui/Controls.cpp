@@ -51,6 +51,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
 void setBackground(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, color);
+    // A check box fills its background from the button colour.
+    p.setColor(widget->backgroundRole(), color);
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
 }

@@ -1,0 +1,59 @@
+#include "kit/chart/Series.h"
+
+#include <cmath>
+
+#include "kit/chart/Chart.h"
+#include "kit/chart/Palette.h"
+#include "kit/chart/ValueText.h"
+#include "kit/store/DataSet.h"
+
+namespace kit::chart {
+
+Series::Series(Chart* chart) : QObject(chart), chart_(chart) { chart->series_ = this; }
+
+void Series::changed() { chart_->update(); }
+
+void Series::clear() {
+    points_.clear();
+    absoluteSum_ = 0;
+    changed();
+}
+
+void Series::add(std::optional<double> value, const QString& label) {
+    Point p{label, value.value_or(0), std::nullopt};
+    if (value) p.color = pointColor(count());
+    absoluteSum_ += std::fabs(p.value);
+    points_.push_back(std::move(p));
+    changed();
+}
+
+void Series::setDataSource(DataSet* source, const QString& labelField, const QString& valueField) {
+    source_ = source;
+    labelField_ = labelField;
+    valueField_ = valueField;
+}
+
+void Series::loadFromSource() {
+    clear();
+    if (!source_) return;
+    const int was = source_->recNo();
+    const Field& label = source_->fieldByName(labelField_);
+    const Field& value = source_->fieldByName(valueField_);
+    for (source_->first(); !source_->eof(); source_->next())
+        add(value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()), label.displayText());
+    if (was >= 0) source_->moveTo(was);
+}
+
+QString Series::valueText(int i) const { return chart::valueText(point(i).value); }
+
+QString Series::percentText(int i) const { return chart::percentText(percentOf(point(i).value, absoluteSum_)); }
+
+QString Series::markText(int i) const {
+    const QString& label = point(i).label;
+    const QString shown = label.isEmpty() ? valueText(i) : label;
+    return marks.style == Marks::Style::LabelPercent ? shown + u' ' + percentText(i) : shown;
+}
+
+QString Series::legendText(int i) const { return valueText(i) + u' ' + point(i).label; }
+
+}  // namespace kit::chart
