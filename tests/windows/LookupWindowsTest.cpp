@@ -113,12 +113,14 @@ void enter(kit::ui::SpinEdit* entry, const QString& typed) {
 
 class LookupWindow : public WindowSetTest, public ::testing::WithParamInterface<Lookup> {
 protected:
-    // Types the number and presses "Искать"; returns what was said.
+    // Types the number and clicks "Искать", which takes the focus from the entry; returns what was
+    // said.
     QStringList search(const QString& typed) {
         const Lookup& l = GetParam();
         messages.clear();
         enter(l.entry(), typed);
-        l.search()->click();
+        QTest::mouseClick(l.search(), Qt::LeftButton);
+        EXPECT_TRUE(l.search()->hasFocus());
         return messages.texts();
     }
 };
