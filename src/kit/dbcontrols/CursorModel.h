@@ -11,8 +11,9 @@ namespace kit {
 // One grid column: a field of the cursor, its title and its width in pixels.
 struct GridColumn {
     QString fieldName;
-    QString title;  // empty: the field's display label
-    int width = 0;  // empty: the field's display width in characters
+    QString title;        // empty: the field's display label
+    int width = 0;        // empty: the field's display width in characters
+    bool hidden = false;  // a field the grid carries without showing it
 };
 
 // The rows of a cursor that a grid has on screen: model row r is the cursor's display row

@@ -67,6 +67,7 @@ void DBGrid::applyColumnWidths() {
             width = std::max(width, title.horizontalAdvance(caption) + 8);
         }
         setColumnWidth(c, width);
+        setColumnHidden(c, column.hidden);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kit/store/Formats.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,41 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
         number = number.trimmed();
     }
     return parseNumber(number, text, type, fieldName);
+}
+
+QString valueText(const QVariant& value) {
+    if (isEmpty(value)) return {};
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return locale().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return locale().toString(value.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return locale().toString(value.toULongLong());
+        default:
+            return value.toString();
+    }
+}
+
+double queryNumber(const QString& text) {
+    static const QRegularExpression notation(u"^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"_s);
+    const QString t = text.trimmed();
+    const auto refused = [&](const QString& why = {}) {
+        QString message = u"«%1» — неправильное число в запросе"_s.arg(text);
+        if (!why.isEmpty()) message += u": "_s + why;
+        return DatabaseError(message);
+    };
+    if (!notation.match(t).hasMatch()) throw refused();
+    const int digits = significantDigits(t);
+    if (digits > kExactDigits) throw refused(u"больше %1 значащих цифр"_s.arg(kExactDigits));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || (v == 0 && digits > 0) || (v != 0 && std::fabs(v) < std::numeric_limits<double>::min()))
+        throw refused(u"число вне допустимого диапазона"_s);
+    return v;
 }
 
 }  // namespace kit::formats

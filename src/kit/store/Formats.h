@@ -27,6 +27,16 @@ QString plainText(FieldType type, const QVariant& value);
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);
 
+// Text of a value whatever its field's type: a text unchanged; a number in plain decimal form, the
+// shortest that reads back as the same number, never with an exponent, with the locale's decimal
+// separator and no grouping or currency sign; an empty value as an empty text.
+QString valueText(const QVariant& value);
+
+// A number in the query language's notation: an optional sign, digits and a point before any
+// decimals, blanks around it ignored. Throws DatabaseError when the text is no such number or
+// names one that a double does not hold exactly.
+double queryNumber(const QString& text);
+
 // Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
 // hold is refused with the conversion error naming the field.
 QVariant storedNumber(double value, FieldType type, const QString& fieldName);
