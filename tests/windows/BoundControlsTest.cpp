@@ -227,3 +227,24 @@ TEST_F(BoundControls, TheGridHoldsTheScreenAndItsBarIsThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's commit shows as soon as the clerk touches the grid, and what the clerk was
+// typing stays.
+TEST_F(BoundControls, AnotherProgramsCommitShowsWhenTheGridIsTouched) {
+    typeInto(phone, u"555"_s);
+    QTest::keyClick(phone, Qt::Key_Tab);  // stored in the record, not yet posted
+    store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (0.5, 'Первый'), (4, 'Четвёртый')"_s);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->cellOf(0, 0)).center());
+    // The click found the commit first: the rows now hold it, and the click went to the row that
+    // showed supplier 1, which it still names; the phone typed for supplier 1 was posted on leaving.
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(dataText(0, 1), u"Первый"_s);
+    EXPECT_EQ(store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s).toDouble(), 555.0);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+}  // namespace
