@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "editing/Utnakl.h"
 #include "kit/dbcontrols/DBEdit.h"
