@@ -1,6 +1,8 @@
 #include "support/Windows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +50,40 @@ void typeText(QWidget* widget, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+void clickDay(QCalendarWidget* calendar, int day) {
+    ASSERT_TRUE(day >= 15 && day <= 22) << day;
+    auto* days = calendar->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    QAbstractItemModel* model = days->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            if (model->data(cell, Qt::DisplayRole).toString() != QString::number(day)) continue;
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+            return;
+        }
+    FAIL() << "day " << day << " is not shown";
+}
+
+bool startsSomething(const std::function<void()>& action, MessageRecorder& messages) {
+    const qsizetype said = messages.messages.size();
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) before.insert(w);
+    bool shown = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !before.contains(w)) {
+                shown = true;
+                w->close();
+            }
+    });
+    probe.start(0);
+    action();
+    return shown || messages.messages.size() > said;
 }
 
 void WindowSetTest::SetUp() { app::createWindowSet(); }

@@ -8,6 +8,7 @@
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
+class QCalendarWidget;
 class QWidget;
 
 namespace kit::ui {
@@ -24,6 +25,14 @@ QString modalOpenedBy(const std::function<void()>& action);
 
 // Types the text into the widget key by key, as the clerk would; Cyrillic included.
 void typeText(QWidget* widget, const QString& text);
+
+// Clicks the cell of a day of the shown month. Days 15 to 22 stand once on every page, so the
+// helper takes only those.
+void clickDay(QCalendarWidget* calendar, int day);
+
+// Runs an action that starts a report: true when it said something in a message box or showed a
+// window of its own, which is closed at once.
+bool startsSomething(const std::function<void()>& action, MessageRecorder& messages);
 
 // The program's whole window set over a demo data directory, with message boxes recorded.
 class WindowSetTest : public ::testing::Test {

@@ -92,6 +92,13 @@ TEST_F(GoodsWindow, UnitListHasItsFiveItemsAndShowsOnlyThem) {
     Fmtovar->tovar->resyncIfStale();
     moveToGoods(2);
     EXPECT_EQ(Fmtovar->DBComboBox3->currentText(), QString());
+    // No item at all, not the empty first one; and a settle caused by another field keeps the text.
+    EXPECT_EQ(Fmtovar->DBComboBox3->currentIndex(), -1);
+    type(Fmtovar->DBEdit2, u"Ручка гелевая"_s);
+    QTest::keyClick(Fmtovar->DBEdit2, Qt::Key_Tab);
+    EXPECT_EQ(Fmtovar->DBComboBox3->currentIndex(), -1);
+    moveToGoods(1);
+    EXPECT_EQ(store.count(u"Tovar WHERE TID = 2 AND TName = 'Ручка гелевая' AND TEdIzm = 'кг'"_s), 1);
 
     // Choosing the empty first item stores an empty unit.
     moveToGoods(1);
