@@ -13,6 +13,7 @@
 #include "kit/store/Aliases.h"
 #include "kit/store/Formats.h"
 #include "kit/ui/Controls.h"
+#include "kit/ui/Messages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +71,11 @@ Options parseOptions(int argc, char** argv, const char* program, const QStringLi
 }
 
 void useOffice(const QString& dataDir) {
+    // A message box would wait for a click that never comes: what the program says goes to stderr.
+    kit::ui::setMessageSink([](const kit::ui::Message& m) {
+        std::fprintf(stderr, "message: %s\n", m.text.toLocal8Bit().constData());
+        return true;
+    });
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramFonts();

@@ -23,7 +23,7 @@ struct Options {
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
 // After the application object exists: the store set up over the office, the program's locale and
-// fonts, and the alias naming the data directory.
+// fonts, the alias naming the data directory, and messages printed to stderr instead of boxes.
 void useOffice(const QString& dataDir);
 
 // Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.

@@ -46,14 +46,12 @@ void CursorModel::rowsChanged() {
     }
     if (rows_ == 0) return;
     Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(resolved_.size()) - 1));
-    Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
 void CursorModel::rowChanged(int displayRow) {
     const int row = displayRow - top_;
     if (row < 0 || row >= rows_) return;
     Q_EMIT dataChanged(index(row, 0), index(row, int(resolved_.size()) - 1));
-    Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
 int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -88,15 +86,7 @@ QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int r
         Field* f = fieldAt(section);
         return f ? f->displayLabel() : resolved_[section].fieldName;
     }
-    if (!dataSet_ || top_ + section != dataSet_->currentDisplayRow()) return QString();
-    switch (dataSet_->state()) {
-        case DataSetState::Edit:
-            return u"I"_s;
-        case DataSetState::Insert:
-            return u"*"_s;
-        default:
-            return u"▶"_s;
-    }
+    return QString();  // the grid's indicator column paints its own marks
 }
 
 Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {

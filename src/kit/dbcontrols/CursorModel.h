@@ -18,7 +18,7 @@ struct GridColumn {
 
 // The rows of a cursor that a grid has on screen: model row r is the cursor's display row
 // top + r. It asks the cursor for those rows only and holds none of them itself, so a grid over
-// a million rows costs what its screen costs. The vertical header marks the current record.
+// a million rows costs what its screen costs.
 class CursorModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 
 #include "kit/dbcontrols/CellDelegate.h"
+#include "kit/dbcontrols/IndicatorHeader.h"
+#include "kit/dbcontrols/RowBar.h"
 #include "kit/ui/Guard.h"
 #include "kit/ui/Messages.h"
 
@@ -19,13 +21,10 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
       source_(source),
       model_(new CursorModel(source->dataSet(), std::move(columns), this)),
       delegate_(new CellDelegate(this)),
-      rowBar_(new QScrollBar(Qt::Vertical, this)) {
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
-    verticalHeader()->setFixedWidth(14);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+      rowBar_(new RowBar(this)),
+      indicator_(new IndicatorHeader(this, 14, fontMetrics().height() + 5)) {
+    setVerticalHeader(indicator_);
     horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setHighlightSections(false);
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,10 +39,13 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
     addScrollBarWidget(rowBar_, Qt::AlignTop);
     connect(rowBar_, &QScrollBar::valueChanged, this, [this](int row) {
         if (row == dataSet()->currentDisplayRow()) return;
+        // The record the bar lands on heads the screen, whose rows the jump has just read.
+        jumped_ = true;
         move([this, row] {
             dataSet()->resyncIfStale();
             dataSet()->scrollTo(row);
         });
+        jumped_ = false;
     });
 
     source_->addControl(this);
@@ -71,6 +73,17 @@ void DBGrid::applyColumnWidths() {
     }
 }
 
+QString DBGrid::indicatorOf(DataSetState state) {
+    switch (state) {
+        case DataSetState::Edit:
+            return u"I"_s;
+        case DataSetState::Insert:
+            return u"*"_s;
+        default:
+            return u"▶"_s;
+    }
+}
+
 // Whole rows only, so that the view never scrolls the rows it holds.
 int DBGrid::rowsOnScreen() const { return std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize()); }
 
@@ -90,19 +103,15 @@ void DBGrid::followCursor() {
     const int rows = rowsOnScreen();
     int top = model_->top();
     if (row >= 0) {
-        if (row < top)
+        if (row < top || (jumped_ && row >= top + rows))
             top = row;
         else if (row >= top + rows)
             top = row - rows + 1;
     }
     top = std::clamp(top, 0, std::max(0, ds->displayCount() - rows));
-    if (top != model_->top() || rows != model_->capacity()) {
-        model_->setWindow(top, rows);
-    } else if (shownCurrent_ != row) {
-        model_->rowChanged(shownCurrent_);  // its indicator goes
-        model_->rowChanged(row);
-    }
-    shownCurrent_ = row;
+    // A step within the screen repaints the indicator's two sections and the selection's two cells.
+    if (top != model_->top() || rows != model_->capacity()) model_->setWindow(top, rows);
+    indicator_->mark(row - top, indicatorOf(ds->state()));
 
     {
         const QSignalBlocker quiet(rowBar_);
@@ -138,7 +147,7 @@ void DBGrid::refresh(DataEvent event, Field*) {
             break;
         }
         case DataEvent::RecordChange:
-            break;  // followCursor repaints the rows the current one left and reached
+            break;  // followCursor moves the indicator and the selection
         case DataEvent::FieldChange:
         case DataEvent::StateChange:
             model_->rowChanged(dataSet()->currentDisplayRow());

@@ -13,6 +13,7 @@ class QScrollBar;
 namespace kit {
 
 class CellDelegate;
+class IndicatorHeader;
 
 // A data grid over a cursor: a title row, an indicator column with the current record and its
 // state, in-place editing, a new record on Insert or on moving down past the last row, and
@@ -53,6 +54,7 @@ private:
     // Runs a movement of the cursor guarded, then shows where it went.
     void move(const std::function<void()>& movement);
     int rowsOnScreen() const;
+    static QString indicatorOf(DataSetState state);
     void applyColumnWidths();
     DataSet* dataSet() const { return source_->dataSet(); }
 
@@ -60,9 +62,10 @@ private:
     CursorModel* model_;
     CellDelegate* delegate_;
     QScrollBar* rowBar_;
-    int shownCurrent_ = -1;  // the display row last marked current
+    IndicatorHeader* indicator_;
     bool stale_ = true;      // events came while the grid was out of sight
     int wheelDelta_ = 0;     // wheel movement not yet worth a row
+    bool jumped_ = false;    // the move under way is the bar's
 };
 
 }  // namespace kit

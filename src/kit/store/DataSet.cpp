@@ -216,6 +216,10 @@ void DataSet::reload() {
     notify(DataEvent::DataSetChange);
 }
 
+bool DataSet::atFreshFirst() const {
+    return loaded_ && state_ == DataSetState::Browse && pos_ == 0 && storeVersion() == seenVersion_;
+}
+
 void DataSet::setEof(bool eof) {
     eof_ = eof;
     eofKnown_ = true;
@@ -229,7 +233,11 @@ void DataSet::resyncIfStale() {
     seenVersion_ = storeVersion();
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
-        if (hasCurrent_) {
+        const auto stored = hasCurrent_ ? reader_->read(current_.rowid) : std::nullopt;
+        if (stored && reader_->accepts(*stored)) {
+            pos_ = reader_->reread(*stored, pos_);
+            loadCurrent();
+        } else if (hasCurrent_) {
             locate(current_.rowid, false);
         } else {
             reader_->invalidate();

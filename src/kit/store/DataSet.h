@@ -144,6 +144,8 @@ protected:
     void settleDetails();
     // Re-reads the rows (a detail's link or a range changed) and makes the first one current.
     void reload();
+    // The first row is current, shown as read, and no one changed the table since.
+    bool atFreshFirst() const;
 
 private:
     void checkActive() const;

@@ -154,6 +154,7 @@ void Database::refuseOpen(const QString& text) {
 }
 
 Database::~Database() {
+    dataVersion_.reset();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -228,9 +229,14 @@ QString Database::engineText(const QString& text) {
 // The ledger is read again only when another connection committed (the engine's data version
 // moved) or this one wrote; otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
-    QSqlQuery q(db_);
-    const quint64 dataVersion = q.exec(u"PRAGMA data_version"_s) && q.next() ? q.value(0).toULongLong() : 0;
+    if (!dataVersion_) {
+        dataVersion_ = std::make_unique<QSqlQuery>(db_);
+        dataVersion_->prepare(u"PRAGMA data_version"_s);
+    }
+    const quint64 dataVersion = dataVersion_->exec() && dataVersion_->next() ? dataVersion_->value(0).toULongLong() : 0;
+    dataVersion_->finish();
     if (ledgerStale_ || dataVersion != ledgerDataVersion_) {
+        QSqlQuery q(db_);
         ledgerStale_ = false;
         ledgerDataVersion_ = dataVersion;
         ledger_.clear();

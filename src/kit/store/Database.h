@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -71,6 +72,7 @@ private:
     QHash<QString, TableInfo> tables_;
     QHash<QString, Ledger> ledger_;  // by table name in upper case
     quint64 ledgerDataVersion_ = 0;
+    std::unique_ptr<QSqlQuery> dataVersion_;  // prepared once: asked at every look for staleness
     bool ledgerStale_ = true;
 };
 

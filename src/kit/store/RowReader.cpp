@@ -15,6 +15,7 @@ namespace {
 constexpr int kBlock = 64;            // rows per read
 constexpr int kMaxHeld = 4 * kBlock;  // rows held around the current position
 constexpr int kNearEnd = 4 * kBlock;  // rows counted from an end before a position is estimated
+constexpr int kJump = kBlock / 2;     // rows read at a jump: a screen's worth
 constexpr int kAll = 0;               // a count without a cap
 
 }  // namespace
@@ -38,6 +39,7 @@ void RowReader::clearRange() {
 
 void RowReader::invalidate() {
     count_ = -1;
+    bounds_.reset();
     cache_.clear();
     cacheStart_ = 0;
     exact_ = true;
@@ -136,10 +138,10 @@ Row* RowReader::jump(int pos) {
     const bool near = !cache_.empty() && pos >= cacheStart_ - kBlock && pos < cacheStart_ + int(cache_.size()) + kBlock;
     const int n = count();
     if (near || dense_ || pos < kBlock || pos >= n - kBlock) return tryAt(pos);
-    const auto bounds = query_.leadBounds();
+    const auto bounds = leadBounds();
     if (!bounds) return tryAt(pos);
     const double fraction = double(pos) / std::max(1, n - 1);
-    const QList<Row> rows = query_.from(bounds->first + fraction * (bounds->second - bounds->first), kBlock);
+    const QList<Row> rows = query_.from(bounds->first + fraction * (bounds->second - bounds->first), kJump);
     if (rows.isEmpty()) return tryAt(n - 1);
     hold(rows, std::clamp(pos, 0, n - int(rows.size())), false);
     return &cache_[pos - cacheStart_];
@@ -187,9 +189,15 @@ int RowReader::makeExact() {
     return shift_ - before;
 }
 
+// Read once, until the rows change: a drag asks for them at every step.
+std::optional<std::pair<double, double>> RowReader::leadBounds() {
+    if (!bounds_) bounds_ = query_.leadBounds();
+    return *bounds_;
+}
+
 int RowReader::estimate(const Row& row) {
     const int n = count();
-    const auto bounds = query_.leadBounds();
+    const auto bounds = leadBounds();
     bool number = false;
     const double lead = query_.lead(row).toDouble(&number);
     if (!bounds || !number || bounds->second <= bounds->first) return n / 2;
@@ -199,6 +207,7 @@ int RowReader::estimate(const Row& row) {
 
 int RowReader::locate(const Row& row, bool ownChange) {
     count_ = -1;
+    bounds_.reset();
     const int n = count();
     // A change of this cursor's own moves only the rows between the record's old and new places:
     // inside the held block, that is arithmetic.
@@ -237,6 +246,31 @@ int RowReader::locate(const Row& row, bool ownChange) {
     rows.append(row);
     rows += query_.after(row, kBlock / 2);
     hold(rows, start, exact);
+    return pos;
+}
+
+// After another program's commit: the rows around the record, a screen's worth, are read again and
+// the count looked up; the record keeps its place as an estimate, exact where the rows reach an end.
+int RowReader::reread(const Row& row, int pos) {
+    count_ = -1;
+    bounds_.reset();
+    const int n = count();
+    QList<Row> before = query_.before(row, kJump / 2);
+    const QList<Row> after = query_.after(row, kJump / 2);
+    bool exact = false;
+    if (before.size() < kJump / 2) {
+        pos = int(before.size());
+        exact = true;
+    } else if (after.size() < kJump / 2) {
+        pos = n - 1 - int(after.size());
+        exact = true;
+    } else {
+        pos = std::clamp(pos, int(before.size()), n - 1 - int(after.size()));
+    }
+    std::reverse(before.begin(), before.end());
+    before.append(row);
+    before += after;
+    hold(before, pos - (int(before.size()) - 1 - int(after.size())), exact);
     return pos;
 }
 

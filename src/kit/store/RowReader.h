@@ -48,6 +48,9 @@ public:
     // Holds the rows around a row of the table and returns its position. A change of this cursor's
     // own keeps the held rows' arithmetic; another program's is placed afresh.
     int locate(const Row& row, bool ownChange);
+    // Another program changed the table: the rows around a held record are read again, and it keeps
+    // its place (or about it).
+    int reread(const Row& row, int pos);
     std::optional<int> heldPosition(qint64 rowid) const;
 
     bool accepts(const Row& row) const { return query_.accepts(row); }
@@ -70,6 +73,7 @@ private:
     void loadLast();
     void loadFar(int pos);
     int estimate(const Row& row);
+    std::optional<std::pair<double, double>> leadBounds();
     bool extendForward();
     bool extendBackward();
     void placeAt(int start);
@@ -81,6 +85,7 @@ private:
     int cacheStart_ = 0;
     bool exact_ = true;
     int shift_ = 0;
+    std::optional<std::optional<std::pair<double, double>>> bounds_;  // read: the outer optional
 };
 
 }  // namespace kit

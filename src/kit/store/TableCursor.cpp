@@ -80,9 +80,14 @@ QVariant TableCursor::masterValue() const {
     return master_->fieldByName(masterField_).value();
 }
 
+// The rows of the master's value, the first of them current. A move to another master record of
+// the same value finds them so already, unless another program changed them: nothing to read again.
 void TableCursor::follow() {
     settle();
-    reader().setLinkValue(masterValue());
+    const QVariant value = masterValue();
+    if (followedValue_ && compareValues(value, *followedValue_) == 0 && atFreshFirst()) return;
+    followedValue_ = value;
+    reader().setLinkValue(value);
     reload();
 }
 

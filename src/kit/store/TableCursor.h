@@ -63,6 +63,7 @@ private:
     QString masterField_;
     std::unique_ptr<MasterLink> masterLink_;
     int linkColumn_ = -1;
+    std::optional<QVariant> followedValue_;  // the master's value the rows were last read for
 };
 
 }  // namespace kit
