@@ -1,0 +1,71 @@
+#include "kit/report/PageMaker.h"
+
+#include <cmath>
+
+namespace kit::report {
+
+PageMaker::PageMaker(const Layout& layout, std::vector<FieldText> detailTexts)
+    : layout_(layout), detailTexts_(std::move(detailTexts)) {}
+
+Font PageMaker::fontOf(const Band& band, const Item& item) const {
+    if (item.font) return *item.font;
+    if (band.font) return *band.font;
+    return layout_.font;
+}
+
+const QFontMetricsF& PageMaker::metricsOf(const Font& font) const {
+    for (const auto& [f, m] : metrics_)
+        if (f == font) return m;
+    metrics_.emplace_back(font, QFontMetricsF(deviceFont(font)));
+    return metrics_.back().second;
+}
+
+Page PageMaker::make(const Pagination& pagination, int page, const QList<QVariantList>& rows) const {
+    Page out;
+    out.width = layout_.page.width;
+    out.height = layout_.page.height;
+    Length y = layout_.page.margin;
+    if (page == 0) y = placeBand(out, layout_.title, y, nullptr);
+    if (pagination.rows() == 0) {
+        // An empty cursor: one detail band with every field empty, and no column header.
+        const QVariantList none;
+        placeBand(out, layout_.detail, y, &none);
+        return out;
+    }
+    y = placeBand(out, layout_.columnHeader, y, nullptr);
+    for (const QVariantList& row : rows) y = placeBand(out, layout_.detail, y, &row);
+    return out;
+}
+
+Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVariantList* row) const {
+    const Length left = layout_.page.margin;
+    const Length right = left + layout_.page.printableWidth();
+    const bool isDetail = &band == &layout_.detail;
+    for (int i = 0; i < band.items.size(); ++i) {
+        const Item& item = band.items[i];
+        QString text = item.text;
+        if (item.isField()) {
+            text.clear();
+            if (isDetail && row && !row->isEmpty() && i < int(detailTexts_.size()) && detailTexts_[i])
+                text = detailTexts_[i](*row);
+        }
+        const Font font = fontOf(band, item);
+        const QFontMetricsF& metrics = metricsOf(font);
+        const Length x = left + item.left;
+        const Length y = top + item.top;
+        const Length lineHeight = Length(std::ceil(metrics.height()));
+        TextRun run{QRect(), text, font, item.align, item.width.has_value()};
+        if (item.width) {
+            run.rect = QRect(x, y, *item.width, std::max(lineHeight, band.height - item.top));
+        } else {
+            if (text.isEmpty()) continue;
+            const Length width = Length(std::ceil(metrics.horizontalAdvance(text)));
+            run.rect = QRect(x, y, std::max<Length>(0, std::min(width, right - x)), lineHeight);
+        }
+        page.runs.append(run);
+    }
+    if (band.framed) page.frames.append(QRect(left, top, layout_.page.printableWidth(), band.height));
+    return top + band.height;
+}
+
+}  // namespace kit::report
