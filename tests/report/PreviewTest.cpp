@@ -316,20 +316,28 @@ TEST_F(PreviewTest, PrinterSettingsStayWithTheReportAndPrintTheirRangeAndCopies)
     EXPECT_FALSE(pdf.find(0, u"Товар"_s));
 }
 
-TEST_F(PreviewTest, AskingTheProgramToEndWhileAPreviewIsOpenEndsTheStart) {
+TEST_F(PreviewTest, ClosingTheMainWindowWhileAPreviewIsOpenEndsTheStartAndTheProgram) {
+    // As in the program: the main event loop runs, the menu starts the report inside it.
     bool returned = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         Preview* preview = fmprinttovar->QuickRep1->preview();
         if (!preview || !preview->pages()) return;
         poll.stop();
-        Fmmain->close();  // closing the main window ends the program
+        Fmmain->close();
     });
-    poll.start(5);
-    menuCommand({u"Товар"_s, u"Отчет"_s})->trigger();
-    returned = true;
-    EXPECT_EQ(fmprinttovar->QuickRep1->preview(), nullptr);
+    QTimer::singleShot(0, [&] {
+        poll.start(5);
+        menuCommand({u"Товар"_s, u"Отчет"_s})->trigger();
+        returned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { ADD_FAILURE() << "the program did not end"; });
+    watchdog.start(20000);
+    QApplication::exec();
     EXPECT_TRUE(returned);
+    EXPECT_EQ(fmprinttovar->QuickRep1->preview(), nullptr);
 }
 
 }  // namespace
