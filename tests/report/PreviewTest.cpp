@@ -317,27 +317,28 @@ TEST_F(PreviewTest, PrinterSettingsStayWithTheReportAndPrintTheirRangeAndCopies)
 }
 
 TEST_F(PreviewTest, ClosingTheMainWindowWhileAPreviewIsOpenEndsTheStartAndTheProgram) {
-    // As in the program: the main event loop runs, the menu starts the report inside it.
-    bool returned = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        Preview* preview = fmprinttovar->QuickRep1->preview();
-        if (!preview || !preview->pages()) return;
-        poll.stop();
-        Fmmain->close();
-    });
-    QTimer::singleShot(0, [&] {
-        poll.start(5);
-        menuCommand({u"Товар"_s, u"Отчет"_s})->trigger();
-        returned = true;
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { ADD_FAILURE() << "the program did not end"; });
-    watchdog.start(20000);
-    QApplication::exec();
-    EXPECT_TRUE(returned);
-    EXPECT_EQ(fmprinttovar->QuickRep1->preview(), nullptr);
+    // As in the program: the main event loop runs and the menu starts the report inside it. The
+    // loop's end stays with the process, so this runs in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool returned = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                Preview* preview = fmprinttovar->QuickRep1->preview();
+                if (!preview || !preview->pages()) return;
+                poll.stop();
+                Fmmain->close();
+            });
+            QTimer::singleShot(0, [&] {
+                poll.start(5);
+                menuCommand({u"Товар"_s, u"Отчет"_s})->trigger();
+                returned = true;
+            });
+            QApplication::exec();
+            std::_Exit(returned && !fmprinttovar->QuickRep1->preview() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
