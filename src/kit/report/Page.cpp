@@ -24,29 +24,47 @@ QFont deviceFont(const Font& font) {
     return f;
 }
 
-void paintPage(QPainter& painter, const Page& page, double pixelsPerMm) {
+void paintPage(QPainter& painter, const Page& page, double pixelsPerMm, const QRectF& visible) {
+    // Text is drawn at its size on the device rather than scaled from the page's units, so that
+    // the screen draws it from its glyph cache; sizes still follow the page exactly.
+    const double scale = pixelsPerMm / 100.0;
+    const double dpi = painter.device()->logicalDpiY();
+    const auto onDevice = [&](const QRect& r) {
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+    };
+    std::vector<std::pair<Font, QFont>> fonts;
+    const auto fontFor = [&](const Font& font) -> const QFont& {
+        for (const auto& [f, q] : fonts)
+            if (f == font) return q;
+        QFont q = deviceFont(font);
+        q.setPointSizeF(font.points * 25.4 / 72.0 * pixelsPerMm * 72.0 / dpi);
+        fonts.emplace_back(font, q);
+        return fonts.back().second;
+    };
     painter.save();
-    painter.scale(pixelsPerMm / 100.0, pixelsPerMm / 100.0);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     for (const TextRun& run : page.runs) {
-        painter.fillRect(run.rect, Qt::white);
-        painter.setFont(deviceFont(run.font));
+        const QRectF rect = onDevice(run.rect);
+        if (!visible.isNull() && !visible.intersects(rect.adjusted(0, 0, rect.height(), rect.height()))) continue;
+        painter.fillRect(rect, Qt::white);
+        painter.setFont(fontFor(run.font));
         const int horizontal = run.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
         if (run.wrap) {
-            painter.drawText(run.rect, horizontal | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, run.text);
+            painter.drawText(rect, horizontal | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, run.text);
         } else {
+            // Cut at the run's right edge, with room for the rounding of glyph advances.
             painter.save();
-            painter.setClipRect(run.rect, Qt::IntersectClip);
-            painter.drawText(run.rect, horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, run.text);
+            painter.setClipRect(rect.adjusted(0, 0, 0.3 * pixelsPerMm, 0), Qt::IntersectClip);
+            painter.drawText(rect, horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, run.text);
             painter.restore();
         }
     }
     QPen line(Qt::black);
-    line.setWidth(kFrameLine);
+    line.setWidthF(std::max(1.0, kFrameLine * scale));
     painter.setPen(line);
     painter.setBrush(Qt::NoBrush);
-    for (const QRect& frame : page.frames) painter.drawRect(frame);
+    for (const QRect& frame : page.frames) painter.drawRect(onDevice(frame));
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include "kit/report/Layout.h"
@@ -38,7 +39,8 @@ struct Page {
 // The font of a run in the page's own units, the same on every device.
 QFont deviceFont(const Font& font);
 
-// Paints the page with its top-left corner at the painter's origin, at the given scale.
-void paintPage(QPainter& painter, const Page& page, double pixelsPerMm);
+// Paints the page with its top-left corner at the painter's origin, at the given scale; only
+// what meets the visible rectangle (in the painter's pixels) when one is given.
+void paintPage(QPainter& painter, const Page& page, double pixelsPerMm, const QRectF& visible = {});
 
 }  // namespace kit::report

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QHash>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -32,7 +34,10 @@ constexpr int kGap = 12;  // pixels of grey around the page
 
 const QString kFileFilter = u"Отчёты Tarvelo (*.trp);;Все файлы (*)"_s;
 
+// Drawn once for every preview of the run.
 QIcon glyphIcon(const QString& glyph) {
+    static QHash<QString, QIcon> made;
+    if (auto it = made.constFind(glyph); it != made.constEnd()) return *it;
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -43,7 +48,8 @@ QIcon glyphIcon(const QString& glyph) {
     p.setFont(f);
     p.setPen(QColor(0, 0, 96));
     p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    p.end();
+    return *made.insert(glyph, QIcon(pixmap));
 }
 
 }  // namespace
@@ -69,7 +75,7 @@ public:
     QSizeF pageMm() const { return QSizeF(page_.width / 100.0, page_.height / 100.0); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(128, 128, 128));
         if (!has_) return;
@@ -78,7 +84,7 @@ protected:
         p.fillRect(paper, Qt::white);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(paper.topLeft());
-        paintPage(p, page_, scale_);
+        paintPage(p, page_, scale_, QRectF(event->rect()).translated(-paper.topLeft()));
     }
 
 private:
@@ -110,10 +116,14 @@ Preview::Preview(QWidget* opener, QPrinter& printer) : QMainWindow(opener, Qt::W
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     zoom_ = new QActionGroup(this);
     zoom_->setExclusive(true);
-    for (auto [hint, glyph, handler] : {std::tuple{u"Zoom to fit"_s, u"\u25a3"_s, &Preview::zoomToFit},
-                                        std::tuple{u"100%"_s, u"100%"_s, &Preview::zoom100},
-                                        std::tuple{u"Zoom to width"_s, u"\u2194"_s, &Preview::zoomToWidth}}) {
-        QAction* a = command(hint, glyph, [this, handler] { (this->*handler)(); });
+    const struct {
+        QString hint, glyph;
+        void (Preview::*zoom)();
+    } zooms[] = {{u"Zoom to fit"_s, u"\u25a3"_s, &Preview::zoomToFit},
+                 {u"100%"_s, u"100%"_s, &Preview::zoom100},
+                 {u"Zoom to width"_s, u"\u2194"_s, &Preview::zoomToWidth}};
+    for (const auto& z : zooms) {
+        QAction* a = command(z.hint, z.glyph, [this, zoom = z.zoom] { (this->*zoom)(); });
         a->setCheckable(true);
         zoom_->addAction(a);
     }
