@@ -194,8 +194,8 @@ public:
                 ours.push_back(oursMs);
                 ref.push_back(refMs);
             }
-            if (verbose() && r >= 0) std::fprintf(stderr, "  %s_page1 rep %d: ours %.2f ms, ref %.2f ms\n", s.name, r,
-                                                  oursMs, refMs);
+            if (verbose() && r >= 0)
+                std::fprintf(stderr, "  %s_page1 rep %d: ours %.2f ms, ref %.2f ms\n", s.name, r, oursMs, refMs);
         }
         const double o = median(ours), f = median(ref);
         std::printf("%s_page1 rows=%d pages=%d reps=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f peak_mb=%.1f\n", s.name,

@@ -22,9 +22,12 @@ TFmprintpost2::TFmprintpost2() {
         QString field;
         double valueX;
     } columns[] = {
-        {u"№"_s, 4.23, u"PID"_s, 4.23},          {u"Фамилия"_s, 14.82, u"PName1"_s, 14.82},
-        {u"Имя"_s, 38.10, u"PName2"_s, 38.10},   {u"Отчество"_s, 59.27, u"PName3"_s, 59.27},
-        {u"Адрес"_s, 93.13, u"PAdress"_s, 82.55}, {u"Банк.рекв."_s, 137.58, u"PRekv"_s, 137.58},
+        {u"№"_s, 4.23, u"PID"_s, 4.23},
+        {u"Фамилия"_s, 14.82, u"PName1"_s, 14.82},
+        {u"Имя"_s, 38.10, u"PName2"_s, 38.10},
+        {u"Отчество"_s, 59.27, u"PName3"_s, 59.27},
+        {u"Адрес"_s, 93.13, u"PAdress"_s, 82.55},
+        {u"Банк.рекв."_s, 137.58, u"PRekv"_s, 137.58},
         {u"E-Mail"_s, 162.98, u"PEMail"_s, 162.98},
     };
     for (const auto& c : columns) {

@@ -5,12 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QButtonGroup>
-#include <QPrinter>
-#include <QTemporaryDir>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -204,11 +204,24 @@ TEST_F(PreviewTest, TheNineCommandsStartTheirReportsAndTheBuyersReportIsNotInThe
         QString title;
     } commands[] = {
         {"menu suppliers", Fmprintpost2->QuickRep2,
-         [] { menuCommand({u"Поставщик"_s, u"Отчеты"_s, u"Поставщики"_s})->trigger(); }, u"Поставщики"_s},
+         [] {
+             menuCommand({u"Поставщик"_s, u"Отчеты"_s, u"Поставщики"_s})->trigger();
+         },
+         u"Поставщики"_s},
         {"menu supplier-goods", fmprintpost->QuickRep1,
-         [] { menuCommand({u"Поставщик"_s, u"Отчеты"_s, u"Поставщик-товар"_s})->trigger(); }, u"Поставщик"_s},
-        {"menu goods", fmprinttovar->QuickRep1, [] { menuCommand({u"Товар"_s, u"Отчет"_s})->trigger(); }, u"Товар"_s},
-        {"menu warehouse", Fmprintsklad->QuickRep1, [] { menuCommand({u"Склад"_s, u"Отчет"_s})->trigger(); },
+         [] {
+             menuCommand({u"Поставщик"_s, u"Отчеты"_s, u"Поставщик-товар"_s})->trigger();
+         },
+         u"Поставщик"_s},
+        {"menu goods", fmprinttovar->QuickRep1,
+         [] {
+             menuCommand({u"Товар"_s, u"Отчет"_s})->trigger();
+         },
+         u"Товар"_s},
+        {"menu warehouse", Fmprintsklad->QuickRep1,
+         [] {
+             menuCommand({u"Склад"_s, u"Отчет"_s})->trigger();
+         },
          u"Склад"_s},
         {"suppliers window, suppliers", Fmprintpost2->QuickRep2,
          [] {
@@ -290,7 +303,8 @@ TEST_F(PreviewTest, OneStartShowsOneMomentAndTheNextStartShowsTheNewRows) {
         whilePreviewed(report, [&](Preview* preview) {
             EXPECT_NE(preview->statusText(), status);
             bool changed = false;
-            for (int n = 0; n < preview->pages()->count(); ++n) changed = changed || pageText(preview, n).contains(u"**"_s);
+            for (int n = 0; n < preview->pages()->count(); ++n)
+                changed = changed || pageText(preview, n).contains(u"**"_s);
             EXPECT_TRUE(changed);
         });
     }

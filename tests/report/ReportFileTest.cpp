@@ -31,7 +31,8 @@ protected:
     void SetUp() override {
         kit::ui::useProgramFonts();
         // Two pages of the supplier-goods report, with its bold and centred captions.
-        store.exec(u"INSERT INTO postavshik VALUES (1, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 1, 2, 'o@a.ru')"_s);
+        store.exec(
+            u"INSERT INTO postavshik VALUES (1, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 1, 2, 'o@a.ru')"_s);
         for (int id = 100; id < 150; ++id)
             store.exec(u"INSERT INTO Tovar VALUES (?, ?, 'шт.', 5, 1, 1, 5)"_s, {id, u"Деталь %1"_s.arg(id)});
         holder = std::make_unique<Tfmprintpost>();

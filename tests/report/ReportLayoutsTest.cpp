@@ -58,8 +58,9 @@ struct LayoutCase {
     QList<Placed> firstRow;
 };
 
-const QString kSupplier = u"INSERT INTO postavshik VALUES (3, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 4951112233, "
-                          u"40702810, 'orlov@mail.ru')"_s;
+const QString kSupplier =
+    u"INSERT INTO postavshik VALUES (3, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 4951112233, "
+    u"40702810, 'orlov@mail.ru')"_s;
 const QString kGoods = u"INSERT INTO Tovar VALUES (7, 'Скрепки', 'уп.', 12, 45.5, 3, 546)"_s;
 
 const LayoutCase kLayouts[] = {
@@ -205,11 +206,10 @@ TEST_P(ReportLayouts, TitleCaptionsAndValuesStandAtTheirMillimetres) {
     for (const Placed& value : c.firstRow) expectPlaced(pdf, 0, value, c.titleHeight + c.headerHeight, "value");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFive, ReportLayouts, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) {
-                             QString name = QString::fromLatin1(info.param.name);
-                             return name.remove(u'-').toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(AllFive, ReportLayouts, ::testing::ValuesIn(kLayouts), [](const auto& info) {
+    QString name = QString::fromLatin1(info.param.name);
+    return name.remove(u'-').toStdString();
+});
 
 class GoodsReport : public ::testing::Test {
 protected:
@@ -247,12 +247,8 @@ TEST_F(GoodsReport, ALongReportRepeatsTheColumnHeaderOnEveryPageAndTheTitleOnlyO
         int id;
         double bandTop;
     } rows[] = {
-        {0, 1, title + header},
-        {0, 36, title + header + 35 * detail},
-        {1, 37, header},
-        {1, 73, header + 36 * detail},
-        {2, 74, header},
-        {2, 80, header + 6 * detail},
+        {0, 1, title + header}, {0, 36, title + header + 35 * detail}, {1, 37, header}, {1, 73, header + 36 * detail},
+        {2, 74, header},        {2, 80, header + 6 * detail},
     };
     for (const auto& r : rows) {
         const auto name = pdf.find(r.page, u"Изделие-%1"_s.arg(r.id));

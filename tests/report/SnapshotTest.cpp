@@ -47,8 +47,8 @@ TEST(Snapshot, TableRowsByPositionFollowTheKeyOrderHoweverTheyAreReached) {
     ASSERT_EQ(snapshot.count(), 301);
     const int name = snapshot.columnIndex(u"tname"_s);
     // Reading on, jumping back, near the end, past the end, and reading on again.
-    const std::pair<int, int> reads[] = {{0, 40}, {40, 40}, {80, 37}, {10, 5}, {290, 40}, {200, 37},
-                                         {237, 37}, {0, 1}, {300, 1}, {301, 5}, {150, 0}};
+    const std::pair<int, int> reads[] = {{0, 40},   {40, 40}, {80, 37}, {10, 5},  {290, 40}, {200, 37},
+                                         {237, 37}, {0, 1},   {300, 1}, {301, 5}, {150, 0}};
     for (const auto& [first, n] : reads) {
         const QVariantList got = column(snapshot.rows(first, n), name);
         EXPECT_EQ(got, all.mid(first, std::max(0, std::min(n, 301 - first)))) << "rows from " << first;

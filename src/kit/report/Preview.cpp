@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHash>
-#include <QPaintEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,7 +34,7 @@ constexpr int kGap = 12;  // pixels of grey around the page
 
 const QString kFileFilter = u"Отчёты Tarvelo (*.trp);;Все файлы (*)"_s;
 
-// Drawn once for every preview of the run.
+// Drawn once for every preview of the run; a glyph of DejaVu Sans, or a printer.
 QIcon glyphIcon(const QString& glyph) {
     static QHash<QString, QIcon> made;
     if (auto it = made.constFind(glyph); it != made.constEnd()) return *it;
@@ -42,12 +42,23 @@ QIcon glyphIcon(const QString& glyph) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f(u"DejaVu Sans"_s);
-    f.setPixelSize(glyph.size() > 2 ? 9 : 16);
-    f.setBold(glyph.size() > 2);
-    p.setFont(f);
-    p.setPen(QColor(0, 0, 96));
-    p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    const QColor ink(0, 0, 96);
+    if (glyph.isEmpty()) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(7, 3, 10, 7);
+        p.setBrush(QColor(180, 180, 200));
+        p.drawRect(3, 9, 18, 8);
+        p.setBrush(Qt::white);
+        p.drawRect(7, 14, 10, 7);
+    } else {
+        QFont f(u"DejaVu Sans"_s);
+        f.setPixelSize(glyph.size() > 2 ? 9 : 16);
+        f.setBold(glyph.size() > 2);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    }
     p.end();
     return *made.insert(glyph, QIcon(pixmap));
 }
@@ -136,10 +147,10 @@ Preview::Preview(QWidget* opener, QPrinter& printer) : QMainWindow(opener, Qt::W
             showPage(toEnd ? (delta < 0 ? 0 : pages_->count() - 1) : current_ + delta);
         };
     };
-    QAction* first = command(u"First page"_s, u"\u23ee"_s, go(-1, true));
+    QAction* first = command(u"First page"_s, u"\u21e4"_s, go(-1, true));
     QAction* previous = command(u"Previous page"_s, u"\u25c0"_s, go(-1, false));
     QAction* next = command(u"Next page"_s, u"\u25b6"_s, go(1, false));
-    QAction* last = command(u"Last page"_s, u"\u23ed"_s, go(1, true));
+    QAction* last = command(u"Last page"_s, u"\u21e5"_s, go(1, true));
     first->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     previous->setShortcut(QKeySequence(Qt::Key_PageUp));
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
@@ -147,7 +158,7 @@ Preview::Preview(QWidget* opener, QPrinter& printer) : QMainWindow(opener, Qt::W
     bar->addActions({first, previous, next, last});
     bar->addSeparator();
     bar->addAction(command(u"Printer setup"_s, u"\u2699"_s, [this] { printerSetup(); }));
-    bar->addAction(command(u"Print"_s, u"\u2399"_s, [this] { print(); }));
+    bar->addAction(command(u"Print"_s, QString(), [this] { print(); }));
     bar->addSeparator();
     bar->addAction(command(u"Save Report"_s, u"\u2193"_s, [this] { saveReport(); }));
     bar->addAction(command(u"Load Report"_s, u"\u2191"_s, [this] { loadReport(); }));
@@ -234,13 +245,16 @@ void Preview::updateState() {
 }
 
 void Preview::zoomToWidth() {
-    const double width = scroll_->viewport()->width() - 2 * kGap;
+    // The page is taller than the view at this scale: leave room for the vertical bar.
+    const double width =
+        scroll_->width() - 2 * scroll_->frameWidth() - scroll_->verticalScrollBar()->sizeHint().width() - 2 * kGap;
     view_->setScale(std::max(0.5, width / view_->pageMm().width()));
 }
 
 void Preview::zoomToFit() {
     const QSize v = scroll_->viewport()->size() - QSize(2 * kGap, 2 * kGap);
-    view_->setScale(std::max(0.2, std::min(v.width() / view_->pageMm().width(), v.height() / view_->pageMm().height())));
+    view_->setScale(
+        std::max(0.2, std::min(v.width() / view_->pageMm().width(), v.height() / view_->pageMm().height())));
 }
 
 void Preview::zoom100() { view_->setScale(logicalDpiX() / 25.4); }
@@ -295,7 +309,8 @@ void Preview::closeEvent(QCloseEvent* event) {
 bool Preview::event(QEvent* event) {
     // The window that started the preview counts as activated again when the focus comes back.
     if (event->type() == QEvent::WindowActivate) ui::Form::leaveActive();
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) QTimer::singleShot(0, this, [this] {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, [this] {
             if (pages_) showPage(current_);
         });
     return QMainWindow::event(event);

@@ -63,7 +63,8 @@ bool printPages(Pages& pages, QPrinter& printer, QWidget* over) {
     if (total == 0) return true;
 
     QPainter painter;
-    if (!painter.begin(&printer)) throw ReportError(u"Не удалось начать печать на принтере «%1»"_s.arg(printer.printerName()));
+    if (!painter.begin(&printer))
+        throw ReportError(u"Не удалось начать печать на принтере «%1»"_s.arg(printer.printerName()));
     ProgressWindow progress(over, total);
     progress.show();
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPrinter>
+#include <QScreen>
 
 #include "kit/report/Preview.h"
 #include "kit/report/Printing.h"
@@ -43,9 +44,11 @@ void Report::start() {
         if (preview) delete preview.data();
         if (opener) opener->activateWindow();
     };
-    if (auto* form = qobject_cast<QDialog*>(opener.data()))
-        connect(form, &QDialog::finished, preview, &QWidget::close);
+    if (auto* form = qobject_cast<QDialog*>(opener.data())) connect(form, &QDialog::finished, preview, &QWidget::close);
     try {
+        // Maximised; where no window manager maximises, it takes the screen's free area itself.
+        if (QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen())
+            preview->setGeometry(screen->availableGeometry());
         preview->showMaximized();
         preview->showProgress(0);
         QCoreApplication::processEvents();

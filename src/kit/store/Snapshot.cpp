@@ -103,8 +103,8 @@ QVariantList Snapshot::rowOf(sqlite3_stmt* stmt) const {
                                              sqlite3_column_bytes(stmt, c)));
                 break;
             case SQLITE_BLOB:
-                row.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                      sqlite3_column_bytes(stmt, c)));
+                row.append(
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
                 break;
             default:
                 row.append(QVariant());
@@ -240,7 +240,7 @@ void Snapshot::openQuery(const DataSet& cursor) {
     QStringList quotedNames;
     for (const QString& n : seen) quotedNames.append(sql::quoted(n));
     store_ = prepare(u"INSERT INTO temp.%1 (rowid, %2) VALUES (%3)"_s.arg(resultTable_, quotedNames.join(u", "_s),
-                                                                           marks.join(u", "_s)));
+                                                                          marks.join(u", "_s)));
     readResult_ = prepare(u"SELECT %1 FROM temp.%2 WHERE rowid > ? ORDER BY rowid LIMIT ?"_s.arg(
         quotedNames.join(u", "_s), resultTable_));
 }
