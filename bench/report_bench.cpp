@@ -1,8 +1,9 @@
 // tarvelo-bench-report [--data DIR] [--reps N] [NAME…]: the goods report over 50,000 goods and the
 // warehouse report over 100,000 warehouse rows. Page 1: the time from the start until the preview
 // shows its first page and the page count, beside the plain SQLite C API reading that page's rows
-// and the count. Print: the whole report printed to PDF through the preview's "Print". Each line
-// carries the peak memory of that figure alone (the peak is reset before each one).
+// and the count; data_ms is the same start's data work alone (the moment taken, the count, page 1
+// laid out) without the window. Print: the whole report printed to PDF through the preview's
+// "Print". Each line carries the peak memory of that figure alone (the peak is reset before each).
 
 #include <sqlite3.h>
 
@@ -22,6 +23,7 @@
 #include "kit/report/Pagination.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
+#include "kit/report/SnapshotPages.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "reports/Utprintsklad.h"
@@ -174,7 +176,7 @@ public:
 
     void page1(const Subject& s) {
         const int reps = reps_ > 0 ? reps_ : 7;
-        std::vector<double> ours, ref;
+        std::vector<double> ours, ref, data;
         int rows = 0, pages = 0;
         resetPeak();
         for (int r = -1; r < reps; ++r) {  // -1: warm-up, not counted
@@ -190,16 +192,26 @@ public:
             const double oursMs = startAndShow(s.report, [&](kit::report::Preview* preview) {
                 expect(preview->statusText() == u"Page 1 of %1"_s.arg(pages), "the page count");
             });
+            // The same data work without the window: the moment taken, counted, page 1 laid out.
+            const auto d = Clock::now();
+            {
+                kit::report::SnapshotPages alone(s.report->layout(), *s.report->dataSet());
+                expect(alone.count() == pages && !alone.page(0).runs.isEmpty(), "page 1 without the window");
+            }
+            const double dataMs = msSince(d);
             if (r >= 0) {
                 ours.push_back(oursMs);
                 ref.push_back(refMs);
+                data.push_back(dataMs);
             }
             if (verbose() && r >= 0)
                 std::fprintf(stderr, "  %s_page1 rep %d: ours %.2f ms, ref %.2f ms\n", s.name, r, oursMs, refMs);
         }
-        const double o = median(ours), f = median(ref);
-        std::printf("%s_page1 rows=%d pages=%d reps=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f peak_mb=%.1f\n", s.name,
-                    rows, pages, int(ours.size()), o, f, o / f, peakMb());
+        const double o = median(ours), f = median(ref), dm = median(data);
+        std::printf(
+            "%s_page1 rows=%d pages=%d reps=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f data_ms=%.2f data_ratio=%.2f "
+            "peak_mb=%.1f\n",
+            s.name, rows, pages, int(ours.size()), o, f, o / f, dm, dm / f, peakMb());
         std::fflush(stdout);
     }
 

@@ -52,12 +52,13 @@ void paintPage(QPainter& painter, const Page& page, double pixelsPerMm, const QR
         const int horizontal = run.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
         if (run.wrap) {
             painter.drawText(rect, horizontal | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, run.text);
-        } else {
-            // Cut at the run's right edge, with room for the rounding of glyph advances.
+        } else if (run.cut) {
             painter.save();
-            painter.setClipRect(rect.adjusted(0, 0, 0.3 * pixelsPerMm, 0), Qt::IntersectClip);
+            painter.setClipRect(rect, Qt::IntersectClip);
             painter.drawText(rect, horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, run.text);
             painter.restore();
+        } else {
+            painter.drawText(rect, horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, run.text);
         }
     }
     QPen line(Qt::black);

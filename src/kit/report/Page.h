@@ -14,13 +14,14 @@ namespace kit::report {
 
 // A piece of text placed on a page, in hundredths of a millimetre from the paper's corner.
 // A wrapped run is a box whose text is aligned in it and breaks at word boundaries; any other
-// run is one line, cut at its right edge.
+// run is one line, as wide as its text unless it is cut at its right edge.
 struct TextRun {
     QRect rect;
     QString text;
     Font font;
     Align align = Align::Left;
     bool wrap = false;
+    bool cut = false;
 
     bool operator==(const TextRun&) const = default;
 };

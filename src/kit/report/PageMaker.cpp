@@ -60,6 +60,7 @@ Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVar
         } else {
             if (text.isEmpty()) continue;
             const Length width = Length(std::ceil(metrics.horizontalAdvance(text)));
+            run.cut = width > right - x;
             run.rect = QRect(x, y, std::max<Length>(0, std::min(width, right - x)), lineHeight);
         }
         page.runs.append(run);

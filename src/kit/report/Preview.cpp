@@ -93,7 +93,7 @@ protected:
         const QRectF paper(kGap, kGap, pageMm().width() * scale_, pageMm().height() * scale_);
         p.fillRect(paper.translated(3, 3), QColor(64, 64, 64));
         p.fillRect(paper, Qt::white);
-        p.setRenderHint(QPainter::Antialiasing);
+
         p.translate(paper.topLeft());
         paintPage(p, page_, scale_, QRectF(event->rect()).translated(-paper.topLeft()));
     }

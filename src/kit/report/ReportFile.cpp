@@ -166,9 +166,10 @@ Page readPage(Reader& r, const std::vector<Font>& fonts) {
         if (font >= fonts.size()) damaged(u"ссылка на неизвестный шрифт"_s);
         run.font = fonts[font];
         const quint8 flags = r.u8();
-        if (flags & ~3) damaged(u"недопустимые признаки текста"_s);
+        if (flags & ~7) damaged(u"недопустимые признаки текста"_s);
         run.align = flags & 1 ? Align::Center : Align::Left;
         run.wrap = flags & 2;
+        run.cut = flags & 4;
         run.text = r.text(kMaxText);
         page.runs.append(run);
     }
@@ -218,7 +219,7 @@ QByteArray encode(Pages& pages) {
                 const TextRun& run = page.runs[i];
                 w.rect(run.rect);
                 w.u16(quint16(runFonts[i]));
-                w.u8(quint8((run.align == Align::Center ? 1 : 0) | (run.wrap ? 2 : 0)));
+                w.u8(quint8((run.align == Align::Center ? 1 : 0) | (run.wrap ? 2 : 0) | (run.cut ? 4 : 0)));
                 w.text(run.text);
             }
             for (const QRect& frame : page.frames) w.rect(frame);
