@@ -23,6 +23,7 @@
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
 #include "kit/ui/Controls.h"
+#include "kit/store/TableCursor.h"
 #include "kit/ui/Form.h"
 #include "reports/Utprintpok.h"
 #include "reports/Utprintpost.h"
@@ -145,6 +146,32 @@ TEST_F(PreviewTest, EscClosesThePreviewAndReturnsToTheWindowThatStartedIt) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(Fmtovar));
     });
     EXPECT_TRUE(returned);
+}
+
+TEST_F(PreviewTest, TheFocusComingBackFromThePreviewIsAnActivationOfTheSuppliersWindow) {
+    // The suppliers window disables "Отмена" and "Записать" at each activation.
+    const auto disabled = [] { return !Fmpost->Button3->isEnabled() && !Fmpost->Button4->isEnabled(); };
+    whileShown(Fmpost, [&] {
+        Fmpost->RadioGroup1Items->button(0)->click();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            Preview* preview = Fmprintpost2->QuickRep2->preview();
+            if (!preview || !preview->pages()) return;
+            poll.stop();
+            preview->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(preview));
+            EXPECT_EQ(kit::ui::Form::active(), nullptr);
+            Fmpost->Button1->click();  // a new record: both buttons enabled
+            EXPECT_FALSE(disabled());
+            key(preview, Qt::Key_Escape);
+        });
+        poll.start(5);
+        Fmpost->Button5->click();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Fmpost));
+        EXPECT_EQ(kit::ui::Form::active(), Fmpost);
+        EXPECT_TRUE(disabled());
+        Fmpost->post->cancel();
+    });
 }
 
 TEST_F(PreviewTest, ClosingTheWindowThatStartedThePreviewClosesItToo) {
