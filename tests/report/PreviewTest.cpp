@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +23,8 @@
 #include "kit/report/Pages.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
-#include "kit/ui/Controls.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Controls.h"
 #include "kit/ui/Form.h"
 #include "reports/Utprintpok.h"
 #include "reports/Utprintpost.h"
@@ -355,6 +356,37 @@ TEST_F(PreviewTest, PrinterSettingsStayWithTheReportAndPrintTheirRangeAndCopies)
     }
     for (int page : {1, 3}) EXPECT_TRUE(pdf.find(page, goodsAt(73))) << page;
     EXPECT_FALSE(pdf.find(0, u"Товар"_s));
+}
+
+TEST_F(PreviewTest, PrintingShowsItsProgressOnTopAndCancelStopsIt) {
+    kit::Report* report = fmprinttovar->QuickRep1;
+    report->printer().setOutputFormat(QPrinter::PdfFormat);
+    report->printer().setOutputFileName(dir.filePath(u"cancelled.pdf"_s));
+    whilePreviewed(report, [&](Preview* preview) {
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != u"Printing progress"_s) continue;
+                auto* bar = w->findChild<QProgressBar*>();
+                auto* cancel = w->findChild<QPushButton*>();
+                seen.append(u"%1 of %2, %3, on top %4"_s.arg(bar->value())
+                                .arg(bar->maximum())
+                                .arg(cancel->text())
+                                .arg(bool(w->windowFlags() & Qt::WindowStaysOnTopHint)));
+                if (bar->value() >= 1) cancel->click();
+            }
+        });
+        watch.start(0);
+        EXPECT_FALSE(preview->print());
+        watch.stop();
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(seen.first().endsWith(u" of 3, Cancel, on top 1"_s)) << seen.first().toStdString();
+        // Printing again goes to the end.
+        report->printer().setOutputFileName(dir.filePath(u"whole.pdf"_s));
+        EXPECT_TRUE(preview->print());
+    });
+    EXPECT_EQ(readPdf(dir.filePath(u"whole.pdf"_s)).pages, 3);
 }
 
 TEST_F(PreviewTest, ClosingTheMainWindowWhileAPreviewIsOpenEndsTheStartAndTheProgram) {

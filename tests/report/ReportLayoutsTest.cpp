@@ -58,6 +58,8 @@ struct LayoutCase {
     QList<Placed> firstRow;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 const QString kSupplier =
     u"INSERT INTO postavshik VALUES (3, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 4951112233, "
     u"40702810, 'orlov@mail.ru')"_s;

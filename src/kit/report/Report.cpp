@@ -30,6 +30,7 @@ QPrinter& Report::printer() {
 void Report::start() {
     QCoreApplication::processEvents();
     if (preview_ && preview_->isVisible()) {
+        preview_->setWindowState(preview_->windowState() & ~Qt::WindowMinimized);
         preview_->raise();
         preview_->activateWindow();
         return;
@@ -54,7 +55,6 @@ void Report::start() {
         QCoreApplication::processEvents();
         if (!preview || !preview->isVisible()) return discard();
         auto pages = std::make_unique<report::SnapshotPages>(layout_, *dataSet_);
-        if (!preview || !preview->isVisible()) return discard();
         preview->showProgress(50);
         pages->page(0);
         preview->showProgress(100);
