@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include "PdfWords.h"
@@ -76,9 +80,21 @@ TEST_F(ReportFile, ASaveFollowedByALoadGivesTheSamePagesAndPrintsTheSame) {
     whilePreviewed(report, [&](Preview* preview) {
         report->printer().setOutputFileName(dir.filePath(u"before.pdf"_s));
         EXPECT_TRUE(preview->print());
-        preview->saveTo(dir.filePath(u"viaPreview.trp"_s));
+        // "Save Report" and "Load Report" ask for the file in a dialog.
+        const auto answer = [&](const QString& title) {
+            QTimer::singleShot(0, [&, title] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->windowTitle(), title);
+                dialog->selectFile(dir.filePath(u"viaPreview.trp"_s));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        answer(u"Save Report"_s);
+        preview->action(u"Save Report"_s)->trigger();
         preview->showPage(1);
-        preview->loadFrom(dir.filePath(u"viaPreview.trp"_s));
+        answer(u"Load Report"_s);
+        preview->action(u"Load Report"_s)->trigger();
         EXPECT_EQ(preview->statusText(), u"Page 1 of 2"_s);
         report->printer().setOutputFileName(dir.filePath(u"after.pdf"_s));
         EXPECT_TRUE(preview->print());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QPaintEvent>
@@ -289,7 +290,7 @@ void Preview::saveReport() {
     const QString path = QFileDialog::getSaveFileName(this, u"Save Report"_s, QString(), kFileFilter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
-    saveTo(path);
+    saveTo(QFileInfo(path).suffix().isEmpty() ? path + u".trp"_s : path);
 }
 
 void Preview::loadReport() {
