@@ -97,7 +97,8 @@ QStringList texts(const QList<QVariantList>& rows) {
 TEST(Snapshot, AQueryRunsAfreshAndIsReadByRowNumberInTheOrderItWasMade) {
     TempStore store(TempStore::Content::Demo);
     kit::QueryCursor query(nullptr, data::kAlias);
-    query.setSql({u"select TName, SID from tovar, sklad"_s, u"where TID=STID and \"SKol-vo\" > ?"_s});
+    // A closing semicolon is part of the statement as the clerk may write it.
+    query.setSql({u"select TName, SID from tovar, sklad"_s, u"where TID=STID and \"SKol-vo\" > ?;"_s});
     query.setParam(10);
     const QStringList all = runWhole(store, query.sql(), 10);
     ASSERT_GT(all.size(), 10);

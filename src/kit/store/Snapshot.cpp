@@ -223,7 +223,9 @@ void Snapshot::openQuery(const DataSet& cursor) {
     }
 
     // The count comes first and cheaply; the result itself is made as far as it is read.
-    sqlite3_stmt* counting = prepare(u"SELECT count(*) FROM (\n%1\n)"_s.arg(query.sql()));
+    QString statement = query.sql().trimmed();
+    while (statement.endsWith(u';')) statement = statement.chopped(1).trimmed();
+    sqlite3_stmt* counting = prepare(u"SELECT count(*) FROM (\n%1\n)"_s.arg(statement));
     bindParam(counting);
     const int rc = sqlite3_step(counting);
     count_ = rc == SQLITE_ROW ? int(sqlite3_column_int64(counting, 0)) : 0;
