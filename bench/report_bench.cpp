@@ -123,9 +123,10 @@ double startAndShow(kit::Report* report, const std::function<void(kit::report::P
     Clock::time_point t;
     // The page is shown once the event loop has painted the page view with the page on it.
     struct PaintSeen : QObject {
+        kit::report::Preview* preview = nullptr;
         bool seen = false;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) seen = true;
+            if (e->type() == QEvent::Paint && preview->pages()) seen = true;
             return false;
         }
     } paints;
@@ -133,13 +134,16 @@ double startAndShow(kit::Report* report, const std::function<void(kit::report::P
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         kit::report::Preview* preview = report->preview();
-        if (!preview || !preview->pages()) return;
-        QWidget* view = preview->findChild<QScrollArea*>()->widget();
-        if (!paints.seen) {
+        if (!preview) return;
+        if (!paints.preview) {
+            // Seen first while the start shows its progress, before any page; if not, the page
+            // is painted once more to be seen.
+            paints.preview = preview;
+            QWidget* view = preview->findChild<QScrollArea*>()->widget();
             view->installEventFilter(&paints);
-            view->update();
-            return;
+            if (preview->pages()) view->update();
         }
+        if (!paints.seen) return;
         poll.stop();
         ms = msSince(t);
         expect(preview->statusText().startsWith(u"Page 1 of "_s), "the status bar shows the page position");
