@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QMenuBar>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -356,6 +357,23 @@ TEST_F(PreviewTest, PrinterSettingsStayWithTheReportAndPrintTheirRangeAndCopies)
     }
     for (int page : {1, 3}) EXPECT_TRUE(pdf.find(page, goodsAt(73))) << page;
     EXPECT_FALSE(pdf.find(0, u"Товар"_s));
+}
+
+TEST_F(PreviewTest, PrinterSetupIsThePrintDialogOverTheReportsPages) {
+    whilePreviewed(fmprinttovar->QuickRep1, [&](Preview* preview) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = u"%1-%2 range %3 file %4"_s.arg(dialog->minPage())
+                       .arg(dialog->maxPage())
+                       .arg(dialog->testOption(QAbstractPrintDialog::PrintPageRange))
+                       .arg(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+            dialog->reject();
+        });
+        preview->action(u"Printer setup"_s)->trigger();
+        EXPECT_EQ(seen, u"1-3 range 1 file 1"_s);
+    });
 }
 
 TEST_F(PreviewTest, PrintingShowsItsProgressOnTopAndCancelStopsIt) {
