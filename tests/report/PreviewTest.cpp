@@ -107,6 +107,27 @@ TEST_F(PreviewTest, CommandsAndKeysPageThroughAndTheStatusBarSaysWhere) {
     });
 }
 
+TEST_F(PreviewTest, TheStatusBarShowsTheProgressWhileTheFirstPageIsPrepared) {
+    QStringList statuses;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        Preview* preview = fmprinttovar->QuickRep1->preview();
+        if (!preview) return;
+        if (statuses.isEmpty() || statuses.last() != preview->statusText()) statuses.append(preview->statusText());
+        if (!preview->pages()) {
+            // Printing and printer set-up wait for the pages.
+            EXPECT_FALSE(preview->action(u"Print"_s)->isEnabled());
+            EXPECT_FALSE(preview->action(u"Printer setup"_s)->isEnabled());
+            return;
+        }
+        poll.stop();
+        preview->close();
+    });
+    poll.start(0);
+    fmprinttovar->QuickRep1->start();
+    EXPECT_EQ(statuses, (QStringList{u"0%"_s, u"Page 1 of 3"_s}));
+}
+
 TEST_F(PreviewTest, TheThreeZoomsAreExclusiveAndZoomToWidthStartsPressed) {
     whilePreviewed(fmprinttovar->QuickRep1, [](Preview* preview) {
         const QString zooms[] = {u"Zoom to fit"_s, u"100%"_s, u"Zoom to width"_s};
