@@ -19,11 +19,13 @@
 #include "PdfWords.h"
 #include "ReportRun.h"
 #include "app/Utmain.h"
+#include "data/Store.h"
 #include "editing/Utpost.h"
 #include "editing/Uttovar.h"
 #include "kit/report/Pages.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
+#include "kit/store/QueryCursor.h"
 #include "kit/store/TableCursor.h"
 #include "kit/ui/Controls.h"
 #include "kit/ui/Form.h"
@@ -426,6 +428,36 @@ TEST_F(PreviewTest, PrintingShowsItsProgressOnTopAndCancelStopsIt) {
         EXPECT_TRUE(preview->print());
     });
     EXPECT_EQ(readPdf(dir.filePath(u"whole.pdf"_s)).pages, 3);
+}
+
+TEST(ReportStart, ClosingThePreviewWhileALongStatementRunsStopsItQuietly) {
+    TempStore store(TempStore::Content::Empty);
+    MessageRecorder messages;
+    kit::QueryCursor query(nullptr, data::kAlias);
+    query.setSql({u"with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000000)"_s,
+                  u"select x from c"_s});
+    kit::Report report(nullptr, &query);
+    report.detail().setHeight(5).addField(u"x"_s, 0, 0);
+    int eventsWhilePreparing = 0;
+    bool pagesShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        Preview* preview = report.preview();
+        if (!preview) return;
+        if (preview->pages()) {
+            pagesShown = true;
+            preview->close();
+        } else if (++eventsWhilePreparing == 2) {
+            // The first events come as the preview shows; these come while the statement runs.
+            preview->close();
+        }
+    });
+    poll.start(0);
+    report.start();
+    EXPECT_FALSE(pagesShown);
+    EXPECT_GE(eventsWhilePreparing, 2);
+    EXPECT_EQ(report.preview(), nullptr);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u"; "_s).toStdString();
 }
 
 TEST_F(PreviewTest, ClosingTheMainWindowWhileAPreviewIsOpenEndsTheStartAndTheProgram) {

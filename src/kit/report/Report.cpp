@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPrinter>
 #include <QScreen>
@@ -46,6 +47,18 @@ void Report::start() {
         if (opener) opener->activateWindow();
     };
     if (auto* form = qobject_cast<QDialog*>(opener.data())) connect(form, &QDialog::finished, preview, &QWidget::close);
+    // A long statement lets the preview paint and be closed every now and then; closing it
+    // stops the statement.
+    bool preparing = true;
+    QElapsedTimer sinceEvents;
+    const auto keepGoing = [&] {
+        if (!preparing) return true;
+        if (sinceEvents.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return preview && preview->isVisible();
+    };
     try {
         // Maximised; where no window manager maximises, it takes the screen's free area itself.
         if (QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen())
@@ -54,13 +67,17 @@ void Report::start() {
         preview->showProgress(0);
         QCoreApplication::processEvents();
         if (!preview || !preview->isVisible()) return discard();
-        auto pages = std::make_unique<report::SnapshotPages>(layout_, *dataSet_);
+        sinceEvents.start();
+        auto pages = std::make_unique<report::SnapshotPages>(layout_, *dataSet_, keepGoing);
         preview->showProgress(50);
         pages->page(0);
         preview->showProgress(100);
+        preparing = false;
         preview->setPages(std::move(pages));
     } catch (...) {
+        const bool closed = !preview || !preview->isVisible();
         discard();
+        if (closed) return;  // the clerk closed the preview while it was being prepared
         throw;
     }
     QEventLoop loop;

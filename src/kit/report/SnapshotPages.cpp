@@ -29,8 +29,8 @@ PageMaker::FieldText fieldText(const Snapshot& snapshot, const DataSet& cursor, 
 
 }  // namespace
 
-SnapshotPages::SnapshotPages(const Layout& layout, const DataSet& cursor)
-    : snapshot_(std::make_unique<Snapshot>(cursor)), pagination_(layout, snapshot_->count()) {
+SnapshotPages::SnapshotPages(const Layout& layout, const DataSet& cursor, std::function<bool()> keepGoing)
+    : snapshot_(std::make_unique<Snapshot>(cursor, std::move(keepGoing))), pagination_(layout, snapshot_->count()) {
     std::vector<PageMaker::FieldText> texts;
     for (const Item& item : layout.detail.items)
         texts.push_back(item.isField() ? fieldText(*snapshot_, cursor, item.fieldName) : PageMaker::FieldText());

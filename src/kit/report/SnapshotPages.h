@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -21,7 +22,8 @@ namespace kit::report {
 class SnapshotPages : public Pages {
 public:
     // Throws DatabaseError when the data cannot be read or the design names a missing field.
-    SnapshotPages(const Layout& layout, const DataSet& cursor);
+    // keepGoing is asked now and then while a long statement runs; false stops it.
+    SnapshotPages(const Layout& layout, const DataSet& cursor, std::function<bool()> keepGoing = {});
     ~SnapshotPages() override;
 
     int count() const override { return pagination_.pageCount(); }

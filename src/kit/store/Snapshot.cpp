@@ -32,7 +32,7 @@ QString errorText(sqlite3* handle) { return Database::engineText(QString::fromUt
 
 }  // namespace
 
-Snapshot::Snapshot(const DataSet& cursor) {
+Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std::move(keepGoing)) {
     const auto* table = qobject_cast<const TableCursor*>(&cursor);
     const auto* query = qobject_cast<const QueryCursor*>(&cursor);
     if (!table && !query) throw DatabaseError(u"Набор данных не читается отдельно"_s);
@@ -41,6 +41,9 @@ Snapshot::Snapshot(const DataSet& cursor) {
     handle_ = handleOf(db_->sql());
     describe_ = table ? u"Таблица %1"_s.arg(storeTableName(table->tableName())) : u"Запрос"_s;
     if (!handle_) fail(u"нет соединения с базой данных"_s);
+    if (keepGoing_)
+        sqlite3_progress_handler(
+            handle_, 20000, [](void* self) { return static_cast<Snapshot*>(self)->keepGoing_() ? 0 : 1; }, this);
     // The moment is fixed by the first read inside the transaction, here and now.
     if (sqlite3_exec(handle_, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(u"не удалось начать чтение: %1"_s.arg(errorText(handle_)));
@@ -58,6 +61,7 @@ Snapshot::Snapshot(const DataSet& cursor) {
 Snapshot::~Snapshot() { release(); }
 
 void Snapshot::release() {
+    if (handle_ && keepGoing_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
     for (sqlite3_stmt** s : {&forward_, &backward_, &making_, &store_, &readResult_}) {
         sqlite3_finalize(*s);
         *s = nullptr;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "kit/store/Catalog.h"
@@ -22,8 +23,12 @@ class DataSet;
 // was made, and made only as far as it has been read.
 class Snapshot {
 public:
+    // Asked now and then while a long statement runs; false stops the statement, which then
+    // fails with a DatabaseError.
+    using KeepGoing = std::function<bool()>;
+
     // Throws DatabaseError when the cursor's database, table or statement cannot be read.
-    explicit Snapshot(const DataSet& cursor);
+    explicit Snapshot(const DataSet& cursor, KeepGoing keepGoing = {});
     ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -54,6 +59,7 @@ private:
     void makeUpTo(int rows);
 
     std::unique_ptr<Database> db_;
+    KeepGoing keepGoing_;
     sqlite3* handle_ = nullptr;
     QString describe_;
     QList<ColumnInfo> columns_;
