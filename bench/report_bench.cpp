@@ -198,11 +198,16 @@ public:
             });
             // The same data work without the window: the moment taken, counted, page 1 laid out.
             const auto d = Clock::now();
+            double snapshotMs = 0;
             {
                 kit::report::SnapshotPages alone(s.report->layout(), *s.report->dataSet());
+                snapshotMs = msSince(d);
                 expect(alone.count() == pages && !alone.page(0).runs.isEmpty(), "page 1 without the window");
             }
             const double dataMs = msSince(d);
+            if (verbose())
+                std::fprintf(stderr, "    data alone: moment and count %.2f ms, page 1 laid out %.2f ms\n", snapshotMs,
+                             dataMs - snapshotMs);
             if (r >= 0) {
                 ours.push_back(oursMs);
                 ref.push_back(refMs);

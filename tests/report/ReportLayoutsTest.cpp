@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 #include "PdfWords.h"
 #include "ReportRun.h"
+#include "kit/report/PageMaker.h"
 #include "kit/report/Report.h"
 #include "kit/report/SnapshotPages.h"
 #include "kit/ui/Controls.h"
@@ -275,6 +277,35 @@ TEST_F(GoodsReport, AnEmptyTablePrintsTheTitleAndOneEmptyFramedRowAndNoCaptions)
     const kit::report::Page page = pages.page(0);
     EXPECT_EQ(page.frames, QList<QRect>{QRect(1000, 1000 + 1058, 19000, 714)});
     for (const kit::report::TextRun& run : page.runs) EXPECT_EQ(run.text, u"Товар"_s);
+}
+
+TEST(PageLayout, AnAutoSizedValueIsAsWideAsItsTextAndIsCutAtTheBandsEdge) {
+    kit::ui::useProgramFonts();
+    kit::report::Layout layout;
+    layout.detail.setHeight(7);
+    layout.detail.addField(u"v"_s, 150, 1);
+    const QStringList texts = {u"Бумага офисная А4, 500 л."_s,
+                               u"office fi fl ffi"_s,
+                               u"389,50 ₽"_s,
+                               u"Ёжик\u0301 с ударением"_s,
+                               u"שלום עולם"_s,
+                               u"orlov@mail.ru"_s,
+                               u"a much longer e-mail address than the space left in the band"_s};
+    kit::report::PageMaker maker(layout, {[](const QVariantList& row) { return row[0].toString(); }});
+    QList<QVariantList> rows;
+    for (const QString& t : texts) rows.append({t});
+    const kit::report::Pagination pagination(layout, int(rows.size()));
+    const kit::report::Page page = maker.make(pagination, 0, rows);
+    ASSERT_EQ(page.runs.size(), texts.size());
+    const QFontMetricsF metrics(kit::report::deviceFont(kit::report::Font{}));
+    const int room = kit::report::mm(190 - 150);
+    for (const kit::report::TextRun& run : page.runs) {
+        const double shaped = metrics.horizontalAdvance(run.text);
+        EXPECT_EQ(run.cut, shaped > room + 1) << run.text.toStdString();
+        // Within 0.05 mm of the text as the painter shapes it, or the band's edge.
+        EXPECT_NEAR(run.rect.width(), std::min<double>(shaped, room), 5) << run.text.toStdString();
+        EXPECT_EQ(run.rect.left(), kit::report::mm(160));
+    }
 }
 
 TEST(SupplierGoodsReport, TheNumberSitsHigherThanTheOtherValuesInEveryRow) {

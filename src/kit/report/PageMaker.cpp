@@ -13,11 +13,27 @@ Font PageMaker::fontOf(const Band& band, const Item& item) const {
     return layout_.font;
 }
 
-const QFontMetricsF& PageMaker::metricsOf(const Font& font) const {
-    for (const auto& [f, m] : metrics_)
-        if (f == font) return m;
-    metrics_.emplace_back(font, QFontMetricsF(deviceFont(font)));
-    return metrics_.back().second;
+PageMaker::Measure& PageMaker::measureOf(const Font& font) const {
+    for (const auto& m : measures_)
+        if (m->font == font) return *m;
+    measures_.push_back(std::make_unique<Measure>(Measure{font, QFontMetricsF(deviceFont(font)), {}}));
+    return *measures_.back();
+}
+
+qreal PageMaker::widthOf(const Font& font, const QString& text) const {
+    Measure& m = measureOf(font);
+    // Plain left-to-right text is as wide as its characters, kerning being off; anything that
+    // shaping could join or reorder is measured whole.
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 0x20 && u < 0x0590) || (u >= 0x2000 && u < 0x2200);  // to Hebrew; signs
+        if (!plain || c.isSurrogate() || c.isMark()) return m.metrics.horizontalAdvance(text);
+        auto it = m.advances.constFind(c.unicode());
+        if (it == m.advances.constEnd()) it = m.advances.insert(c.unicode(), m.metrics.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
 }
 
 Page PageMaker::make(const Pagination& pagination, int page, const QList<QVariantList>& rows) const {
@@ -50,7 +66,7 @@ Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVar
                 text = detailTexts_[i](*row);
         }
         const Font font = fontOf(band, item);
-        const QFontMetricsF& metrics = metricsOf(font);
+        const QFontMetricsF& metrics = measureOf(font).metrics;
         const Length x = left + item.left;
         const Length y = top + item.top;
         const Length lineHeight = Length(std::ceil(metrics.height()));
@@ -59,7 +75,7 @@ Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVar
             run.rect = QRect(x, y, *item.width, std::max(lineHeight, band.height - item.top));
         } else {
             if (text.isEmpty()) continue;
-            const Length width = Length(std::ceil(metrics.horizontalAdvance(text)));
+            const Length width = Length(std::ceil(widthOf(font, text)));
             run.cut = width > right - x;
             run.rect = QRect(x, y, std::max<Length>(0, std::min(width, right - x)), lineHeight);
         }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "kit/report/Layout.h"
@@ -28,11 +30,18 @@ public:
 private:
     Length placeBand(Page& page, const Band& band, Length top, const QVariantList* row) const;
     Font fontOf(const Band& band, const Item& item) const;
-    const QFontMetricsF& metricsOf(const Font& font) const;
+    // The width of a line of text, in the page's units.
+    qreal widthOf(const Font& font, const QString& text) const;
 
     const Layout& layout_;
     std::vector<FieldText> detailTexts_;
-    mutable std::vector<std::pair<Font, QFontMetricsF>> metrics_;
+    struct Measure {
+        Font font;
+        QFontMetricsF metrics;
+        QHash<char16_t, qreal> advances;  // of single characters, kerning being off
+    };
+    Measure& measureOf(const Font& font) const;
+    mutable std::vector<std::unique_ptr<Measure>> measures_;
 };
 
 }  // namespace kit::report
