@@ -71,11 +71,11 @@ TEST(EndToEnd, AReportFromTheMenuShowsItsPreviewAndClosingTheMainWindowStillEnds
     const auto main = e2e::findWindow(x.display(), "Главное меню", 20s);
     ASSERT_TRUE(main) << tarvelo.stderrText();
 
-    // "Товар" in the menu bar, then its second command, "Отчет".
+    // The menu bar's first menu, then by keys the next one, "Товар", and its second command, "Отчет".
     Input input(x.display());
     const auto [left, top] = input.origin(*main);
-    input.click(left + 95, top + 9);
-    input.key(XK_Down);
+    input.click(left + 20, top + 9);
+    input.key(XK_Right);
     input.key(XK_Down);
     input.key(XK_Return);
     const auto preview = e2e::findWindow(x.display(), "Print Preview", 20s);

@@ -65,7 +65,13 @@ void paintPage(QPainter& painter, const Page& page, double pixelsPerMm, const QR
     line.setWidthF(std::max(1.0, kFrameLine * scale));
     painter.setPen(line);
     painter.setBrush(Qt::NoBrush);
-    for (const QRect& frame : page.frames) painter.drawRect(onDevice(frame));
+    // Edges on whole device pixels, the same for two frames that share one, so that a ruled
+    // table on the screen has even lines.
+    const auto pixel = [&](int units) { return int(std::lround(units * scale)); };
+    for (const QRect& f : page.frames) {
+        const int left = pixel(f.x()), top = pixel(f.y());
+        painter.drawRect(QRect(left, top, pixel(f.x() + f.width()) - left, pixel(f.y() + f.height()) - top));
+    }
     painter.restore();
 }
 
