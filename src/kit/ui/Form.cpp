@@ -32,6 +32,8 @@ Form::Form(const QString& caption, QSize outerSize, std::optional<QPoint> place)
 
 void Form::leaveActive() { activeForm() = nullptr; }
 
+Form* Form::active() { return activeForm(); }
+
 void Form::becomeActive() {
     if (activeForm() == this) return;
     activeForm() = this;

@@ -23,6 +23,8 @@ public:
 
     // Windows that are not modal (a report preview) hand the activation on explicitly.
     static void leaveActive();
+    // The window of the program that is active now, if one is (a report preview asks).
+    static Form* active();
 
 protected:
     // Hooks of the window's own: each time it is opened, before it shows; each activation.

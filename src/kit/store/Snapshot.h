@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "kit/store/Catalog.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kit {
+
+class Database;
+class DataSet;
+
+// One moment of a cursor's rows, read on a connection of its own: a read transaction begun
+// when it is made and held until it goes, so that every read sees the same rows however long
+// it lives, while other connections go on writing (WAL). A table cursor's rows come in its
+// order; a query cursor's statement runs afresh, its result kept row by row in the order it
+// was made, and made only as far as it has been read.
+class Snapshot {
+public:
+    // Asked now and then while a long statement runs; false stops the statement, which then
+    // fails with a DatabaseError.
+    using KeepGoing = std::function<bool()>;
+
+    // Throws DatabaseError when the cursor's database, table or statement cannot be read.
+    explicit Snapshot(const DataSet& cursor, KeepGoing keepGoing = {});
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    int count() const { return count_; }
+    const QList<ColumnInfo>& columns() const { return columns_; }
+    // The column's position, without regard to letter case; -1 when there is none.
+    int columnIndex(const QString& name) const;
+
+    // Rows first .. first + n - 1 (fewer at the end), each its values in column order. Reading
+    // on from where the last read ended costs the rows read; a jump costs the distance from the
+    // nearer end of a table, or nothing in a query's result.
+    QList<QVariantList> rows(int first, int n);
+
+    // A query's result is made up to this many rows more; false once it is complete.
+    bool makeMore(int n);
+
+private:
+    void release();
+    void openTable(const DataSet& cursor);
+    void openQuery(const DataSet& cursor);
+    sqlite3_stmt* prepare(const QString& sql);
+    void bindParam(sqlite3_stmt* stmt);
+    [[noreturn]] void fail(const QString& what) const;
+    QVariantList rowOf(sqlite3_stmt* stmt) const;
+    QList<QVariantList> tableRows(int first, int n);
+    QList<QVariantList> resultRows(int first, int n);
+    void makeUpTo(int rows);
+
+    std::unique_ptr<Database> db_;
+    KeepGoing keepGoing_;
+    sqlite3* handle_ = nullptr;
+    QString describe_;
+    QList<ColumnInfo> columns_;
+    int count_ = 0;
+
+    // A table: its rows in order from the front (kept open to read on) and from the back.
+    sqlite3_stmt* forward_ = nullptr;
+    sqlite3_stmt* backward_ = nullptr;
+    int forwardNext_ = -1;  // the row the forward statement gives next; -1: not started
+
+    // A query: the statement being made, and its result so far in a temporary table.
+    QVariant param_;
+    sqlite3_stmt* making_ = nullptr;
+    sqlite3_stmt* store_ = nullptr;
+    sqlite3_stmt* readResult_ = nullptr;
+    QString resultTable_;
+    int made_ = 0;
+};
+
+}  // namespace kit
