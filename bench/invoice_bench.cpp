@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -36,9 +36,9 @@ using namespace bench;
 
 namespace {
 
-const QStringList kNames = {u"invoice_open"_s,  u"invoice_last"_s,  u"invoice_first"_s,   u"invoice_drag50"_s,
+const QStringList kNames = {u"invoice_open"_s,   u"invoice_last"_s,   u"invoice_first"_s,  u"invoice_drag50"_s,
                             u"invoice_drag90"_s, u"invoice_append"_s, u"invoice_move"_s,   u"foreign_other"_s,
-                            u"foreign_same"_s,  u"invoice_step"_s,  u"invoice_peak_mb"_s};
+                            u"foreign_same"_s,   u"invoice_step"_s,   u"invoice_peak_mb"_s};
 
 // --- the reference: the C API straight ------------------------------------------------------
 
@@ -105,8 +105,8 @@ public:
 
     // One screen from a key on, by keyset.
     int screenAt(double ntid, double nid, int rows) {
-        sqlite3_stmt* s = prepare(
-            "SELECT rowid, * FROM Nakladnaya WHERE (NtID, NID) >= (?, ?) ORDER BY NtID, NID LIMIT ?");
+        sqlite3_stmt* s =
+            prepare("SELECT rowid, * FROM Nakladnaya WHERE (NtID, NID) >= (?, ?) ORDER BY NtID, NID LIMIT ?");
         sqlite3_bind_double(s, 1, ntid);
         sqlite3_bind_double(s, 2, nid);
         sqlite3_bind_int(s, 3, rows);
@@ -172,7 +172,8 @@ Timed timed(const std::function<void()>& action) {
 
 class Bench {
 public:
-    Bench(const QString& dataDir, int reps) : reps_(reps), path_(QDir(dataDir).filePath(data::kDatabaseFile).toUtf8()) {}
+    Bench(const QString& dataDir, int reps)
+        : reps_(reps), path_(QDir(dataDir).filePath(data::kDatabaseFile).toUtf8()) {}
 
     ~Bench() { closeWindows(); }
 
@@ -282,7 +283,8 @@ private:
         for (int r = -1; r < reps(15); ++r) {
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
-            const Timed ms = timed([&] { bar->setValue(int(fraction * bar->maximum()) + r); });  // a new place each time
+            const Timed ms =
+                timed([&] { bar->setValue(int(fraction * bar->maximum()) + r); });  // a new place each time
             const double ntid = Fmnakl->naklNtID->asFloat(), nid = Fmnakl->naklNID->asFloat();
             const auto t = Clock::now();
             expect(db.screenAt(ntid, nid, screenRows()) > 0, "reference screen at the key");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -245,6 +247,29 @@ TEST_F(BoundControls, AnotherProgramsCommitShowsWhenTheGridIsTouched) {
     EXPECT_EQ(dataText(0, 1), u"Первый"_s);
     EXPECT_EQ(store.scalar(u"SELECT PTel FROM postavshik WHERE PID = 1"_s).toDouble(), 555.0);
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The indicator column marks the current record's row, and only that row.
+TEST_F(BoundControls, TheIndicatorMarksTheCurrentRow) {
+    const auto marked = [this](int row) {
+        QHeaderView* header = grid->verticalHeader();
+        const QImage image = header->grab().toImage();
+        const int y = header->sectionViewportPosition(row) + header->sectionSize(row) / 2;
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 96) return true;
+        return false;
+    };
+    grid->setFocus();
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(1));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
 }
 
 }  // namespace

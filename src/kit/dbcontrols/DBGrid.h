@@ -63,9 +63,9 @@ private:
     CellDelegate* delegate_;
     QScrollBar* rowBar_;
     IndicatorHeader* indicator_;
-    bool stale_ = true;      // events came while the grid was out of sight
-    int wheelDelta_ = 0;     // wheel movement not yet worth a row
-    bool jumped_ = false;    // the move under way is the bar's
+    bool stale_ = true;    // events came while the grid was out of sight
+    int wheelDelta_ = 0;   // wheel movement not yet worth a row
+    bool jumped_ = false;  // the move under way is the bar's
 };
 
 }  // namespace kit

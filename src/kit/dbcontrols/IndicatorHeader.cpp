@@ -1,7 +1,5 @@
 #include "kit/dbcontrols/IndicatorHeader.h"
 
-#include <QPainter>
-
 namespace kit {
 
 IndicatorHeader::IndicatorHeader(QWidget* parent, int width, int rowHeight)
@@ -9,29 +7,12 @@ IndicatorHeader::IndicatorHeader(QWidget* parent, int width, int rowHeight)
     setSectionResizeMode(QHeaderView::Fixed);
     setDefaultSectionSize(rowHeight);
     setFixedWidth(width);
+    setDefaultAlignment(Qt::AlignCenter);
     setHighlightSections(false);
-}
-
-void IndicatorHeader::mark(int section, const QString& glyph) {
-    if (section == marked_ && glyph == glyph_) return;
-    const int old = marked_;
-    marked_ = section;
-    glyph_ = glyph;
-    if (old >= 0) updateSection(old);
-    if (section >= 0) updateSection(section);
 }
 
 QSize IndicatorHeader::sizeHint() const { return {width_, defaultSectionSize()}; }
 
 QSize IndicatorHeader::sectionSizeFromContents(int) const { return {width_, defaultSectionSize()}; }
-
-void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
-    QHeaderView::paintSection(painter, rect, section);
-    if (section != marked_) return;
-    painter->save();
-    painter->setPen(palette().color(QPalette::ButtonText));
-    painter->drawText(rect, Qt::AlignCenter, glyph_);
-    painter->restore();
-}
 
 }  // namespace kit
