@@ -170,6 +170,27 @@ Timed timed(const std::function<void()>& action) {
     return {work, msSince(t)};
 }
 
+// The same grid alone over a cursor of its own, without the window's edits, panels and calendar:
+// the grid's and the cursor's own share of an action, beside the window's whole response.
+struct GridAlone {
+    GridAlone() {
+        cursor.setIndexFieldNames(u"NtID"_s);
+        source = new kit::DataSource(&cursor, &host);
+        grid = new kit::DBGrid(&host, source);
+        grid->setGeometry(0, 0, 714, 190);
+        host.resize(714, 190);
+        cursor.open();
+        host.show();
+        settled();
+        grid->setFocus();
+    }
+
+    kit::TableCursor cursor{nullptr, u"Nakladnaya.DB"_s, data::kAlias};
+    QWidget host;
+    kit::DataSource* source = nullptr;
+    kit::DBGrid* grid = nullptr;
+};
+
 class Bench {
 public:
     Bench(const QString& dataDir, int reps)
@@ -213,13 +234,15 @@ private:
         QApplication::processEvents();
     }
 
-    // window_ms, where given, is the same action with the whole window's repainting.
+    // window_ms, where given, is the same action with the whole window's repainting; grid_ms the same
+    // action on the grid alone (GridAlone), with grid_ratio beside the same reference.
     void report(const QString& name, const std::vector<double>& ours, const std::vector<double>& ref, double bar,
-                const std::vector<double>& window = {}) {
+                const std::vector<double>& window = {}, const std::vector<double>& alone = {}) {
         const double o = median(ours), r = median(ref);
         std::printf("%s rows=%d screen=%d reps=%d ours_ms=%.3f ref_ms=%.3f ratio=%.2f bar=%.1f", qPrintable(name),
                     nakl()->recordCount(), screenRows(), int(ours.size()), o, r, o / r, bar);
         if (!window.empty()) std::printf(" window_ms=%.3f", median(window));
+        if (!alone.empty()) std::printf(" grid_ms=%.3f grid_ratio=%.2f", median(alone), median(alone) / r);
         std::printf(" peak_mb=%.1f\n", peakMb());
         std::fflush(stdout);
     }
@@ -278,23 +301,28 @@ private:
     void drag(const QString& name, double fraction) {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window;
+        std::vector<double> ours, ref, window, alone;
         QScrollBar* bar = grid()->rowBar();
+        GridAlone g;
         for (int r = -1; r < reps(15); ++r) {
+            const int value = int(fraction * bar->maximum()) + r;  // a new place each time
+            press(g.grid, Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            const Timed gridMs = timed([&] { g.grid->rowBar()->setValue(value); });
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
-            const Timed ms =
-                timed([&] { bar->setValue(int(fraction * bar->maximum()) + r); });  // a new place each time
+            const Timed ms = timed([&] { bar->setValue(value); });
             const double ntid = Fmnakl->naklNtID->asFloat(), nid = Fmnakl->naklNID->asFloat();
             const auto t = Clock::now();
             expect(db.screenAt(ntid, nid, screenRows()) > 0, "reference screen at the key");
             if (r >= 0) {
                 ours.push_back(ms.work);
                 window.push_back(ms.window);
+                alone.push_back(gridMs.work);
                 ref.push_back(msSince(t));
             }
         }
-        report(name, ours, ref, 2.0, window);
+        report(name, ours, ref, 2.0, window, alone);
     }
 
     static void type(kit::DBEdit* edit, const QString& text) {
@@ -351,11 +379,18 @@ private:
     void moveFar() {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window;
+        std::vector<double> ours, ref, window, alone;
+        GridAlone g;
+        kit::Field& goods = g.cursor.fieldByName(u"NtID"_s);
         for (int r = -1; r < reps(11); ++r) {
+            const bool forth = r % 2 == 0;
+            press(g.grid, Qt::Key_Home, Qt::ControlModifier);
+            settled();
+            g.cursor.edit();
+            goods.setValue(forth ? 40001.0 : 2.0);
+            const Timed gridMs = timed([&] { g.cursor.post(); });
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
-            const bool forth = r % 2 == 0;
             const double nid = Fmnakl->naklNID->asFloat();
             type(Fmnakl->DBEdit4, forth ? u"40000"_s : u"1"_s);
             settled();
@@ -372,10 +407,11 @@ private:
             if (r >= 0) {
                 ours.push_back(ms.work);
                 window.push_back(ms.window);
+                alone.push_back(gridMs.work);
                 ref.push_back(msSince(t));
             }
         }
-        report(u"invoice_move"_s, ours, ref, 2.0, window);
+        report(u"invoice_move"_s, ours, ref, 2.0, window, alone);
     }
 
     // Another program commits; the window looks again, as its activation does, and shows what is
@@ -383,13 +419,17 @@ private:
     void foreign(const QString& name, bool invoices) {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window;
+        std::vector<double> ours, ref, window, alone;
+        GridAlone g;
+        const char* commit = invoices ? "UPDATE Nakladnaya SET NSum = NSum + 1 WHERE rowid = (SELECT rowid FROM "
+                                        "Nakladnaya ORDER BY NtID, NID LIMIT 1)"
+                                      : "UPDATE pokupatel SET PokTel = PokTel + 1 WHERE rowid = 1";
         for (int r = -1; r < reps(15); ++r) {
+            press(g.grid, Qt::Key_Home, Qt::ControlModifier);
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
-            db.exec(invoices ? "UPDATE Nakladnaya SET NSum = NSum + 1 WHERE rowid = (SELECT rowid FROM Nakladnaya "
-                               "ORDER BY NtID, NID LIMIT 1)"
-                             : "UPDATE pokupatel SET PokTel = PokTel + 1 WHERE rowid = 1");
+            db.exec(commit);
+            const Timed gridMs = timed([&] { g.cursor.resyncIfStale(); });
             const Timed ms = timed([] {
                 for (kit::DataSet* cursor : Fmnakl->findChildren<kit::DataSet*>()) cursor->resyncIfStale();
             });
@@ -398,10 +438,11 @@ private:
             if (r >= 0) {
                 ours.push_back(ms.work);
                 window.push_back(ms.window);
+                alone.push_back(gridMs.work);
                 ref.push_back(msSince(t));
             }
         }
-        report(name, ours, ref, 2.0, window);
+        report(name, ours, ref, 2.0, window, alone);
     }
 
     // One Down key, against a plain view repainting one changed row.
@@ -412,26 +453,27 @@ private:
         plain.setModel(&model);
         plain.resize(grid()->size());
         plain.show();
+        GridAlone g;
         settled();
-        std::vector<double> ours, ref;
+        std::vector<double> ours, ref, alone;
         for (int r = -1; r < reps(21); ++r) {
-            if (r % 10 == 0) {
+            if (r % 8 == 0) {
                 press(grid(), Qt::Key_Home, Qt::ControlModifier);
+                press(g.grid, Qt::Key_Home, Qt::ControlModifier);
                 settled();
             }
-            auto t = Clock::now();
-            press(grid(), Qt::Key_Down);
-            settled();
-            const double ms = msSince(t);
-            t = Clock::now();
+            const Timed ms = timed([this] { press(grid(), Qt::Key_Down); });
+            const Timed gridMs = timed([&] { press(g.grid, Qt::Key_Down); });
+            const auto t = Clock::now();
             model.touch(r % model.rowCount(QModelIndex()));
             settled();
             if (r >= 0) {
-                ours.push_back(ms);
+                ours.push_back(ms.window);
+                alone.push_back(gridMs.window);
                 ref.push_back(msSince(t));
             }
         }
-        report(u"invoice_step"_s, ours, ref, 2.0);
+        report(u"invoice_step"_s, ours, ref, 2.0, {}, alone);
     }
 
     // Peak memory with the window open and its grid scrolled from one end to the other.

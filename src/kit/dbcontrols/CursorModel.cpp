@@ -37,8 +37,6 @@ void CursorModel::setWindow(int top, int capacity) {
     top_ = top;
     capacity_ = std::max(1, capacity);
     rowsChanged();
-    // Every row shows another record now, and the mark may stand on another row.
-    if (rows_ > 0) Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
 void CursorModel::rowsChanged() {
@@ -88,16 +86,7 @@ QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int r
         Field* f = fieldAt(section);
         return f ? f->displayLabel() : resolved_[section].fieldName;
     }
-    return top_ + section == marked_ ? mark_ : QString();
-}
-
-void CursorModel::markRow(int displayRow, const QString& mark) {
-    if (displayRow == marked_ && mark == mark_) return;
-    const int old = marked_ - top_;
-    marked_ = displayRow;
-    mark_ = mark;
-    if (old >= 0 && old < rows_) Q_EMIT headerDataChanged(Qt::Vertical, old, old);
-    if (const int row = displayRow - top_; row >= 0 && row < rows_) Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+    return QString();  // the grid's indicator column paints its own marks
 }
 
 Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {

@@ -38,9 +38,6 @@ public:
     void setWindow(int top, int capacity);
     int capacity() const { return capacity_; }
 
-    // The row whose indicator carries the mark (the current record's, with its state).
-    void markRow(int displayRow, const QString& mark);
-
     // After the cursor's rows or count changed.
     void reset();
     // The shown rows, or one of them, are to be read again.
@@ -57,8 +54,6 @@ private:
     int top_ = 0;
     int capacity_ = 1;
     int rows_ = 0;
-    int marked_ = -1;
-    QString mark_;
 };
 
 }  // namespace kit

@@ -111,7 +111,7 @@ void DBGrid::followCursor() {
     top = std::clamp(top, 0, std::max(0, ds->displayCount() - rows));
     // A step within the screen repaints the indicator's two sections and the selection's two cells.
     if (top != model_->top() || rows != model_->capacity()) model_->setWindow(top, rows);
-    model_->markRow(row, indicatorOf(ds->state()));
+    indicator_->mark(row - top, indicatorOf(ds->state()));
 
     {
         const QSignalBlocker quiet(rowBar_);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <map>
@@ -11,6 +12,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/Statement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -153,8 +155,15 @@ void Database::refuseOpen(const QString& text) {
     throw DatabaseError(text);
 }
 
+sqlite3* Database::handle() {
+    const QVariant v = db_.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
 Database::~Database() {
     dataVersion_.reset();
+    ledgerRows_.reset();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -229,20 +238,27 @@ QString Database::engineText(const QString& text) {
 // The ledger is read again only when another connection committed (the engine's data version
 // moved) or this one wrote; otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
-    if (!dataVersion_) {
-        dataVersion_ = std::make_unique<QSqlQuery>(db_);
-        dataVersion_->prepare(u"PRAGMA data_version"_s);
-    }
-    const quint64 dataVersion = dataVersion_->exec() && dataVersion_->next() ? dataVersion_->value(0).toULongLong() : 0;
-    dataVersion_->finish();
+    if (!dataVersion_) dataVersion_ = std::make_unique<Statement>(*this, u"PRAGMA data_version"_s, table);
+    dataVersion_->reset();
+    const quint64 dataVersion = dataVersion_->step() ? dataVersion_->value(0).toULongLong() : 0;
+    dataVersion_->reset();
     if (ledgerStale_ || dataVersion != ledgerDataVersion_) {
-        QSqlQuery q(db_);
         ledgerStale_ = false;
         ledgerDataVersion_ = dataVersion;
         ledger_.clear();
-        if (q.exec(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger))))
-            while (q.next())
-                ledger_.insert(q.value(0).toString().toUpper(), {q.value(1).toULongLong(), q.value(2).toInt()});
+        if (!ledgerRows_) {
+            try {
+                ledgerRows_ = std::make_unique<Statement>(
+                    *this, u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)), table);
+            } catch (const DatabaseError&) {
+                return nullptr;  // a file the ledger has not reached: its tables are counted as they are
+            }
+        }
+        ledgerRows_->reset();
+        while (ledgerRows_->step())
+            ledger_.insert(ledgerRows_->value(0).toString().toUpper(),
+                           {ledgerRows_->value(1).toULongLong(), ledgerRows_->value(2).toInt()});
+        ledgerRows_->reset();
     }
     const auto it = ledger_.constFind(storeTableName(table).toUpper());
     return it == ledger_.constEnd() ? nullptr : &*it;

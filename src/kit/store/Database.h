@@ -2,14 +2,15 @@
 
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "kit/store/Catalog.h"
+#include "kit/store/Statement.h"
 
 class QSqlError;
+struct sqlite3;
 
 namespace kit {
 
@@ -32,6 +33,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     QSqlDatabase& sql() { return db_; }
+    // The engine's own handle of the connection, for reads that go straight to it.
+    sqlite3* handle();
     const QString& directory() const { return directory_; }
 
     // The description of a table named with or without ".DB", in any letter case.
@@ -72,7 +75,9 @@ private:
     QHash<QString, TableInfo> tables_;
     QHash<QString, Ledger> ledger_;  // by table name in upper case
     quint64 ledgerDataVersion_ = 0;
-    std::unique_ptr<QSqlQuery> dataVersion_;  // prepared once: asked at every look for staleness
+    // Prepared once: asked at every look for staleness.
+    std::unique_ptr<Statement> dataVersion_;
+    std::unique_ptr<Statement> ledgerRows_;
     bool ledgerStale_ = true;
 };
 

@@ -1,6 +1,5 @@
 #include "kit/store/KeysetQuery.h"
 
-#include <QSqlError>
 #include <algorithm>
 
 #include "kit/store/Database.h"
@@ -146,18 +145,15 @@ QVariant KeysetQuery::lead(const Row& row) const { return keyValue(row, 0); }
 
 // --- statements -----------------------------------------------------------------------------
 
-QSqlQuery& KeysetQuery::prepared(const QString& sql) {
+Statement& KeysetQuery::prepared(const QString& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) {
-        QSqlQuery q(db_.sql());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) Database::fail(q.lastError(), table_.name);
-        it = statements_.insert(sql, q);
-    }
-    return *it;
+    if (it == statements_.end())
+        it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql, table_.name)).first;
+    it->second->reset();
+    return *it->second;
 }
 
-Row KeysetQuery::rowFrom(const QSqlQuery& q) const {
+Row KeysetQuery::rowFrom(const Statement& q) const {
     Row row;
     row.rowid = q.value(0).toLongLong();
     row.values.reserve(table_.columns.size());
@@ -179,15 +175,14 @@ QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limi
     QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, sql::quoted(table_.name), c.where(),
                                                                    descending ? orderDesc_ : orderAsc_);
     if (offset > 0) sql += u" OFFSET ?"_s;
-    QSqlQuery& q = prepared(sql);
+    Statement& q = prepared(sql);
     int i = 0;
-    for (const QVariant& b : c.binds) q.bindValue(i++, b);
-    q.bindValue(i++, limit);
-    if (offset > 0) q.bindValue(i++, offset);
-    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    for (const QVariant& b : c.binds) q.bind(i++, b);
+    q.bind(i++, limit);
+    if (offset > 0) q.bind(i++, offset);
     QList<Row> rows;
-    while (q.next()) rows.append(rowFrom(q));
-    q.finish();
+    while (q.step()) rows.append(rowFrom(q));
+    q.reset();
     return rows;
 }
 
@@ -206,14 +201,13 @@ int KeysetQuery::countWhere(const Condition& where, int cap) {
     const Condition c = filter().and_(where);
     const QString from = sql::quoted(table_.name) + c.where();
     // Without a condition the engine counts a table from its pages instead of row by row.
-    QSqlQuery& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"_s.arg(from)
+    Statement& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"_s.arg(from)
                                     : u"SELECT count(*) FROM %1"_s.arg(from));
     int i = 0;
-    for (const QVariant& b : c.binds) q.bindValue(i++, b);
-    if (cap > 0) q.bindValue(i, cap);
-    if (!q.exec() || !q.next()) Database::fail(q.lastError(), table_.name);
-    const int n = q.value(0).toInt();
-    q.finish();
+    for (const QVariant& b : c.binds) q.bind(i++, b);
+    if (cap > 0) q.bind(i, cap);
+    const int n = q.step() ? q.value(0).toInt() : 0;
+    q.reset();
     return n;
 }
 
@@ -282,12 +276,11 @@ std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
 
 std::optional<Row> KeysetQuery::read(qint64 rowid) {
     ensureReadable();
-    QSqlQuery& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
-    q.bindValue(0, rowid);
-    if (!q.exec()) Database::fail(q.lastError(), table_.name);
+    Statement& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
+    q.bind(0, rowid);
     std::optional<Row> row;
-    if (q.next()) row = rowFrom(q);
-    q.finish();
+    if (q.step()) row = rowFrom(q);
+    q.reset();
     return row;
 }
 

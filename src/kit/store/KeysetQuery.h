@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "kit/store/Catalog.h"
 #include "kit/store/Row.h"
+#include "kit/store/Statement.h"
 
 namespace kit {
 
@@ -89,8 +90,8 @@ private:
     QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
     QList<Row> selectSegments(const QList<Condition>& segments, bool descending, int limit);
     int countWhere(const Condition& where, int cap);
-    QSqlQuery& prepared(const QString& sql);
-    Row rowFrom(const QSqlQuery& q) const;
+    Statement& prepared(const QString& sql);
+    Row rowFrom(const Statement& q) const;
     void ensureReadable();
 
     Database& db_;
@@ -103,7 +104,7 @@ private:
     std::optional<QVariant> low_, high_;
     bool ranged_ = false;
     std::function<void()> beforeFirstRead_;
-    QHash<QString, QSqlQuery> statements_;
+    std::map<QString, std::unique_ptr<Statement>> statements_;
 };
 
 }  // namespace kit

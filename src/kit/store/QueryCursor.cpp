@@ -23,12 +23,6 @@ int nextResultNumber() {
     return ++n;
 }
 
-sqlite3* handleOf(QSqlDatabase& db) {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 }  // namespace
 
 QueryCursor::QueryCursor(QObject* parent, const QString& databaseName)
@@ -45,7 +39,7 @@ void QueryCursor::readOnly() const { fail(u"результат запроса и
 
 // Names and declared types of the statement's columns, so that the result keeps the store's types.
 QList<ColumnInfo> QueryCursor::resultColumns() {
-    sqlite3* handle = handleOf(db_->sql());
+    sqlite3* handle = db_->handle();
     if (!handle) fail(u"нет соединения с базой данных"_s);
     const QByteArray text = sql_.toUtf8();
     sqlite3_stmt* stmt = nullptr;
