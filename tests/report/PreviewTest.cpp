@@ -311,9 +311,10 @@ TEST_F(PreviewTest, TheNineCommandsStartTheirReportsAndTheBuyersReportIsNotInThe
     }
     // The warehouse and buyers windows start theirs with Fmprintsklad->QuickRep1->start() and
     // Fmprintpok->QuickRep1->start(); the menu has no command for the buyers report.
-    for (QAction* top : Fmmain->menuBar()->actions())
-        if (top->menu())
-            for (QAction* a : top->menu()->actions()) EXPECT_NE(a->text(), u"Отчет покупатели"_s);
+    for (QAction* top : Fmmain->menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* a : top->menu()->actions()) EXPECT_NE(a->text(), u"Отчет покупатели"_s);
+    }
     EXPECT_EQ(menuCommand({u"Покупатель"_s, u"Отчет"_s}), nullptr);
 }
 

@@ -59,7 +59,9 @@ TEST_P(SetValues, ConvertLikeTypedText) {
     cursor.post();
     const QVariant stored = store.scalar(u"SELECT \"%1\" FROM %2"_s.arg(c.column, table));
     EXPECT_EQ(stored.isNull(), c.stored.isNull());
-    if (!c.stored.isNull()) EXPECT_EQ(stored, c.stored);
+    if (!c.stored.isNull()) {
+        EXPECT_EQ(stored, c.stored);
+    }
 }
 
 const SetValue kSetValues[] = {

@@ -66,8 +66,12 @@ TEST_P(PositionArithmetic, IsExactWhereItShowsAndTheRowsAroundAreTheEngines) {
     // The rows the grid would show around the record are the engine's rows before and after it.
     const QVariant before = p.store.scalar(u"SELECT max(PID) FROM postavshik WHERE PID < ?"_s, {c.pid});
     const QVariant after = p.store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID > ?"_s, {c.pid});
-    if (!before.isNull()) EXPECT_EQ(p.shownPid(shown - 1), before.toDouble());
-    if (!after.isNull()) EXPECT_EQ(p.shownPid(shown + 1), after.toDouble());
+    if (!before.isNull()) {
+        EXPECT_EQ(p.shownPid(shown - 1), before.toDouble());
+    }
+    if (!after.isNull()) {
+        EXPECT_EQ(p.shownPid(shown + 1), after.toDouble());
+    }
 }
 
 const PositionCase kPositionCases[] = {

@@ -273,3 +273,61 @@ TEST_F(BoundControls, TheIndicatorMarksTheCurrentRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's commit around the record the clerk stands on, in the middle of the screen: the
+// grid shows the rows now stored there, the record on the same screen row, at its true number.
+TEST_F(BoundControls, AnotherProgramsCommitAroundTheScreenShowsTheStoredRows) {
+    struct Case {
+        const char* name;
+        QString commit;
+    };
+    const Case cases[] = {
+        {"insert far before", u"INSERT INTO postavshik (PID) VALUES (0.5)"_s},
+        {"insert just above", u"INSERT INTO postavshik (PID) VALUES (1503.5)"_s},
+        {"delete just above", u"DELETE FROM postavshik WHERE PID = 1503"_s},
+        {"delete just below", u"DELETE FROM postavshik WHERE PID = 1506"_s},
+        {"change below", u"UPDATE postavshik SET PName1 = 'Новый' WHERE PID = 1507"_s},
+    };
+    store.exec(u"BEGIN"_s);
+    for (int pid = 4; pid <= 3000; ++pid) store.exec(u"INSERT INTO postavshik (PID) VALUES (?)"_s, {pid});
+    store.exec(u"COMMIT"_s);
+    post.resyncIfStale();
+    grid->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Suppliers 1 to 3000 again, as each case finds them.
+        store.exec(u"DELETE FROM postavshik WHERE PID IN (0.5, 1503, 1503.5, 1506)"_s);
+        store.exec(u"INSERT INTO postavshik (PID) VALUES (1503), (1506)"_s);
+        store.exec(u"UPDATE postavshik SET PName1 = NULL WHERE PID = 1507"_s);
+        post.resyncIfStale();
+        post.recNo();  // positions exact again, so that the bar's 1500 is supplier 1501
+        grid->rowBar()->setValue(1500);
+        for (int i = 0; i < 4; ++i) QTest::keyClick(grid, Qt::Key_Down);
+        ASSERT_EQ(post.fieldByName(u"PID"_s).asFloat(), 1505.0);
+        const int screenRow = grid->currentIndex().row();
+        ASSERT_GT(screenRow, 0);
+
+        store.exec(c.commit);
+        post.resyncIfStale();
+        QApplication::processEvents();
+
+        EXPECT_EQ(post.recNo(), store.scalar(u"SELECT count(*) FROM postavshik WHERE PID < 1505"_s).toInt());
+        QApplication::processEvents();  // the number found moves what the grid shows with it
+        EXPECT_EQ(post.fieldByName(u"PID"_s).asFloat(), 1505.0);
+        EXPECT_EQ(grid->currentIndex().row(), screenRow);
+        QStringList shown, stored;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) shown << dataText(row, 0) + u' ' + dataText(row, 1);
+        const int first = post.recNo() - screenRow;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QVariant pid =
+                store.scalar(u"SELECT PID FROM postavshik ORDER BY PID LIMIT 1 OFFSET ?"_s, {first + row});
+            const QVariant name = store.scalar(u"SELECT PName1 FROM postavshik WHERE PID = ?"_s, {pid});
+            stored << post.fieldByName(u"PID"_s).displayTextOf(pid) + u' ' + name.toString();
+        }
+        EXPECT_EQ(shown, stored);
+    }
+}
+
+}  // namespace

@@ -91,7 +91,7 @@ QModelIndex DBGrid::cellOf(int displayRow, int column) const {
     return model_->index(displayRow - model_->top(), column);
 }
 
-void DBGrid::followCursor() {
+void DBGrid::followCursor(bool keepScreenRow) {
     // A grid out of sight reads nothing; it catches up when it is shown.
     if (!isVisible()) {
         stale_ = true;
@@ -102,7 +102,9 @@ void DBGrid::followCursor() {
     const int row = ds->currentDisplayRow();
     const int rows = rowsOnScreen();
     int top = model_->top();
-    if (row >= 0) {
+    if (row >= 0 && keepScreenRow) {
+        top = row - std::min(screenRow_, rows - 1);
+    } else if (row >= 0) {
         if (row < top || (jumped_ && row >= top + rows))
             top = row;
         else if (row >= top + rows)
@@ -119,7 +121,10 @@ void DBGrid::followCursor() {
         rowBar_->setPageStep(rows);
         rowBar_->setValue(std::max(0, row));
     }
-    if (row < 0 || model_->columnCount() == 0) return;
+    if (row < 0) return;
+    screenRow_ = row - top;
+    ds->showsAround(row - top, top + rows - 1 - row);
+    if (model_->columnCount() == 0) return;
     const QModelIndex cell = cellOf(row, std::max(0, currentIndex().column()));
     if (currentIndex() != cell) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
 }
@@ -144,6 +149,10 @@ void DBGrid::refresh(DataEvent event, Field*) {
             const int columns = model_->columnCount();
             model_->rowsChanged();
             if (model_->columnCount() != columns) applyColumnWidths();
+            if (event == DataEvent::RowsChange) {
+                followCursor(true);
+                return;
+            }
             break;
         }
         case DataEvent::RecordChange:

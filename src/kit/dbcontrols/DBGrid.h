@@ -49,7 +49,9 @@ protected:
 
 private:
     friend class CellDelegate;
-    void followCursor();
+    // Keeping the screen row: the rows around the current record were read again, and it stays
+    // where the clerk sees it.
+    void followCursor(bool keepScreenRow = false);
     void catchUp();
     // Runs a movement of the cursor guarded, then shows where it went.
     void move(const std::function<void()>& movement);
@@ -66,6 +68,7 @@ private:
     bool stale_ = true;    // events came while the grid was out of sight
     int wheelDelta_ = 0;   // wheel movement not yet worth a row
     bool jumped_ = false;  // the move under way is the bar's
+    int screenRow_ = 0;    // where the current record stood on the screen
 };
 
 }  // namespace kit

@@ -216,6 +216,11 @@ void DataSet::reload() {
     notify(DataEvent::DataSetChange);
 }
 
+void DataSet::showsAround(int above, int below) {
+    shownAbove_ = std::max(0, above);
+    shownBelow_ = std::max(0, below);
+}
+
 bool DataSet::atFreshFirst() const {
     return loaded_ && state_ == DataSetState::Browse && pos_ == 0 && storeVersion() == seenVersion_;
 }
@@ -235,7 +240,7 @@ void DataSet::resyncIfStale() {
         ensureLoaded();
         const auto stored = hasCurrent_ ? reader_->read(current_.rowid) : std::nullopt;
         if (stored && reader_->accepts(*stored)) {
-            pos_ = reader_->reread(*stored, pos_);
+            pos_ = reader_->reread(*stored, pos_, shownAbove_, shownBelow_);
             loadCurrent();
         } else if (hasCurrent_) {
             locate(current_.rowid, false);

@@ -107,6 +107,8 @@ public:
     // Re-reads the rows when another cursor or program changed the table since they were read,
     // keeping a pending edit as it is.
     void resyncIfStale();
+    // How many rows a grid shows above and below the current record: what a re-read reads around it.
+    void showsAround(int above, int below);
 
     void attach(DataSetObserver* observer);
     void detach(DataSetObserver* observer);
@@ -197,6 +199,7 @@ private:
     int slots_ = 0;
     Row* calcRow_ = nullptr;
     quint64 seenVersion_ = 0;
+    int shownAbove_ = 0, shownBelow_ = 0;
 };
 
 }  // namespace kit

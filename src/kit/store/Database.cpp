@@ -161,9 +161,15 @@ sqlite3* Database::handle() {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+Statement& Database::prepared(const QString& sql, const QString& table) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(*this, sql, table)).first;
+    it->second->reset();
+    return *it->second;
+}
+
 Database::~Database() {
-    dataVersion_.reset();
-    ledgerRows_.reset();
+    statements_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -238,27 +244,22 @@ QString Database::engineText(const QString& text) {
 // The ledger is read again only when another connection committed (the engine's data version
 // moved) or this one wrote; otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
-    if (!dataVersion_) dataVersion_ = std::make_unique<Statement>(*this, u"PRAGMA data_version"_s, table);
-    dataVersion_->reset();
-    const quint64 dataVersion = dataVersion_->step() ? dataVersion_->value(0).toULongLong() : 0;
-    dataVersion_->reset();
-    if (ledgerStale_ || dataVersion != ledgerDataVersion_) {
+    Statement& dataVersion = prepared(u"PRAGMA data_version"_s, table);
+    const quint64 version = dataVersion.step() ? dataVersion.value(0).toULongLong() : 0;
+    dataVersion.reset();
+    if (ledgerStale_ || version != ledgerDataVersion_) {
         ledgerStale_ = false;
-        ledgerDataVersion_ = dataVersion;
+        ledgerDataVersion_ = version;
         ledger_.clear();
-        if (!ledgerRows_) {
-            try {
-                ledgerRows_ = std::make_unique<Statement>(
-                    *this, u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)), table);
-            } catch (const DatabaseError&) {
-                return nullptr;  // a file the ledger has not reached: its tables are counted as they are
-            }
+        Statement* rows = nullptr;
+        try {
+            rows = &prepared(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)), table);
+        } catch (const DatabaseError&) {
+            return nullptr;  // a file the ledger has not reached: its tables are counted as they are
         }
-        ledgerRows_->reset();
-        while (ledgerRows_->step())
-            ledger_.insert(ledgerRows_->value(0).toString().toUpper(),
-                           {ledgerRows_->value(1).toULongLong(), ledgerRows_->value(2).toInt()});
-        ledgerRows_->reset();
+        while (rows->step())
+            ledger_.insert(rows->value(0).toString().toUpper(), {rows->value(1).toULongLong(), rows->value(2).toInt()});
+        rows->reset();
     }
     const auto it = ledger_.constFind(storeTableName(table).toUpper());
     return it == ledger_.constEnd() ? nullptr : &*it;

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "kit/store/Catalog.h"
@@ -35,6 +36,9 @@ public:
     QSqlDatabase& sql() { return db_; }
     // The engine's own handle of the connection, for reads that go straight to it.
     sqlite3* handle();
+    // A statement of this connection prepared at its first use and kept, reset, for the next.
+    // Throws DatabaseError about the table when it does not prepare.
+    Statement& prepared(const QString& sql, const QString& table);
     const QString& directory() const { return directory_; }
 
     // The description of a table named with or without ".DB", in any letter case.
@@ -75,9 +79,7 @@ private:
     QHash<QString, TableInfo> tables_;
     QHash<QString, Ledger> ledger_;  // by table name in upper case
     quint64 ledgerDataVersion_ = 0;
-    // Prepared once: asked at every look for staleness.
-    std::unique_ptr<Statement> dataVersion_;
-    std::unique_ptr<Statement> ledgerRows_;
+    std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
 };
 

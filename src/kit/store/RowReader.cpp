@@ -5,6 +5,7 @@
 
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/ReadTransaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +139,7 @@ Row* RowReader::jump(int pos) {
     const bool near = !cache_.empty() && pos >= cacheStart_ - kBlock && pos < cacheStart_ + int(cache_.size()) + kBlock;
     const int n = count();
     if (near || dense_ || pos < kBlock || pos >= n - kBlock) return tryAt(pos);
+    const ReadTransaction together(query_.database(), table().name);
     const auto bounds = leadBounds();
     if (!bounds) return tryAt(pos);
     const double fraction = double(pos) / std::max(1, n - 1);
@@ -182,6 +184,7 @@ bool RowReader::extendBackward() {
 
 int RowReader::makeExact() {
     if (exact_ || cache_.empty()) return 0;
+    const ReadTransaction together(query_.database(), table().name);
     const int before = shift_;
     const int n = count();
     const Row& front = cache_.front();
@@ -206,6 +209,7 @@ int RowReader::estimate(const Row& row) {
 }
 
 int RowReader::locate(const Row& row, bool ownChange) {
+    const ReadTransaction together(query_.database(), table().name);
     count_ = -1;
     bounds_.reset();
     const int n = count();
@@ -249,28 +253,31 @@ int RowReader::locate(const Row& row, bool ownChange) {
     return pos;
 }
 
-// After another program's commit: the rows around the record, a screen's worth, are read again and
-// the count looked up; the record keeps its place as an estimate, exact where the rows reach an end.
-int RowReader::reread(const Row& row, int pos) {
+// After another program's commit: the rows shown around the record are read again and the count
+// looked up; the record keeps its place as an estimate, exact where the rows reach an end. One row
+// more on each side tells whether an end is there.
+int RowReader::reread(const Row& row, int pos, int above, int below) {
+    const ReadTransaction together(query_.database(), table().name);
     count_ = -1;
     bounds_.reset();
     const int n = count();
-    QList<Row> before = query_.before(row, kJump / 2);
-    const QList<Row> after = query_.after(row, kJump / 2);
+    QList<Row> before = query_.before(row, above + 1);
+    const QList<Row> after = query_.after(row, below + 1);
     bool exact = false;
-    if (before.size() < kJump / 2) {
+    if (before.size() <= above) {
         pos = int(before.size());
         exact = true;
-    } else if (after.size() < kJump / 2) {
+    } else if (after.size() <= below) {
         pos = n - 1 - int(after.size());
         exact = true;
     } else {
         pos = std::clamp(pos, int(before.size()), n - 1 - int(after.size()));
     }
+    const int start = pos - int(before.size());
     std::reverse(before.begin(), before.end());
     before.append(row);
     before += after;
-    hold(before, pos - (int(before.size()) - 1 - int(after.size())), exact);
+    hold(before, start, exact);
     return pos;
 }
 

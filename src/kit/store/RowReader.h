@@ -48,9 +48,9 @@ public:
     // Holds the rows around a row of the table and returns its position. A change of this cursor's
     // own keeps the held rows' arithmetic; another program's is placed afresh.
     int locate(const Row& row, bool ownChange);
-    // Another program changed the table: the rows around a held record are read again, and it keeps
-    // its place (or about it).
-    int reread(const Row& row, int pos);
+    // Another program changed the table: the rows shown around a held record are read again, and
+    // it keeps its place (or about it).
+    int reread(const Row& row, int pos, int above, int below);
     std::optional<int> heldPosition(qint64 rowid) const;
 
     bool accepts(const Row& row) const { return query_.accepts(row); }
