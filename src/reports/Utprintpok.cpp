@@ -16,18 +16,14 @@ TFmprintpok::TFmprintpok() {
 
     kit::report::Band& header = QuickRep1->columnHeader().setHeight(8.73).setFramed();
     kit::report::Band& detail = QuickRep1->detail().setHeight(7.14);
-    const struct {
-        QString caption;
-        double captionX;
-        QString field;
-        double valueX;
-    } columns[] = {
-        {u"№покупателя"_s, 2.12, u"PokID"_s, 8.47},        {u"Фамилия"_s, 31.75, u"PokName1"_s, 31.75},
-        {u"Имя"_s, 55.03, u"PokName2"_s, 55.03},           {u"Адрес"_s, 82.55, u"PokAdress"_s, 82.55},
-        {u"Банк-е рекв."_s, 137.58, u"PokRekv"_s, 137.58}, {u"Телефон"_s, 167.22, u"PokTel"_s, 169.33},
-    };
-    for (const auto& c : columns) {
-        header.addLabel(c.caption, c.captionX, top);
-        detail.addField(c.field, c.valueX, top);
-    }
+    kit::report::addColumns(header, detail,
+                            {
+                                {u"№покупателя"_s, 2.12, u"PokID"_s, 8.47},
+                                {u"Фамилия"_s, 31.75, u"PokName1"_s, 31.75},
+                                {u"Имя"_s, 55.03, u"PokName2"_s, 55.03},
+                                {u"Адрес"_s, 82.55, u"PokAdress"_s, 82.55},
+                                {u"Банк-е рекв."_s, 137.58, u"PokRekv"_s, 137.58},
+                                {u"Телефон"_s, 167.22, u"PokTel"_s, 169.33},
+                            },
+                            top);
 }

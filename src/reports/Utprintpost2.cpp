@@ -16,22 +16,15 @@ TFmprintpost2::TFmprintpost2() {
 
     kit::report::Band& header = QuickRep2->columnHeader().setHeight(9.00).setFramed();
     kit::report::Band& detail = QuickRep2->detail().setHeight(7.41);
-    const struct {
-        QString caption;
-        double captionX;
-        QString field;
-        double valueX;
-    } columns[] = {
-        {u"№"_s, 4.23, u"PID"_s, 4.23},
-        {u"Фамилия"_s, 14.82, u"PName1"_s, 14.82},
-        {u"Имя"_s, 38.10, u"PName2"_s, 38.10},
-        {u"Отчество"_s, 59.27, u"PName3"_s, 59.27},
-        {u"Адрес"_s, 93.13, u"PAdress"_s, 82.55},
-        {u"Банк.рекв."_s, 137.58, u"PRekv"_s, 137.58},
-        {u"E-Mail"_s, 162.98, u"PEMail"_s, 162.98},
-    };
-    for (const auto& c : columns) {
-        header.addLabel(c.caption, c.captionX, top);
-        detail.addField(c.field, c.valueX, top);
-    }
+    kit::report::addColumns(header, detail,
+                            {
+                                {u"№"_s, 4.23, u"PID"_s, 4.23},
+                                {u"Фамилия"_s, 14.82, u"PName1"_s, 14.82},
+                                {u"Имя"_s, 38.10, u"PName2"_s, 38.10},
+                                {u"Отчество"_s, 59.27, u"PName3"_s, 59.27},
+                                {u"Адрес"_s, 93.13, u"PAdress"_s, 82.55},
+                                {u"Банк.рекв."_s, 137.58, u"PRekv"_s, 137.58},
+                                {u"E-Mail"_s, 162.98, u"PEMail"_s, 162.98},
+                            },
+                            top);
 }

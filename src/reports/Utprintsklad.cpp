@@ -17,21 +17,14 @@ TFmprintsklad::TFmprintsklad() {
 
     kit::report::Band& header = QuickRep1->columnHeader().setHeight(8.47).setFramed().setBold();
     kit::report::Band& detail = QuickRep1->detail().setHeight(6.61);
-    const struct {
-        QString caption;
-        double captionX;
-        QString field;
-        double valueX;
-    } columns[] = {
-        {u"№склада"_s, 6.35, u"SID"_s, 10.58},
-        {u"№товара"_s, 35.98, u"StID"_s, 40.22},
-        {u"Наименование"_s, 61.38, u"TName"_s, 61.38},
-        {u"Кол-во"_s, 103.72, u"SKol-vo"_s, 105.83},
-        {u"Отпускная цена"_s, 127.00, u"SCena"_s, 133.35},
-        {u"Сумма"_s, 167.22, u"SSum"_s, 167.22},
-    };
-    for (const auto& c : columns) {
-        header.addLabel(c.caption, c.captionX, top);
-        detail.addField(c.field, c.valueX, top);
-    }
+    kit::report::addColumns(header, detail,
+                            {
+                                {u"№склада"_s, 6.35, u"SID"_s, 10.58},
+                                {u"№товара"_s, 35.98, u"StID"_s, 40.22},
+                                {u"Наименование"_s, 61.38, u"TName"_s, 61.38},
+                                {u"Кол-во"_s, 103.72, u"SKol-vo"_s, 105.83},
+                                {u"Отпускная цена"_s, 127.00, u"SCena"_s, 133.35},
+                                {u"Сумма"_s, 167.22, u"SSum"_s, 167.22},
+                            },
+                            top);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 // What a report design is made of: bands holding positioned text items. Lengths are held in
@@ -86,6 +87,22 @@ struct Band {
         return items.last();
     }
 };
+
+// A column of a tabular report: its caption in the column header band and its value in the
+// detail band, each at its own left edge, both at one top.
+struct Column {
+    QString caption;
+    double captionX;
+    QString field;
+    double valueX;
+};
+
+inline void addColumns(Band& header, Band& detail, std::initializer_list<Column> columns, double topMm) {
+    for (const Column& c : columns) {
+        header.addLabel(c.caption, c.captionX, topMm);
+        detail.addField(c.field, c.valueX, topMm);
+    }
+}
 
 // Paper and margins; every band spans the width between the margins.
 struct PageSettings {
