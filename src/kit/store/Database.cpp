@@ -81,10 +81,7 @@ Database::Database(const QString& connectionName, const QString& directory, bool
     : connectionName_(connectionName), directory_(QDir(directory).absolutePath()) {
     const QString path = QDir(directory_).filePath(engine().databaseFile);
     if (!create || QFileInfo::exists(path)) datafile::check(path);
-    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
-    db_.setDatabaseName(path);
-    db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!db_.open()) refuseOpen(db_.lastError());
+    connect(path);
     if (!create) checkTables();
     if (const QString why = datafile::whyNotWritable(path); !why.isEmpty())
         refuseOpen(u"База данных %1 недоступна для записи: %2."_s.arg(path, why));
@@ -94,6 +91,22 @@ Database::Database(const QString& connectionName, const QString& directory, bool
          {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = OFF"_s})
         if (!q.exec(pragma)) refuseOpen(q.lastError());
     if (!create) addMissingRules();
+}
+
+Database::Database(const QString& connectionName, const Database& source)
+    : connectionName_(connectionName), directory_(source.directory_), tables_(source.tables_) {
+    connect(source.db_.databaseName());
+}
+
+std::unique_ptr<Database> Database::openReader() const {
+    return std::unique_ptr<Database>(new Database(u"reader %1"_s.arg(++registry().connections), *this));
+}
+
+void Database::connect(const QString& path) {
+    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
+    db_.setDatabaseName(path);
+    db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!db_.open()) refuseOpen(db_.lastError());
 }
 
 void Database::checkTables() {

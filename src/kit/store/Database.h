@@ -28,6 +28,10 @@ public:
     static std::unique_ptr<Database> openDirectory(const QString& directory, bool create);
     // Closes every shared connection (at the program's end, and between tests).
     static void closeAll();
+    // A second connection to this one's file, for reads that must see one moment apart from what
+    // this connection writes meanwhile. The file was checked when this one opened: the reader
+    // takes its catalog and checks nothing again.
+    std::unique_ptr<Database> openReader() const;
 
     ~Database();
     Database(const Database&) = delete;
@@ -66,6 +70,8 @@ public:
 
 private:
     Database(const QString& connectionName, const QString& directory, bool create);
+    Database(const QString& connectionName, const Database& source);
+    void connect(const QString& path);
     void touch(const QString& table);
     void checkTables();
     void addMissingRules();

@@ -37,7 +37,7 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     const auto* query = qobject_cast<const QueryCursor*>(&cursor);
     if (!table && !query) throw DatabaseError(u"Набор данных не читается отдельно"_s);
     const QString name = table ? table->databaseName() : query->databaseName();
-    db_ = Database::openDirectory(Database::byName(name).directory(), false);
+    db_ = Database::byName(name).openReader();
     handle_ = handleOf(db_->sql());
     describe_ = table ? u"Таблица %1"_s.arg(storeTableName(table->tableName())) : u"Запрос"_s;
     if (!handle_) fail(u"нет соединения с базой данных"_s);
