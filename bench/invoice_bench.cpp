@@ -424,14 +424,16 @@ private:
         const char* commit = invoices ? "UPDATE Nakladnaya SET NSum = NSum + 1 WHERE rowid = (SELECT rowid FROM "
                                         "Nakladnaya ORDER BY NtID, NID LIMIT 1)"
                                       : "UPDATE pokupatel SET PokTel = PokTel + 1 WHERE rowid = 1";
+        // What the window's activation looks at: its cursors.
+        const QList<kit::DataSet*> cursors = Fmnakl->findChildren<kit::DataSet*>();
         for (int r = -1; r < reps(15); ++r) {
             press(g.grid, Qt::Key_Home, Qt::ControlModifier);
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
             db.exec(commit);
             const Timed gridMs = timed([&] { g.cursor.resyncIfStale(); });
-            const Timed ms = timed([] {
-                for (kit::DataSet* cursor : Fmnakl->findChildren<kit::DataSet*>()) cursor->resyncIfStale();
+            const Timed ms = timed([&] {
+                for (kit::DataSet* cursor : cursors) cursor->resyncIfStale();
             });
             const auto t = Clock::now();
             db.screenAt(0, 0, screenRows());

@@ -15,10 +15,12 @@ KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
     QStringList columns{u"rowid"_s};
     for (const ColumnInfo& c : table_.columns) columns.append(sql::quoted(c.name));
     columnList_ = columns.join(u", "_s);
+    quotedTable_ = sql::quoted(table_.name);
     QStringList asc, desc;
     for (int c : order_) {
-        asc.append(sql::quoted(table_.columns[c].name));
-        desc.append(sql::quoted(table_.columns[c].name) + u" DESC"_s);
+        orderColumns_.append(sql::quoted(table_.columns[c].name));
+        asc.append(orderColumns_.last());
+        desc.append(orderColumns_.last() + u" DESC"_s);
     }
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
@@ -48,7 +50,7 @@ void KeysetQuery::clearRange() {
 KeysetQuery::Condition KeysetQuery::filter() const {
     Condition c;
     if (order_.isEmpty()) return c;
-    const QString lead = sql::quoted(table_.columns[order_.first()].name);
+    const QString& lead = orderColumns_.first();
     if (linked_) {
         if (linkValue_.isNull()) {
             c.add(u"%1 IS NULL"_s.arg(lead));
@@ -83,7 +85,7 @@ QVariant KeysetQuery::keyValue(const Row& row, int level) const {
 KeysetQuery::Condition KeysetQuery::prefixEqual(const Row& key, int upTo) const {
     Condition c;
     for (int j = 0; j < upTo; ++j) {
-        const QString col = sql::quoted(table_.columns[order_[j]].name);
+        const QString& col = orderColumns_[j];
         const QVariant v = keyValue(key, j);
         if (v.isNull())
             c.add(u"%1 IS NULL"_s.arg(col));
@@ -104,9 +106,9 @@ QList<KeysetQuery::Condition> KeysetQuery::segmentsAfter(const Row& key) const {
         if (level == order_.size())
             c.add(u"rowid > ?"_s, v);
         else if (v.isNull())
-            c.add(u"%1 IS NOT NULL"_s.arg(sql::quoted(table_.columns[order_[level]].name)));
+            c.add(u"%1 IS NOT NULL"_s.arg(orderColumns_[level]));
         else
-            c.add(u"%1 > ?"_s.arg(sql::quoted(table_.columns[order_[level]].name)), v);
+            c.add(u"%1 > ?"_s.arg(orderColumns_[level]), v);
         segments.append(c);
     }
     return segments;
@@ -124,7 +126,7 @@ QList<KeysetQuery::Condition> KeysetQuery::segmentsBefore(const Row& key) const 
             continue;
         }
         if (v.isNull()) continue;  // nothing sorts before an empty value
-        const QString col = sql::quoted(table_.columns[order_[level]].name);
+        const QString& col = orderColumns_[level];
         Condition smaller = prefix;
         smaller.add(u"%1 < ?"_s.arg(col), v);
         Condition empty = prefix;
@@ -172,7 +174,7 @@ void KeysetQuery::ensureReadable() {
 QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
     ensureReadable();
     const Condition c = filter().and_(where);
-    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, sql::quoted(table_.name), c.where(),
+    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, quotedTable_, c.where(),
                                                                    descending ? orderDesc_ : orderAsc_);
     if (offset > 0) sql += u" OFFSET ?"_s;
     Statement& q = prepared(sql);
@@ -199,7 +201,7 @@ QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool de
 int KeysetQuery::countWhere(const Condition& where, int cap) {
     ensureReadable();
     const Condition c = filter().and_(where);
-    const QString from = sql::quoted(table_.name) + c.where();
+    const QString from = quotedTable_ + c.where();
     // Without a condition the engine counts a table from its pages instead of row by row.
     Statement& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"_s.arg(from)
                                     : u"SELECT count(*) FROM %1"_s.arg(from));
@@ -227,7 +229,7 @@ QList<Row> KeysetQuery::before(const Row& key, int limit) { return selectSegment
 
 QList<Row> KeysetQuery::from(const QVariant& value, int limit) {
     if (order_.isEmpty()) return fromRowid(value.toLongLong(), limit);
-    return select({{u"%1 >= ?"_s.arg(sql::quoted(table_.columns[order_.first()].name))}, {value}}, false, limit);
+    return select({{u"%1 >= ?"_s.arg(orderColumns_.first())}, {value}}, false, limit);
 }
 
 QList<Row> KeysetQuery::atOffset(int offset, int limit) { return select({}, false, limit, offset); }
@@ -262,7 +264,7 @@ int KeysetQuery::countAfter(const Row& key, int cap) {
 
 std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
     if (order_.isEmpty()) return std::nullopt;
-    const QString col = sql::quoted(table_.columns[order_.first()].name);
+    const QString col = orderColumns_.first();
     Condition present;
     present.add(u"%1 IS NOT NULL"_s.arg(col));
     const QList<Row> low = select(present, false, 1), high = select(present, true, 1);
@@ -276,7 +278,7 @@ std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
 
 std::optional<Row> KeysetQuery::read(qint64 rowid) {
     ensureReadable();
-    Statement& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, sql::quoted(table_.name)));
+    Statement& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, quotedTable_));
     q.bind(0, rowid);
     std::optional<Row> row;
     if (q.step()) row = rowFrom(q);

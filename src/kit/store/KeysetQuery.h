@@ -98,6 +98,8 @@ private:
     TableInfo table_;
     QList<int> order_;
     QString columnList_;
+    QString quotedTable_;
+    QStringList orderColumns_;  // quoted, as statements name them
     QString orderAsc_, orderDesc_;
     bool linked_ = false;
     QVariant linkValue_;
