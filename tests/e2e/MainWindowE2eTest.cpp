@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <thread>
 
+#include "TarveloOnX.h"
 #include "XSession.h"
 #include "support/TempStore.h"
 
@@ -29,28 +30,20 @@ int pixelsOf(const QImage& shot, const QRect& area, QRgb colour) {
 }  // namespace
 
 TEST(EndToEnd, MainWindowIsDrawnAndClosingItEndsTheProgram) {
-    TempStore store;
-    QTemporaryDir runtime;
-    e2e::Xvfb x;
-    e2e::Process tarvelo(TARVELO_BIN, {},
-                         {{"DISPLAY", x.display()},
-                          {"QT_QPA_PLATFORM", "xcb"},
-                          {"XDG_RUNTIME_DIR", runtime.path().toStdString()},
-                          {"TARVELO_ENGINE_CONFIG", store.configPath().toStdString()}},
-                         QDir::tempPath().toStdString());
-
-    const auto window = e2e::findWindow(x.display(), "Главное меню", 20s);
-    ASSERT_TRUE(window) << "windows seen: " << ::testing::PrintToString(e2e::windowTitles(x.display())) << "\n"
-                        << tarvelo.stderrText();
-    const auto size = e2e::windowSize(x.display(), *window);
+    TarveloOnX tarvelo;
+    const std::string display = tarvelo.display();
+    const auto window = tarvelo.mainWindow();
+    ASSERT_TRUE(window) << tarvelo.whatWasSeen();
+    const auto size = e2e::windowSize(display, *window);
     ASSERT_TRUE(size);
 
     // The window is centred on the 1280 × 1024 screen; once drawn, its grey client area carries the
     // navy greeting and the red title.
-    const QString shotPath = runtime.filePath(u"main-window.png"_s);
+    QTemporaryDir shots;
+    const QString shotPath = shots.filePath(u"main-window.png"_s);
     QImage shot;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        e2e::screenshot(x.display(), shotPath.toStdString());
+        e2e::screenshot(display, shotPath.toStdString());
         shot = QImage(shotPath);
         const QRect area(QPoint((1280 - size->first) / 2, (1024 - size->second) / 2), QSize(size->first, size->second));
         if (pixelsOf(shot, area, qRgb(128, 128, 128)) > area.width() * area.height() / 2 &&
@@ -64,8 +57,8 @@ TEST(EndToEnd, MainWindowIsDrawnAndClosingItEndsTheProgram) {
     if (const QByteArray dir = qgetenv("E2E_ARTIFACT_DIR"); !dir.isEmpty())
         QFile::copy(shotPath, QString::fromLocal8Bit(dir) + u"/main-window.png"_s);
 
-    e2e::closeWindow(x.display(), *window);
-    EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(0)) << tarvelo.stderrText();
+    e2e::closeWindow(display, *window);
+    EXPECT_EQ(tarvelo.process().waitExit(20s), std::optional<int>(0)) << tarvelo.process().stderrText();
 }
 
 TEST(EndToEnd, WithoutADisplayOneLineSaysSoAndTheStatusIsOne) {
