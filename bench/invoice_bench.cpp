@@ -30,6 +30,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "support/BenchSupport.h"
+#include "support/PlainSqlite.h"
 
 using namespace Qt::StringLiterals;
 using namespace bench;
@@ -42,55 +43,11 @@ const QStringList kNames = {u"invoice_open"_s,   u"invoice_last"_s,   u"invoice_
 
 // --- the reference: the C API straight ------------------------------------------------------
 
-class Ref {
+class Ref : public PlainSqlite {
 public:
-    explicit Ref(const QByteArray& path) {
-        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            const std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw std::runtime_error("cannot open " + path.toStdString() + ": " + text);
-        }
-        exec("PRAGMA journal_mode = WAL");
-        exec("PRAGMA synchronous = FULL");
-    }
-    ~Ref() { sqlite3_close(db_); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
+    explicit Ref(const QByteArray& path) : PlainSqlite(path, Mode::Write) {}
 
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
-    }
-
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
-        return s;
-    }
-
-    long long count() {
-        sqlite3_stmt* s = prepare("SELECT count(*) FROM Nakladnaya");
-        if (sqlite3_step(s) != SQLITE_ROW) fail("count");
-        const long long n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return n;
-    }
-
-    // Steps a prepared statement to its end, copying every value out as a program would.
-    int readAll(sqlite3_stmt* s) {
-        int rows = 0;
-        for (int rc; (rc = sqlite3_step(s)) != SQLITE_DONE; ++rows) {
-            if (rc != SQLITE_ROW) fail("step");
-            const int columns = sqlite3_column_count(s);
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    text_.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
-                else
-                    sink_ += sqlite3_column_double(s, c);
-            }
-        }
-        sqlite3_reset(s);
-        return rows;
-    }
+    long long count() { return scalar("SELECT count(*) FROM Nakladnaya"); }
 
     // The first or last screen: the count for the scroll bar, then the rows.
     int screen(int rows, bool last) {
@@ -114,15 +71,6 @@ public:
         sqlite3_finalize(s);
         return read;
     }
-
-    [[noreturn]] void fail(const char* what) {
-        throw std::runtime_error(std::string("reference ") + what + ": " + sqlite3_errmsg(db_));
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    double sink_ = 0;
-    std::string text_;
 };
 
 // --- the reference painting: a plain view over a model that never changes -------------------

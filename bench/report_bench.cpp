@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <stdexcept>
-#include <string>
 
 #include "data/Store.h"
 #include "kit/report/Pages.h"
@@ -29,6 +28,7 @@
 #include "reports/Utprintsklad.h"
 #include "reports/Utprinttovar.h"
 #include "support/BenchSupport.h"
+#include "support/PlainSqlite.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,67 +47,14 @@ void resetPeak() {
 
 // --- the reference: the C API straight ------------------------------------------------------
 
-class Ref {
-public:
-    explicit Ref(const QByteArray& path) {
-        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            const std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw std::runtime_error("cannot open " + path.toStdString() + ": " + text);
-        }
-    }
-    ~Ref() { sqlite3_close(db_); }
-
-    long long scalar(const char* sql) {
-        sqlite3_stmt* s = prepare(sql);
-        if (sqlite3_step(s) != SQLITE_ROW) fail(sql);
-        const long long n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return n;
-    }
-
-    // Steps the statement to its end, copying every value out as a program would.
-    int readAll(const char* sql, int limit) {
-        sqlite3_stmt* s = prepare(sql);
-        sqlite3_bind_int(s, 1, limit);
-        int rows = 0;
-        for (int rc; (rc = sqlite3_step(s)) != SQLITE_DONE; ++rows) {
-            if (rc != SQLITE_ROW) fail(sql);
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                switch (sqlite3_column_type(s, c)) {
-                    case SQLITE_INTEGER:
-                        sink_ += double(sqlite3_column_int64(s, c));
-                        break;
-                    case SQLITE_FLOAT:
-                        sink_ += sqlite3_column_double(s, c);
-                        break;
-                    case SQLITE_TEXT:
-                        text_.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                     sqlite3_column_bytes(s, c));
-                        break;
-                    default:
-                        break;
-                }
-            }
-        }
-        sqlite3_finalize(s);
-        return rows;
-    }
-
-private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
-        return s;
-    }
-    [[noreturn]] void fail(const char* what) {
-        throw std::runtime_error(std::string("reference ") + what + ": " + sqlite3_errmsg(db_));
-    }
-
-    sqlite3* db_ = nullptr;
-    double sink_ = 0;
-    std::string text_;
-};
+// The first rows of a statement whose one parameter is its row limit.
+int readFirst(PlainSqlite& db, const char* sql, int limit) {
+    sqlite3_stmt* s = db.prepare(sql);
+    sqlite3_bind_int(s, 1, limit);
+    const int rows = db.readAll(s);
+    sqlite3_finalize(s);
+    return rows;
+}
 
 struct Subject {
     const char* name;
@@ -186,11 +133,11 @@ public:
         for (int r = -1; r < reps; ++r) {  // -1: warm-up, not counted
             const auto t = Clock::now();
             {
-                Ref db(path_);
+                PlainSqlite db(path_, PlainSqlite::Mode::Read);
                 rows = int(db.scalar(s.count));
                 const kit::report::Pagination p(s.report->layout(), rows);
                 pages = p.pageCount();
-                expect(db.readAll(s.page, p.rowCount(0)) == p.rowCount(0), "reference first page");
+                expect(readFirst(db, s.page, p.rowCount(0)) == p.rowCount(0), "reference first page");
             }
             const double refMs = msSince(t);
             const double oursMs = startAndShow(s.report, [&](kit::report::Preview* preview) {
