@@ -17,14 +17,11 @@ public:
     int firstRow(int page) const;
     int rowCount(int page) const;
     int rows() const { return rows_; }
-    // The first page's rows, and every later page's.
-    int firstPageRows() const { return first_; }
-    int laterPageRows() const { return later_; }
 
 private:
     int rows_;
-    int first_ = 0;
-    int later_ = 1;
+    int first_ = 0;  // rows on the first page
+    int later_ = 1;  // rows on every later page
     int pages_ = 1;
 };
 

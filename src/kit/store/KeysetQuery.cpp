@@ -197,6 +197,15 @@ QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool de
     return rows;
 }
 
+int KeysetQuery::countSegments(const QList<Condition>& segments, int cap) {
+    int n = 0;
+    for (const Condition& segment : segments) {
+        n += countWhere(segment, cap > 0 ? cap - n : 0);
+        if (cap > 0 && n >= cap) break;
+    }
+    return n;
+}
+
 // A cap above 0 stops counting there, so the cost is at most the cap.
 int KeysetQuery::countWhere(const Condition& where, int cap) {
     ensureReadable();
@@ -244,23 +253,9 @@ QList<Row> KeysetQuery::fromRowid(qint64 after, int limit) { return select({{u"r
 
 int KeysetQuery::count() { return countWhere({}, 0); }
 
-int KeysetQuery::countBefore(const Row& key, int cap) {
-    int n = 0;
-    for (const Condition& segment : segmentsBefore(key)) {
-        n += countWhere(segment, cap > 0 ? cap - n : 0);
-        if (cap > 0 && n >= cap) break;
-    }
-    return n;
-}
+int KeysetQuery::countBefore(const Row& key, int cap) { return countSegments(segmentsBefore(key), cap); }
 
-int KeysetQuery::countAfter(const Row& key, int cap) {
-    int n = 0;
-    for (const Condition& segment : segmentsAfter(key)) {
-        n += countWhere(segment, cap > 0 ? cap - n : 0);
-        if (cap > 0 && n >= cap) break;
-    }
-    return n;
-}
+int KeysetQuery::countAfter(const Row& key, int cap) { return countSegments(segmentsAfter(key), cap); }
 
 std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
     if (order_.isEmpty()) return std::nullopt;
