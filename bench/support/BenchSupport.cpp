@@ -78,7 +78,7 @@ void useOffice(const QString& dataDir) {
     });
     data::useStore();
     kit::formats::useSystemLocale();
-    kit::ui::useProgramFonts();
+    kit::ui::useProgramLook();
     kit::aliases::define(data::kAlias, dataDir);
 }
 

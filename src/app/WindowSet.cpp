@@ -83,7 +83,7 @@ int run(QApplication& app) {
     QApplication::setApplicationDisplayName(u"Tarvelo"_s);
     data::useStore();
     kit::formats::useSystemLocale();
-    kit::ui::useProgramFonts();
+    kit::ui::useProgramLook();
     try {
         createWindowSet();
     } catch (...) {

@@ -44,7 +44,7 @@ namespace {
 class PreviewTest : public WindowSetTest {
 protected:
     void SetUp() override {
-        kit::ui::useProgramFonts();
+        kit::ui::useProgramLook();
         // A hundred goods in all, three pages: 36 on the first, 37 on each later one.
         demoGoods = store.count(u"Tovar"_s);
         addGoods(100, 100 + 100 - demoGoods);

@@ -33,7 +33,7 @@ namespace {
 class ReportFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit::ui::useProgramFonts();
+        kit::ui::useProgramLook();
         // Two pages of the supplier-goods report, with its bold and centred captions.
         store.exec(
             u"INSERT INTO postavshik VALUES (1, 'Орлов', 'Олег', 'Петрович', 'ул. Лесная, 1', 1, 2, 'o@a.ru')"_s);

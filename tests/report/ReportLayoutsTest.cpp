@@ -189,7 +189,7 @@ void expectPlaced(const PdfText& pdf, int page, const Placed& p, double bandTop,
 
 class ReportLayouts : public ::testing::TestWithParam<LayoutCase> {
 protected:
-    void SetUp() override { kit::ui::useProgramFonts(); }
+    void SetUp() override { kit::ui::useProgramLook(); }
     TempStore store{TempStore::Content::Empty};
     QTemporaryDir dir;
 };
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(AllFive, ReportLayouts, ::testing::ValuesIn(kLayouts), 
 
 class GoodsReport : public ::testing::Test {
 protected:
-    void SetUp() override { kit::ui::useProgramFonts(); }
+    void SetUp() override { kit::ui::useProgramLook(); }
 
     void addGoods(int from, int to) {
         for (int id = from; id <= to; ++id)
@@ -280,7 +280,7 @@ TEST_F(GoodsReport, AnEmptyTablePrintsTheTitleAndOneEmptyFramedRowAndNoCaptions)
 }
 
 TEST(PageLayout, AnAutoSizedValueIsAsWideAsItsTextAndIsCutAtTheBandsEdge) {
-    kit::ui::useProgramFonts();
+    kit::ui::useProgramLook();
     kit::report::Layout layout;
     layout.detail.setHeight(7);
     layout.detail.addField(u"v"_s, 150, 1);
@@ -309,7 +309,7 @@ TEST(PageLayout, AnAutoSizedValueIsAsWideAsItsTextAndIsCutAtTheBandsEdge) {
 }
 
 TEST(SupplierGoodsReport, TheNumberSitsHigherThanTheOtherValuesInEveryRow) {
-    kit::ui::useProgramFonts();
+    kit::ui::useProgramLook();
     TempStore store(TempStore::Content::Empty);
     store.exec(kSupplier);
     for (int id = 1; id <= 3; ++id)

@@ -4,16 +4,18 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "kit/ui/FrameCache.h"
 #include "kit/ui/Guard.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit::ui {
 
-void useProgramFonts() {
+void useProgramLook() {
     QFont::insertSubstitution(u"Arial"_s, u"Liberation Sans"_s);
     QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Liberation Sans"_s, u"DejaVu Sans"_s});
     QApplication::setFont(pointFont(8));
+    if (!qobject_cast<FrameCache*>(QApplication::style())) QApplication::setStyle(new FrameCache);
 }
 
 namespace {

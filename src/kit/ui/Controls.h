@@ -16,9 +16,10 @@ namespace kit::ui {
 
 enum FontStyle { Regular = 0, Bold = 1, Italic = 2, BoldItalic = Bold | Italic };
 
-// The program's fonts: "MS Sans Serif" 8 pt is the default of every window; "Arial" and
-// "MS Sans Serif" map to fonts that have Cyrillic, with the same metrics where there is one.
-void useProgramFonts();
+// The program's look. Its fonts: "MS Sans Serif" 8 pt is the default of every window; "Arial" and
+// "MS Sans Serif" map to fonts that have Cyrillic, with the same metrics where there is one. Its
+// style: the platform's, with edit frames copied from a cache (FrameCache).
+void useProgramLook();
 QFont pointFont(double points, int style = Regular, const QString& family = QStringLiteral("MS Sans Serif"));
 QFont pixelFont(int pixels, int style = Regular, const QString& family = QStringLiteral("MS Sans Serif"));
 
