@@ -1,14 +1,13 @@
 #include "support/Windows.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/WindowSet.h"
 #include "kit/ui/Form.h"
+#include "kit/ui/MonthCalendar.h"
 
 void whileShown(kit::ui::Form* form, const std::function<void()>& steps) {
     bool ran = false;
@@ -52,19 +51,11 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
-void clickDay(QCalendarWidget* calendar, int day) {
+void clickDay(kit::ui::MonthCalendar* calendar, int day) {
     ASSERT_TRUE(day >= 15 && day <= 22) << day;
-    auto* days = calendar->findChild<QAbstractItemView*>();
-    ASSERT_NE(days, nullptr);
-    QAbstractItemModel* model = days->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex cell = model->index(row, column);
-            if (model->data(cell, Qt::DisplayRole).toString() != QString::number(day)) continue;
-            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
-            return;
-        }
-    FAIL() << "day " << day << " is not shown";
+    const QRect cell = calendar->dayRect(QDate(calendar->yearShown(), calendar->monthShown(), day));
+    ASSERT_FALSE(cell.isEmpty()) << "day " << day << " is not shown";
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, cell.center());
 }
 
 bool startsSomething(const std::function<void()>& action, MessageRecorder& messages) {

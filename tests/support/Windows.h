@@ -8,11 +8,11 @@
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
-class QCalendarWidget;
 class QWidget;
 
 namespace kit::ui {
 class Form;
+class MonthCalendar;
 }
 
 // Runs the steps while the form is shown modally (inside its own event loop), then closes it; fails
@@ -28,7 +28,7 @@ void typeText(QWidget* widget, const QString& text);
 
 // Clicks the cell of a day of the shown month. Days 15 to 22 stand once on every page, so the
 // helper takes only those.
-void clickDay(QCalendarWidget* calendar, int day);
+void clickDay(kit::ui::MonthCalendar* calendar, int day);
 
 // Runs an action that starts a report: true when it said something in a message box or showed a
 // window of its own, which is closed at once.

@@ -2,7 +2,6 @@
 // calendar to the invoice date, as one table of cases; the goods-and-stock panel, the order, the
 // rules and the warehouse button.
 
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -175,7 +174,7 @@ const InvoiceCase kCases[] = {
     {"ReturnOnTheCalendarDoesWhatAClickDoesAndAnArrowKeyNothing",
      {},
      [](T&) {
-         QWidget* days = Fmnakl->MonthCalendar1->findChild<QAbstractItemView*>();
+         QWidget* days = Fmnakl->MonthCalendar1;
          days->setFocus();
          QTest::keyClick(days, Qt::Key_Right);
          EXPECT_EQ(T::state(), DataSetState::Browse);
