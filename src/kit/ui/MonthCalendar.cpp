@@ -285,10 +285,7 @@ void MonthCalendar::changeEvent(QEvent* event) {
 void MonthCalendar::chooseMonth() {
     QMenu menu(this);
     for (int month = 1; month <= 12; ++month) {
-        QAction* action = menu.addAction(locale().standaloneMonthName(month));
-        action->setData(month);
-        action->setCheckable(true);
-        action->setChecked(month == page_.month());
+        menu.addAction(locale().standaloneMonthName(month))->setData(month);
     }
     if (const QAction* chosen = menu.exec(mapToGlobal(monthRect().bottomLeft())))
         setCurrentPage(page_.year(), chosen->data().toInt());
