@@ -32,6 +32,7 @@ MonthCalendar::MonthCalendar(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted by paintEvent
     layOutForFont();
+    takeArrows();
 }
 
 void MonthCalendar::setSelectedDate(QDate date) {
@@ -56,6 +57,12 @@ void MonthCalendar::showPage(const MonthPage& page) {
 }
 
 // --- geometry -------------------------------------------------------------------------------
+
+void MonthCalendar::takeArrows() {
+    const bool ltr = layoutDirection() == Qt::LeftToRight;
+    previousArrow_ = style()->standardIcon(ltr ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight, nullptr, this);
+    nextArrow_ = style()->standardIcon(ltr ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft, nullptr, this);
+}
 
 void MonthCalendar::layOutForFont() {
     titleHeight_ = QFontMetrics(titleFont(font())).height() + 8;
@@ -122,13 +129,11 @@ void MonthCalendar::paintEvent(QPaintEvent* event) {
 void MonthCalendar::paintTitle(QPainter& p) const {
     const int h = titleHeight();
     p.fillRect(0, 0, width(), h, palette().highlight());
-    const auto icon = [&](QStyle::StandardPixmap which, int left) {
-        const QRect place((kArrowWidth - kIconSize) / 2 + left, (h - kIconSize) / 2, kIconSize, kIconSize);
-        style()->standardIcon(which, nullptr, this).paint(&p, place);
+    const auto drawArrow = [&](const QIcon& icon, int left) {
+        icon.paint(&p, QRect((kArrowWidth - kIconSize) / 2 + left, (h - kIconSize) / 2, kIconSize, kIconSize));
     };
-    const bool ltr = layoutDirection() == Qt::LeftToRight;
-    icon(ltr ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight, 0);
-    icon(ltr ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft, width() - kArrowWidth);
+    drawArrow(previousArrow_, 0);
+    drawArrow(nextArrow_, width() - kArrowWidth);
 
     p.setFont(titleFont(font()));
     p.setPen(palette().highlightedText().color());
@@ -136,11 +141,11 @@ void MonthCalendar::paintTitle(QPainter& p) const {
     p.drawText(month.adjusted(0, 0, -kIndicatorWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
                locale().standaloneMonthName(page_.month()));
     const QPointF tip(month.right() - kIndicatorWidth / 2.0 + 1, h / 2.0 + 3);
-    const QPointF arrow[] = {tip + QPointF(-3, -4), tip + QPointF(3, -4), tip};
+    const QPointF indicator[] = {tip + QPointF(-3, -4), tip + QPointF(3, -4), tip};
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(palette().highlightedText());
     p.setPen(Qt::NoPen);
-    p.drawPolygon(arrow, 3);
+    p.drawPolygon(indicator, 3);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().highlightedText().color());
     p.drawText(yearRect(), Qt::AlignCenter, QString::number(page_.year()));
@@ -279,6 +284,7 @@ void MonthCalendar::focusOutEvent(QFocusEvent* event) {
 void MonthCalendar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) showPage(MonthPage(page_.year(), page_.month(), locale().firstDayOfWeek()));
     if (event->type() == QEvent::FontChange) layOutForFont();
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange) takeArrows();
     QWidget::changeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QIcon>
 #include <QStaticText>
 #include <QWidget>
 #include <array>
@@ -58,6 +59,7 @@ private:
 
     int titleHeight() const { return titleHeight_; }
     void layOutForFont();
+    void takeArrows();
     QRect cellRect(int row, int column) const;  // row 0 holds the names of the days
     Part partAt(QPoint point) const;
     int cellAt(QPoint point) const;  // week * 7 + column, or -1 off the days
@@ -82,6 +84,8 @@ private:
     int titleHeight_ = 0;  // from the font: layOutForFont measures it again when the font changes
     // The days' numbers, laid out once for the font: a new day repaints two of them.
     mutable std::array<QStaticText, 31> dayNumbers_;
+    // The style's arrows, read from its files once: reading them costs more than the whole title.
+    QIcon previousArrow_, nextArrow_;
     QSpinBox* yearEdit_ = nullptr;
     int yearBeforeEdit_ = 0;
 };
