@@ -293,7 +293,6 @@ void DBGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-// Three rows per notch of a wheel; touchpads and fine wheels send parts of a notch, which add up.
 void DBGrid::focusInEvent(QFocusEvent* event) {
     catchUp();
     QTableView::focusInEvent(event);
@@ -301,10 +300,7 @@ void DBGrid::focusInEvent(QFocusEvent* event) {
 
 void DBGrid::wheelEvent(QWheelEvent* event) {
     catchUp();
-    constexpr int kDeltaPerRow = 120 / 3;
-    wheelDelta_ += event->angleDelta().y();
-    const int rows = wheelDelta_ / kDeltaPerRow;
-    wheelDelta_ -= rows * kDeltaPerRow;
+    const int rows = wheel_.take(event->angleDelta().y());
     if (rows != 0) move([this, rows] { dataSet()->moveBy(-rows); });
     event->accept();
 }

@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <QWheelEvent>
 #include <functional>
 
 #include "kit/dbcontrols/CursorModel.h"
 #include "kit/dbcontrols/DataSource.h"
+#include "kit/ui/WheelSteps.h"
 
 class QLineEdit;
 class QScrollBar;
@@ -66,7 +68,7 @@ private:
     QScrollBar* rowBar_;
     IndicatorHeader* indicator_;
     bool stale_ = true;    // events came while the grid was out of sight
-    int wheelDelta_ = 0;   // wheel movement not yet worth a row
+    ui::WheelSteps wheel_{QWheelEvent::DefaultDeltasPerStep / 3};  // three rows a notch
     bool jumped_ = false;  // the move under way is the bar's
     int screenRow_ = 0;    // where the current record stood on the screen
 };

@@ -262,12 +262,9 @@ void MonthCalendar::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-// Each whole step of the wheel shows the month before or after; a touchpad's small steps add up.
 void MonthCalendar::wheelEvent(QWheelEvent* event) {
-    wheelDelta_ += event->angleDelta().y();
-    const int steps = wheelDelta_ / QWheelEvent::DefaultDeltasPerStep;
-    wheelDelta_ -= steps * QWheelEvent::DefaultDeltasPerStep;
-    if (steps != 0) showPage(page_.movedBy(-steps));
+    const int months = wheel_.take(event->angleDelta().y());
+    if (months != 0) showPage(page_.movedBy(-months));
     event->accept();
 }
 

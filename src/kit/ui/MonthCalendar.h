@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QIcon>
 #include <QStaticText>
+#include <QWheelEvent>
 #include <QWidget>
 #include <array>
 
 #include "kit/ui/MonthPage.h"
+#include "kit/ui/WheelSteps.h"
 
 class QSpinBox;
 
@@ -80,7 +82,7 @@ private:
     // when the press showed the day's month and so put another day there.
     QDate pressed_;
     int pressedCell_ = -1;
-    int wheelDelta_ = 0;  // what the wheel turned short of a whole step
+    WheelSteps wheel_{QWheelEvent::DefaultDeltasPerStep};  // a month a notch
     int titleHeight_ = 0;  // from the font: layOutForFont measures it again when the font changes
     // The days' numbers, laid out once for the font: a new day repaints two of them.
     mutable std::array<QStaticText, 31> dayNumbers_;
