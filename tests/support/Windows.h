@@ -13,7 +13,7 @@ class QWidget;
 namespace kit::ui {
 class Form;
 class MonthCalendar;
-}
+}  // namespace kit::ui
 
 // Runs the steps while the form is shown modally (inside its own event loop), then closes it; fails
 // the test when the form's modal loop never ran.

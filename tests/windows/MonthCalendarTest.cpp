@@ -116,12 +116,16 @@ TEST_F(MonthCalendar, OnlyAClickOrReturnChoosesADay) {
          QDate(2025, 3, 18),
          3},
         {"the arrow to the next month",
-         [](MonthCalendar& t) { t.clickAt({t.calendar.width() - 8, 8}); },
+         [](MonthCalendar& t) {
+             t.clickAt({t.calendar.width() - 8, 8});
+         },
          {},
          QDate(2025, 3, 5),
          4},
         {"the arrow to the month before",
-         [](MonthCalendar& t) { t.clickAt({8, 8}); },
+         [](MonthCalendar& t) {
+             t.clickAt({8, 8});
+         },
          {},
          QDate(2025, 3, 5),
          2},

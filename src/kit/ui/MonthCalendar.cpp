@@ -36,12 +36,13 @@ MonthCalendar::MonthCalendar(QWidget* parent)
 }
 
 void MonthCalendar::setSelectedDate(QDate date) {
-    if (date.isValid() && date != selected_) select(date);
+    if (date != selected_) select(date);
 }
 
 void MonthCalendar::setCurrentPage(int year, int month) { showPage(MonthPage(year, month, locale().firstDayOfWeek())); }
 
 void MonthCalendar::select(QDate date) {
+    if (!date.isValid()) return;  // a key past the last day there is
     const QDate before = selected_;
     selected_ = date;
     if (!page_.inMonth(date)) return showPage(MonthPage(date.year(), date.month(), locale().firstDayOfWeek()));
@@ -112,7 +113,8 @@ int MonthCalendar::cellAt(QPoint point) const {
 
 QSize MonthCalendar::sizeHint() const {
     const QFontMetrics fm(font());
-    return {MonthPage::kDays * (fm.horizontalAdvance(QStringLiteral("00")) + 14), titleHeight() + kRows * (fm.height() + 8)};
+    return {MonthPage::kDays * (fm.horizontalAdvance(QStringLiteral("00")) + 14),
+            titleHeight() + kRows * (fm.height() + 8)};
 }
 
 // --- painting -------------------------------------------------------------------------------
@@ -279,7 +281,8 @@ void MonthCalendar::focusOutEvent(QFocusEvent* event) {
 }
 
 void MonthCalendar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) showPage(MonthPage(page_.year(), page_.month(), locale().firstDayOfWeek()));
+    if (event->type() == QEvent::LocaleChange)
+        showPage(MonthPage(page_.year(), page_.month(), locale().firstDayOfWeek()));
     if (event->type() == QEvent::FontChange) layOutForFont();
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange) takeArrows();
     QWidget::changeEvent(event);

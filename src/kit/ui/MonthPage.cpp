@@ -9,9 +9,7 @@ MonthPage::MonthPage(int year, int month, Qt::DayOfWeek firstDay) : year_(year),
     first_ = firstOfMonth.addDays(-before);
 }
 
-Qt::DayOfWeek MonthPage::dayOfColumn(int column) const {
-    return Qt::DayOfWeek((firstDay_ - 1 + column) % kDays + 1);
-}
+Qt::DayOfWeek MonthPage::dayOfColumn(int column) const { return Qt::DayOfWeek((firstDay_ - 1 + column) % kDays + 1); }
 
 std::optional<int> MonthPage::cellOf(QDate date) const {
     const qint64 cell = first_.daysTo(date);
