@@ -118,6 +118,20 @@ Timed timed(const std::function<void()>& action) {
     return {work, msSince(t)};
 }
 
+// A figure's repetitions: ours, the reference's, and where measured the window's whole response
+// and the grid alone's.
+struct Samples {
+    std::vector<double> ours, ref, window, alone;
+
+    // An action's work beside the reference, with its repainting and the grid alone's work.
+    void add(const Timed& action, const Timed& gridAlone, double refMs) {
+        ours.push_back(action.work);
+        window.push_back(action.window);
+        alone.push_back(gridAlone.work);
+        ref.push_back(refMs);
+    }
+};
+
 // The same grid alone over a cursor of its own, without the window's edits, panels and calendar:
 // the grid's and the cursor's own share of an action, beside the window's whole response.
 struct GridAlone {
@@ -182,22 +196,21 @@ private:
         QApplication::processEvents();
     }
 
-    // window_ms, where given, is the same action with the whole window's repainting; grid_ms the same
-    // action on the grid alone (GridAlone), with grid_ratio beside the same reference.
-    void report(const QString& name, const std::vector<double>& ours, const std::vector<double>& ref, double bar,
-                const std::vector<double>& window = {}, const std::vector<double>& alone = {}) {
-        const double o = median(ours), r = median(ref);
+    // window_ms, where measured, is the same action with the whole window's repainting; grid_ms the
+    // same action on the grid alone (GridAlone), with grid_ratio beside the same reference.
+    void report(const QString& name, const Samples& s, double bar) {
+        const double o = median(s.ours), r = median(s.ref);
         std::printf("%s rows=%d screen=%d reps=%d ours_ms=%.3f ref_ms=%.3f ratio=%.2f bar=%.1f", qPrintable(name),
-                    nakl()->recordCount(), screenRows(), int(ours.size()), o, r, o / r, bar);
-        if (!window.empty()) std::printf(" window_ms=%.3f", median(window));
-        if (!alone.empty()) std::printf(" grid_ms=%.3f grid_ratio=%.2f", median(alone), median(alone) / r);
+                    nakl()->recordCount(), screenRows(), int(s.ours.size()), o, r, o / r, bar);
+        if (!s.window.empty()) std::printf(" window_ms=%.3f", median(s.window));
+        if (!s.alone.empty()) std::printf(" grid_ms=%.3f grid_ratio=%.2f", median(s.alone), median(s.alone) / r);
         std::printf(" peak_mb=%.1f\n", peakMb());
         std::fflush(stdout);
     }
 
     // The window shown with its first screen, from a fresh start of the program's windows.
     void open() {
-        std::vector<double> ours, ref;
+        Samples s;
         for (int r = -1; r < reps(5); ++r) {
             closeWindows();
             kit::Database::closeAll();
@@ -215,18 +228,18 @@ private:
                 expect(db.screen(rows, false) == rows, "reference first screen");
             }
             if (r >= 0) {
-                ours.push_back(ms);
-                ref.push_back(msSince(t));
+                s.ours.push_back(ms);
+                s.ref.push_back(msSince(t));
             }
         }
         grid()->setFocus();
-        report(u"invoice_open"_s, ours, ref, 1.5);
+        report(u"invoice_open"_s, s, 1.5);
     }
 
     void jump(const QString& name, bool toLast) {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref;
+        Samples s;
         for (int r = -1; r < reps(15); ++r) {
             press(grid(), toLast ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
             settled();
@@ -238,18 +251,18 @@ private:
             t = Clock::now();
             expect(db.screen(screenRows(), toLast) == screenRows(), "reference screen");
             if (r >= 0) {
-                ours.push_back(ms);
-                ref.push_back(msSince(t));
+                s.ours.push_back(ms);
+                s.ref.push_back(msSince(t));
             }
         }
-        report(name, ours, ref, 1.5);
+        report(name, s, 1.5);
     }
 
     // The bar dragged to a fraction of its length: the grid shows the rows at the key found there.
     void drag(const QString& name, double fraction) {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window, alone;
+        Samples s;
         QScrollBar* bar = grid()->rowBar();
         GridAlone g;
         for (int r = -1; r < reps(15); ++r) {
@@ -263,14 +276,9 @@ private:
             const double ntid = Fmnakl->naklNtID->asFloat(), nid = Fmnakl->naklNID->asFloat();
             const auto t = Clock::now();
             expect(db.screenAt(ntid, nid, screenRows()) > 0, "reference screen at the key");
-            if (r >= 0) {
-                ours.push_back(ms.work);
-                window.push_back(ms.window);
-                alone.push_back(gridMs.work);
-                ref.push_back(msSince(t));
-            }
+            if (r >= 0) s.add(ms, gridMs, msSince(t));
         }
-        report(name, ours, ref, 2.0, window, alone);
+        report(name, s, 2.0);
     }
 
     static void type(kit::DBEdit* edit, const QString& text) {
@@ -286,7 +294,7 @@ private:
     void append() {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window;
+        Samples s;
         qint64 nid = 2'000'000;
         for (int r = -1; r < reps(11); ++r) {
             press(grid(), Qt::Key_End, Qt::ControlModifier);
@@ -315,19 +323,19 @@ private:
             sqlite3_finalize(insert);
             db.screenAt(49999, 0, screenRows());
             if (r >= 0) {
-                ours.push_back(ms.work);
-                window.push_back(ms.window);
-                ref.push_back(msSince(t));
+                s.ours.push_back(ms.work);
+                s.window.push_back(ms.window);
+                s.ref.push_back(msSince(t));
             }
         }
-        report(u"invoice_append"_s, ours, ref, 2.0, window);
+        report(u"invoice_append"_s, s, 2.0);
     }
 
     // An invoice given a goods number far from its own, posted: it moves far in the order.
     void moveFar() {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window, alone;
+        Samples s;
         GridAlone g;
         kit::Field& goods = g.cursor.fieldByName(u"NtID"_s);
         for (int r = -1; r < reps(11); ++r) {
@@ -352,14 +360,9 @@ private:
             db.exec("COMMIT");
             sqlite3_finalize(update);
             db.screenAt(forth ? 1 : 40000, 0, screenRows());
-            if (r >= 0) {
-                ours.push_back(ms.work);
-                window.push_back(ms.window);
-                alone.push_back(gridMs.work);
-                ref.push_back(msSince(t));
-            }
+            if (r >= 0) s.add(ms, gridMs, msSince(t));
         }
-        report(u"invoice_move"_s, ours, ref, 2.0, window, alone);
+        report(u"invoice_move"_s, s, 2.0);
     }
 
     // Another program commits; the window looks again, as its activation does, and shows what is
@@ -367,7 +370,7 @@ private:
     void foreign(const QString& name, bool invoices) {
         openWindows();
         Ref db(path_);
-        std::vector<double> ours, ref, window, alone;
+        Samples s;
         GridAlone g;
         const char* commit = invoices ? "UPDATE Nakladnaya SET NSum = NSum + 1 WHERE rowid = (SELECT rowid FROM "
                                         "Nakladnaya ORDER BY NtID, NID LIMIT 1)"
@@ -385,14 +388,9 @@ private:
             });
             const auto t = Clock::now();
             db.screenAt(0, 0, screenRows());
-            if (r >= 0) {
-                ours.push_back(ms.work);
-                window.push_back(ms.window);
-                alone.push_back(gridMs.work);
-                ref.push_back(msSince(t));
-            }
+            if (r >= 0) s.add(ms, gridMs, msSince(t));
         }
-        report(name, ours, ref, 2.0, window, alone);
+        report(name, s, 2.0);
     }
 
     // One Down key, against a plain view repainting one changed row.
@@ -405,7 +403,7 @@ private:
         plain.show();
         GridAlone g;
         settled();
-        std::vector<double> ours, ref, alone;
+        Samples s;
         for (int r = -1; r < reps(21); ++r) {
             if (r % 8 == 0) {
                 press(grid(), Qt::Key_Home, Qt::ControlModifier);
@@ -418,12 +416,12 @@ private:
             model.touch(r % model.rowCount(QModelIndex()));
             settled();
             if (r >= 0) {
-                ours.push_back(ms.window);
-                alone.push_back(gridMs.window);
-                ref.push_back(msSince(t));
+                s.ours.push_back(ms.window);
+                s.alone.push_back(gridMs.window);
+                s.ref.push_back(msSince(t));
             }
         }
-        report(u"invoice_step"_s, ours, ref, 2.0, {}, alone);
+        report(u"invoice_step"_s, s, 2.0);
     }
 
     // Peak memory with the window open and its grid scrolled from one end to the other.

@@ -42,6 +42,13 @@ QString modalOpenedBy(const std::function<void()>& action) {
     return title;
 }
 
+bool showActive(QWidget* window, QSize size) {
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 128)

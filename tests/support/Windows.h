@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,10 @@ void whileShown(kit::ui::Form* form, const std::function<void()>& steps);
 // Runs an action that may open a modal window, closes that window at once and returns its
 // title; empty when the action opened none.
 QString modalOpenedBy(const std::function<void()>& action);
+
+// Shows a top-level widget at the given size and makes it the active window, as the clerk's click
+// on it would; false when it did not become active.
+bool showActive(QWidget* window, QSize size);
 
 // Types the text into the widget key by key, as the clerk would; Cyrillic included.
 void typeText(QWidget* widget, const QString& text);

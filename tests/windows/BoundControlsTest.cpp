@@ -20,6 +20,7 @@
 #include "kit/ui/Rules.h"
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
+#include "support/Windows.h"
 
 using namespace Qt::StringLiterals;
 using kit::DataSetState;
@@ -47,10 +48,7 @@ protected:
         for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(phone), static_cast<QWidget*>(other)})
             layout->addWidget(w);
         post.open();
-        window.resize(600, 400);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(showActive(&window, {600, 400}));
     }
 
     void typeInto(QWidget* w, const QString& text) {

@@ -47,10 +47,7 @@ public:
                            static_cast<QWidget*>(other)})
             layout->addWidget(w);
         post.open();
-        window.resize(600, 400);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(showActive(&window, {600, 400}));
     }
 
     // The editor of a field, focused, as the clerk reaches it: the edit itself, or the grid's cell

@@ -22,10 +22,7 @@ public:
     void SetUp() override {
         calendar.setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // weeks from Monday
         calendar.setSelectedDate(QDate(2025, 3, 5));
-        calendar.resize(226, 190);
-        calendar.show();
-        calendar.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&calendar));
+        ASSERT_TRUE(showActive(&calendar, {226, 190}));
         calendar.setFocus();
     }
 

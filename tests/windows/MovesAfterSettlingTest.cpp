@@ -14,6 +14,7 @@
 #include "kit/store/TableCursor.h"
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
+#include "support/Windows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,10 +30,7 @@ public:
         grid = new kit::DBGrid(&window, source);
         (new QVBoxLayout(&window))->addWidget(grid);
         post.open();
-        window.resize(500, 400);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(showActive(&window, {500, 400}));
         grid->setFocus();
     }
 

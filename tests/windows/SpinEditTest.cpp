@@ -24,11 +24,8 @@ constexpr int kMin = std::numeric_limits<int>::min();
 class SpinEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.resize(200, 60);
         entry->setGeometry(10, 10, 120, 22);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(showActive(&window, {200, 60}));
         entry->setFocus();
     }
 

@@ -51,8 +51,7 @@ void MonthCalendar::select(QDate date) {
 }
 
 void MonthCalendar::showPage(const MonthPage& page) {
-    if (page.year() == page_.year() && page.month() == page_.month() && page.dayOfColumn(0) == page_.dayOfColumn(0))
-        return;
+    if (page == page_) return;
     page_ = page;
     update();
 }

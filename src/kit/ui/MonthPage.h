@@ -27,6 +27,8 @@ public:
     // The same page a number of months on (or back, for a negative number).
     MonthPage movedBy(int months) const;
 
+    bool operator==(const MonthPage&) const = default;
+
 private:
     int year_, month_;
     Qt::DayOfWeek firstDay_;
