@@ -1,12 +1,11 @@
-// Every acknowledged post survives the program being killed at any moment: a poster is killed with
-// SIGKILL at random times, again and again, and after each kill the file is sound and holds every
-// post that the poster reported done.
+// Every acknowledged post survives the program being killed at any moment: a clerk at the program's
+// windows is killed with SIGKILL at random times, again and again, while another program keeps
+// opening and closing the data file; after each kill the file is sound and holds every post that
+// the clerk reported done.
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QThread>
 #include <random>
 #include <signal.h>
@@ -17,31 +16,43 @@ using namespace Qt::StringLiterals;
 
 TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
     TempStore store(TempStore::Content::Empty);
+    // The engine's shell reading the file again and again: each of its closes finds out whether it
+    // is the file's last user.
+    QProcess reader;
+    reader.start(u"sh"_s, {u"-c"_s, u"while :; do sqlite3 \"$0\" 'SELECT count(*) FROM postavshik' >/dev/null; done"_s,
+                           store.dir() + u"/tarvelo.sqlite"_s});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
+
     std::mt19937 random(20261222);
     long long next = 1;
     int acknowledged = 0;
     for (int kill = 0; kill < 12; ++kill) {
-        QProcess poster;
-        poster.setProcessChannelMode(QProcess::SeparateChannels);
-        poster.start(QStringLiteral(DURABILITY_POSTER), {QString::number(next)});
-        ASSERT_TRUE(poster.waitForStarted(10000));
+        QProcess clerk;
+        clerk.setProcessChannelMode(QProcess::SeparateChannels);
+        clerk.setProcessEnvironment(env);
+        clerk.start(QStringLiteral(CLERK), {u"post"_s, QString::number(next)});
+        ASSERT_TRUE(clerk.waitForStarted(10000));
         // Wait for the first acknowledgement, then a random while, so that kills land mid-write.
-        ASSERT_TRUE(poster.waitForReadyRead(20000)) << poster.readAllStandardError().toStdString();
+        ASSERT_TRUE(clerk.waitForReadyRead(20000)) << clerk.readAllStandardError().toStdString();
         QThread::msleep(std::uniform_int_distribution<int>(0, 150)(random));
-        ::kill(pid_t(poster.processId()), SIGKILL);
-        ASSERT_TRUE(poster.waitForFinished(10000));
+        ::kill(pid_t(clerk.processId()), SIGKILL);
+        ASSERT_TRUE(clerk.waitForFinished(10000));
 
         QList<long long> done;
-        for (const QByteArray& line : poster.readAllStandardOutput().split('\n'))
+        for (const QByteArray& line : clerk.readAllStandardOutput().split('\n'))
             if (!line.isEmpty()) done.append(line.toLongLong());
-        ASSERT_FALSE(done.isEmpty()) << poster.readAllStandardError().toStdString();
+        ASSERT_FALSE(done.isEmpty()) << clerk.readAllStandardError().toStdString();
         EXPECT_EQ(store.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s) << "after kill " << kill;
         for (long long pid : done)
             EXPECT_EQ(store.count(u"postavshik WHERE PID = %1"_s.arg(pid)), 1) << "acknowledged " << pid << " lost";
         acknowledged += int(done.size());
         next = store.scalar(u"SELECT max(PID) FROM postavshik"_s).toLongLong() + 1;
-        // The checks' own connection goes, so that the next poster finds the file as a kill left it.
+        // The checks' own connection goes, so that the next clerk finds the file as a kill left it.
         store.closeConnection();
     }
+    reader.kill();
+    reader.waitForFinished(10000);
     EXPECT_GT(acknowledged, 12);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -55,10 +54,13 @@ struct StartupFailure {
 
 void PrintTo(const StartupFailure& c, std::ostream* os) { *os << c.name; }
 
+// Read by a process of its own: a descriptor of this process closed on the file would drop the
+// locks of every connection the process holds to it.
 QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    QProcess sum;
+    sum.start(u"sha256sum"_s, {path});
+    sum.waitForFinished(10000);
+    return sum.readAllStandardOutput().split(' ').value(0);
 }
 
 class Startup : public ::testing::TestWithParam<StartupFailure> {};

@@ -2,13 +2,21 @@
 
 #include <QString>
 
-// A data directory's database file, looked at before anything opens it for writing: the program
-// must never create or convert what is not its database.
+struct sqlite3;
+
+// A data directory's database file, looked at before anything writes to it: the program must never
+// create or convert what is not its database. While a connection to the file is open nothing else
+// in the process may open it (closing any descriptor of a file drops every lock the process holds on
+// it), so its bytes are read through the connection's own.
 namespace kit::datafile {
 
-// Throws DatabaseError, saying what is wrong, when the file is missing, unreadable, empty or not a
-// database; reads its first bytes only and writes nothing.
-void check(const QString& path);
+// Throws DatabaseError, saying what is wrong, when the file is missing, unreadable or empty; looks
+// at the directory entry only.
+void checkPresent(const QString& path);
+
+// Throws DatabaseError when the file a connection has opened does not begin as a database; reads
+// its first bytes through the connection and writes nothing.
+void checkHeader(sqlite3* connection, const QString& path);
 
 // Why a database file or its directory cannot be written, in words for the clerk; empty when both
 // can be.

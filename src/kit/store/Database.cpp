@@ -80,8 +80,16 @@ void Database::closeAll() {
 Database::Database(const QString& connectionName, const QString& directory, bool create)
     : connectionName_(connectionName), directory_(QDir(directory).absolutePath()) {
     const QString path = QDir(directory_).filePath(engine().databaseFile);
-    if (!create || QFileInfo::exists(path)) datafile::check(path);
+    const bool existing = !create || QFileInfo::exists(path);
+    if (existing) datafile::checkPresent(path);
     connect(path);
+    if (existing) {
+        try {
+            datafile::checkHeader(handle(), path);
+        } catch (const DatabaseError& e) {
+            refuseOpen(e.text());
+        }
+    }
     if (!create) checkTables();
     if (const QString why = datafile::whyNotWritable(path); !why.isEmpty())
         refuseOpen(u"База данных %1 недоступна для записи: %2."_s.arg(path, why));

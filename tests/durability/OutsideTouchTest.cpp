@@ -1,0 +1,122 @@
+// Another program opening and closing the data file while the program runs must not take the
+// program's saves with it: after each outside touch a save made through a window's cursor is seen
+// by a fresh reader at once, and is still in the file, sound, after the program is killed.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <signal.h>
+
+#include "XSession.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString dataFile(const TempStore& store) { return store.dir() + u"/tarvelo.sqlite"_s; }
+
+// The engine's own shell, a process of its own: what it sees is what any other reader sees.
+QString shell(const TempStore& store, const QString& sql) {
+    QProcess sqlite;
+    sqlite.start(u"sqlite3"_s, {dataFile(store), sql});
+    if (!sqlite.waitForFinished(20000) || sqlite.exitCode() != 0)
+        ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+// The clerk: the program's start-up path, then commands on its input, one answer line each.
+class Clerk {
+public:
+    explicit Clerk(const TempStore& store) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(CLERK), {u"serve"_s});
+        EXPECT_TRUE(process_.waitForStarted(10000));
+    }
+    ~Clerk() { kill(); }
+
+    QString ask(const QString& command) {
+        process_.write((command + u'\n').toUtf8());
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(30000)) return u"(no answer)"_s;
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    void kill() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process_.processId()), SIGKILL);
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+};
+
+// The admin tool opens the file, reads its tables and closes it: create refuses a directory that
+// has them and changes nothing.
+void adminToolReads(const TempStore& store) {
+    QProcess tool;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(TARVELO_DB), {u"create"_s, store.dir()});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains(u"уже есть таблицы"_s));
+}
+
+// The real program on a private X server, started on the same file and closed by its close box.
+void secondCopy(const TempStore& store) {
+    QTemporaryDir runtime;
+    e2e::Xvfb x;
+    e2e::Process tarvelo(TARVELO_BIN, {},
+                         {{"DISPLAY", x.display()},
+                          {"QT_QPA_PLATFORM", "xcb"},
+                          {"XDG_RUNTIME_DIR", runtime.path().toStdString()},
+                          {"TARVELO_ENGINE_CONFIG", store.configPath().toStdString()}});
+    const auto window = e2e::findWindow(x.display(), "Главное меню", 20s);
+    ASSERT_TRUE(window) << tarvelo.stderrText();
+    e2e::closeWindow(x.display(), *window);
+    EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(0)) << tarvelo.stderrText();
+}
+
+struct Touch {
+    const char* name;
+    std::function<void(const TempStore&, Clerk&)> touch;
+};
+
+const Touch kTouches[] = {
+    {"ShellReadsOnce", [](const TempStore& s, Clerk&) { shell(s, u"SELECT count(*) FROM postavshik"_s); }},
+    {"SecondCopyStartsAndCloses", [](const TempStore& s, Clerk&) { secondCopy(s); }},
+    {"AdminToolReads", [](const TempStore& s, Clerk&) { adminToolReads(s); }},
+    {"ReportStartsAndCloses", [](const TempStore&, Clerk& c) { EXPECT_EQ(c.ask(u"report"_s), u"report"_s); }},
+};
+
+void PrintTo(const Touch& t, std::ostream* os) { *os << t.name; }
+
+class OutsideTouch : public ::testing::TestWithParam<Touch> {};
+
+TEST_P(OutsideTouch, ASaveAfterItStaysSaved) {
+    TempStore store;
+    Clerk clerk(store);
+    ASSERT_EQ(clerk.ask(u"save 9001"_s), u"9001"_s);
+    GetParam().touch(store, clerk);
+    ASSERT_EQ(clerk.ask(u"save 9002"_s), u"9002"_s);
+
+    EXPECT_EQ(shell(store, u"SELECT count(*) FROM postavshik WHERE PID IN (9001, 9002)"_s), u"2"_s)
+        << "a fresh reader does not see the saves";
+    clerk.kill();
+    EXPECT_EQ(shell(store, u"SELECT count(*) FROM postavshik WHERE PID IN (9001, 9002)"_s), u"2"_s)
+        << "the saves are gone after the kill";
+    EXPECT_EQ(shell(store, u"PRAGMA integrity_check"_s), u"ok"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OutsideTouch, ::testing::ValuesIn(kTouches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
