@@ -1,15 +1,16 @@
 #include "data/DemoData.h"
 
 #include <QMetaType>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+
+#include "kit/store/Database.h"
+#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -220,42 +221,43 @@ QVariant number(double v) { return QVariant(v); }
 // Rounded to kopecks so that e.g. 12 × 45.30 is stored as 543.60, not 543.5999….
 double amount(double quantity, double price) { return std::round(quantity * price * 100.0) / 100.0; }
 
-// Some failures (e.g. a refused BEGIN) carry only the driver's text.
-[[noreturn]] void fail(const QSqlError& error) {
-    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw std::runtime_error(message.toStdString());
-}
-
-// One prepared INSERT reused for every row of a table.
+// One prepared INSERT reused for every row of a table, naming its columns as the store does.
 class Insert {
 public:
-    Insert(QSqlDatabase& db, const QString& sql) : query_(db) {
-        if (!query_.prepare(sql)) fail(query_.lastError());
+    Insert(kit::Database& db, const QString& table, const QStringList& columns) {
+        const kit::TableInfo& info = db.table(table);
+        QStringList names, marks;
+        for (const QString& c : columns) {
+            names.append(kit::sql::quoted(info.columns.value(info.columnIndex(c), {c}).name));
+            marks.append(u"?"_s);
+        }
+        insert_ = db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(info.name), names.join(u", "_s),
+                                                                      marks.join(u", "_s)),
+                             table);
     }
 
     void row(std::initializer_list<QVariant> values) {
+        insert_->reset();
         int i = 0;
-        for (const QVariant& v : values) query_.bindValue(i++, v);
-        if (!query_.exec()) fail(query_.lastError());
+        for (const QVariant& v : values) insert_->bind(i++, v);
+        while (insert_->step()) {
+        }
     }
 
 private:
-    QSqlQuery query_;
+    std::unique_ptr<kit::Statement> insert_;
 };
 
-void insertSuppliers(QSqlDatabase& db) {
-    Insert ins(db,
-               u"INSERT INTO postavshik (PID, PName1, PName2, PName3, PAdress, PTel, PRekv, PEMail) "
-               u"VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+void insertSuppliers(kit::Database& db) {
+    Insert ins(db, u"postavshik"_s,
+               {u"PID"_s, u"PName1"_s, u"PName2"_s, u"PName3"_s, u"PAdress"_s, u"PTel"_s, u"PRekv"_s, u"PEMail"_s});
     for (const Supplier& s : kSuppliers)
         ins.row({number(s.id), text(s.surname), text(s.firstName), text(s.patronymic), text(s.address),
                  number(double(s.phone)), number(double(s.rekv)), text(s.email)});
 }
 
-void insertGoods(QSqlDatabase& db) {
-    Insert ins(db,
-               u"INSERT INTO Tovar (TID, TName, TEdIzm, \"TKol-vo\", TCena, TPID, TSum) "
-               u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+void insertGoods(kit::Database& db) {
+    Insert ins(db, u"Tovar"_s, {u"TID"_s, u"TName"_s, u"TEdIzm"_s, u"TKol-vo"_s, u"TCena"_s, u"TPID"_s, u"TSum"_s});
     const QVariant none(QMetaType::fromType<double>());
     for (const Goods& g : kGoods) {
         // A goods item without a price has no sum either.
@@ -265,28 +267,25 @@ void insertGoods(QSqlDatabase& db) {
     }
 }
 
-void insertBuyers(QSqlDatabase& db) {
-    Insert ins(db,
-               u"INSERT INTO pokupatel (PokID, PokName1, PokName2, PokName3, PokAdress, PokRekv, "
-               u"PokPay, PokTel, PokEMail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+void insertBuyers(kit::Database& db) {
+    Insert ins(db, u"pokupatel"_s,
+               {u"PokID"_s, u"PokName1"_s, u"PokName2"_s, u"PokName3"_s, u"PokAdress"_s, u"PokRekv"_s, u"PokPay"_s,
+                u"PokTel"_s, u"PokEMail"_s});
     for (const Buyer& b : kBuyers)
         ins.row({number(b.id), text(b.surname), text(b.firstName), text(b.patronymic), text(b.address),
                  number(double(b.rekv)), text(b.payment), number(double(b.phone)), text(b.email)});
 }
 
-void insertStock(QSqlDatabase& db) {
-    Insert ins(db,
-               u"INSERT INTO Sklad (SID, StID, SS, \"SKol-vo\", SCena, SSum) "
-               u"VALUES (?, ?, ?, ?, ?, ?)"_s);
+void insertStock(kit::Database& db) {
+    Insert ins(db, u"Sklad"_s, {u"SID"_s, u"StID"_s, u"SS"_s, u"SKol-vo"_s, u"SCena"_s, u"SSum"_s});
     for (const Stock& s : kStock)
         ins.row({number(s.warehouseId), number(s.goodsId), number(s.area), number(s.quantity), number(s.price),
                  number(amount(s.quantity, s.price))});
 }
 
-void insertInvoices(QSqlDatabase& db) {
-    Insert ins(db,
-               u"INSERT INTO Nakladnaya (NID, NDate, NpokID, NtID, \"Nkol-vo\", NCena, NSum) "
-               u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+void insertInvoices(kit::Database& db) {
+    Insert ins(db, u"Nakladnaya"_s,
+               {u"NID"_s, u"NDate"_s, u"NpokID"_s, u"NtID"_s, u"Nkol-vo"_s, u"NCena"_s, u"NSum"_s});
     for (const Invoice& n : kInvoices)
         ins.row({number(n.id), text(n.date), number(n.buyerId), number(n.goodsId), number(n.quantity), number(n.price),
                  number(amount(n.quantity, n.price))});
@@ -294,7 +293,7 @@ void insertInvoices(QSqlDatabase& db) {
 
 }  // namespace
 
-void fillDemoData(QSqlDatabase& db) {
+void fillDemoData(kit::Database& db) {
     insertSuppliers(db);
     insertGoods(db);
     insertBuyers(db);

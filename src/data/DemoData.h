@@ -1,11 +1,13 @@
 #pragma once
 
-class QSqlDatabase;
+namespace kit {
+class Database;
+}
 
 namespace data {
 
 // Fills the five empty tables with a realistic Russian office data set, inside the caller's
-// transaction. Throws std::runtime_error with the database's text if an insert fails.
-void fillDemoData(QSqlDatabase& db);
+// transaction. Throws kit::DatabaseError with the store's refusal if an insert fails.
+void fillDemoData(kit::Database& db);
 
 }  // namespace data

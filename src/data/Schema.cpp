@@ -1,7 +1,5 @@
 #include "data/Schema.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <stdexcept>
 
@@ -64,36 +62,22 @@ QList<kit::schema::Link> links() {
 }
 
 void createDatabase(const QString& directory, bool demo) {
-    auto db = kit::Database::openDirectory(directory, true);
-    QSqlDatabase& sql = db->sql();
-
+    auto db = kit::Database::open(directory, kit::OpenMode::CreateIfMissing);
     QStringList existing;
     for (const kit::schema::Table& t : tables())
-        if (kit::readTableInfo(sql, t.name)) existing.append(t.name);
+        if (db->hasTable(t.name)) existing.append(t.name);
     if (!existing.isEmpty())
         throw kit::DatabaseError(
-            u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(db->directory(), existing.join(u", "_s)));
-
-    const auto failed = [&](const QSqlError& error) {
-        sql.rollback();
-        throw kit::DatabaseError(u"Таблицы в каталоге %1 не созданы: %2"_s.arg(db->directory(), error.databaseText()));
-    };
-    if (!sql.transaction()) failed(sql.lastError());
-    {
-        QSqlQuery q(sql);
-        for (const QString& statement : kit::schema::createStatements(tables(), links()))
-            if (!q.exec(statement)) failed(q.lastError());
+            u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(db->place(), existing.join(u", "_s)));
+    try {
+        db->write(tables().first().name, [&] {
+            for (const QString& statement : db->createStatements(tables(), links()))
+                db->run(statement, tables().first().name);
+            if (demo) fillDemoData(*db);
+        });
+    } catch (const kit::DatabaseError& e) {
+        throw kit::DatabaseError(u"Таблицы в базе данных %1 не созданы: %2"_s.arg(db->place(), e.text()), e.kind());
     }
-    if (demo) {
-        try {
-            fillDemoData(sql);
-        } catch (const std::runtime_error& e) {
-            sql.rollback();
-            throw kit::DatabaseError(
-                u"Демонстрационные данные не записаны: %1"_s.arg(QString::fromStdString(e.what())));
-        }
-    }
-    if (!sql.commit()) failed(sql.lastError());
 }
 
 }  // namespace data

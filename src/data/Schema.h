@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "kit/store/SchemaBuilder.h"
+#include "kit/store/Schema.h"
 
 namespace data {
 

@@ -4,6 +4,7 @@
 
 #include "data/Schema.h"
 #include "kit/store/Engine.h"
+#include "kit/store/sqlite/SqliteConnection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,6 @@ QString engineConfigPath() {
     return base + u"/tarvelo/engine.ini"_s;
 }
 
-void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links()}); }
+void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), kit::sqlite::connect}); }
 
 }  // namespace data

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include "data/Store.h"
@@ -72,19 +70,10 @@ TEST(Snapshot, LaterWritesOfOtherConnectionsAreNotSeen) {
 }
 
 // The rows of a statement run whole on a connection of the test's own, as texts.
-QStringList runWhole(const TempStore& store, const QString& sql, const QVariant& param) {
+QStringList runWhole(TempStore& store, const QString& sql, const QVariant& param) {
     QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"whole"_s);
-        db.setDatabaseName(store.dir() + u"/tarvelo.sqlite"_s);
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(sql);
-        q.addBindValue(param);
-        EXPECT_TRUE(q.exec());
-        while (q.next()) out.append(q.value(0).toString() + u'/' + QString::number(q.value(1).toDouble()));
-    }
-    QSqlDatabase::removeDatabase(u"whole"_s);
+    for (const QVariantList& r : store.rows(sql, 2, {param}))
+        out.append(r[0].toString() + u'/' + QString::number(r[1].toDouble()));
     return out;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlQuery>
 #include <functional>
 
 #include "data/Store.h"
@@ -16,25 +15,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QSqlDatabase& connection() { return kit::Database::byName(u"TARVELO"_s).sql(); }
+// The program's own connection, which the refused post goes through.
+kit::Database& connection() { return kit::Database::byName(u"TARVELO"_s); }
 
-void pragma(const QString& statement) {
-    QSqlQuery q(connection());
-    ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-}
+void pragma(const QString& statement) { connection().run(statement, u"postavshik"_s); }
 
 // Fills the suppliers table until the database may grow no more, so the next row needs a page
 // that it cannot have.
 void fillTheDisk() {
-    QSqlQuery q(connection());
-    q.exec(u"PRAGMA page_count"_s);
-    q.next();
-    pragma(u"PRAGMA max_page_count = %1"_s.arg(q.value(0).toInt() + 3));
-    QSqlQuery insert(connection());
-    insert.prepare(u"INSERT INTO postavshik (PID, PAdress) VALUES (?, 'ул. Заполненная, д. 1, кв. 100')"_s);
+    auto pages = connection().prepare(u"PRAGMA page_count"_s, u"postavshik"_s);
+    ASSERT_TRUE(pages->step());
+    pragma(u"PRAGMA max_page_count = %1"_s.arg(pages->value(0).toInt() + 3));
+    auto insert = connection().prepare(
+        u"INSERT INTO postavshik (PID, PAdress) VALUES (?, 'ул. Заполненная, д. 1, кв. 100')"_s, u"postavshik"_s);
     for (int pid = 1000;; ++pid) {
-        insert.bindValue(0, pid);
-        if (!insert.exec()) break;
+        try {
+            insert->reset();
+            insert->bind(0, pid);
+            insert->step();
+        } catch (const kit::DatabaseError&) {
+            break;
+        }
     }
 }
 

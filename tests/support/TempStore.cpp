@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
+#include "kit/store/Connection.h"
 #include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
 
 using namespace Qt::StringLiterals;
 
 TempStore::TempStore(Content content) {
-    static int n = 0;
-    connection_ = u"checks %1"_s.arg(++n);
     savedConfig_ = qgetenv("TARVELO_ENGINE_CONFIG");
     qputenv("TARVELO_ENGINE_CONFIG", configPath().toUtf8());
     data::useStore();
@@ -25,31 +24,38 @@ TempStore::TempStore(Content content) {
 }
 
 TempStore::~TempStore() {
-    QSqlDatabase::removeDatabase(connection_);
+    checks_.reset();
     kit::Database::closeAll();
     qputenv("TARVELO_ENGINE_CONFIG", savedConfig_);
     data::useStore();
 }
 
-static QSqlQuery run(const QString& connection, const QString& dir, const QString& sql, const QVariantList& binds) {
-    QSqlDatabase db = QSqlDatabase::contains(connection) ? QSqlDatabase::database(connection)
-                                                         : QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-    if (!db.isOpen()) {
-        db.setDatabaseName(dir + u"/tarvelo.sqlite"_s);
-        db.open();
+QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVariantList& binds) {
+    QList<QVariantList> rows;
+    try {
+        if (!checks_) checks_ = kit::engine().connect(dir(), {}, kit::OpenMode::Existing);
+        auto statement = checks_->prepare(sql, u"(checks)"_s);
+        for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
+        while (statement->step()) {
+            QVariantList row;
+            for (int c = 0; c < columns; ++c) row.append(statement->value(c));
+            rows.append(row);
+        }
+    } catch (const kit::DatabaseError& e) {
+        ADD_FAILURE() << sql.toStdString() << ": " << e.text().toStdString();
     }
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
-    if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
+    return rows;
 }
 
 QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
-    QSqlQuery q = run(connection_, dir(), sql, binds);
-    return q.next() ? q.value(0) : QVariant();
+    const QList<QVariantList> all = run(sql, 1, binds);
+    return all.isEmpty() ? QVariant() : all.first().first();
 }
 
-void TempStore::closeConnection() { QSqlDatabase::removeDatabase(connection_); }
+void TempStore::exec(const QString& sql, const QVariantList& binds) { run(sql, 0, binds); }
 
-void TempStore::exec(const QString& sql, const QVariantList& binds) { run(connection_, dir(), sql, binds); }
+QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVariantList& binds) {
+    return run(sql, columns, binds);
+}
+
+void TempStore::closeConnection() { checks_.reset(); }

@@ -2,20 +2,20 @@
 // shown, and a data file that is not the program's database left byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QWidget>
 #include <functional>
-#include <unistd.h>
 
 #include "app/Utmain.h"
 #include "app/WindowSet.h"
 #include "kit/store/Aliases.h"
+#include "kit/store/Connection.h"
+#include "kit/store/Engine.h"
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
@@ -43,6 +43,12 @@ void makeReadOnly(const QString& dir) {
 void makeWritable(const QString& dir) {
     if (geteuid() == 0) QProcess::execute(u"chattr"_s, {u"-i"_s, dir});
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Another program's connection, held from breaking the store to mending it.
+std::unique_ptr<kit::Connection>& locker() {
+    static std::unique_ptr<kit::Connection> connection;
+    return connection;
 }
 
 struct StartupFailure {
@@ -106,8 +112,7 @@ const StartupFailure kFailures[] = {
      },
      u"не является базой данных этой программы"_s},
     {"TruncatedFile", [](TempStore& s) { QFile(dataFile(s)).resize(3000); }, u"повреждён"_s},
-    {"DamagedSchemaPage", [](TempStore& s) { overwrite(dataFile(s), 100, QByteArray(3000, '\xff')); },
-     u"повреждён"_s},
+    {"DamagedSchemaPage", [](TempStore& s) { overwrite(dataFile(s), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
     {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); },
      u"Таблица Tovar не найдена в базе данных каталога"_s},
     {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },
@@ -117,24 +122,19 @@ const StartupFailure kFailures[] = {
     {"LockedFile",
      [](TempStore& s) {
          // Another program holds the file in its exclusive mode.
-         QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"locker"_s);
-         other.setDatabaseName(dataFile(s));
-         other.open();
-         QSqlQuery q(other);
-         q.exec(u"PRAGMA locking_mode = EXCLUSIVE"_s);
-         q.exec(u"BEGIN EXCLUSIVE"_s);
-         q.exec(u"UPDATE postavshik SET PTel = PTel"_s);
+         locker() = kit::engine().connect(s.dir(), {}, kit::OpenMode::Existing);
+         for (const QString& statement :
+              {u"PRAGMA locking_mode = EXCLUSIVE"_s, u"BEGIN EXCLUSIVE"_s, u"UPDATE postavshik SET PTel = PTel"_s})
+             locker()->prepare(statement, u"postavshik"_s)->step();
      },
-     u"занята другой программой"_s,
-     [](TempStore&) {
-         QSqlDatabase::database(u"locker"_s).close();
-         QSqlDatabase::removeDatabase(u"locker"_s);
-     }},
+     u"занята другой программой"_s, [](TempStore&) { locker().reset(); }},
     {"ConfigurationUnreadable",
      [](TempStore& s) {
          QFile f(s.configPath());
          f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-         f.write("\x7f" "ELF\2\1\1\0\0\0 a program, not a configuration");
+         f.write(
+             "\x7f"
+             "ELF\2\1\1\0\0\0 a program, not a configuration");
      },
      u"не удалось прочитать"_s},
 };

@@ -7,8 +7,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <algorithm>
@@ -138,10 +136,10 @@ private:
     }
 
     static QString existingTables(const QString& target) {
-        auto db = kit::Database::openDirectory(target, false);
+        auto db = kit::Database::open(target, kit::OpenMode::Existing);
         QStringList existing;
         for (const Table& t : data::tables())
-            if (kit::readTableInfo(db->sql(), t.name)) existing.append(t.name);
+            if (db->hasTable(t.name)) existing.append(t.name);
         return existing.join(u", "_s);
     }
 
@@ -213,46 +211,48 @@ private:
     // Builds the database in the directory aside, every table in one transaction.
     QString fill(const QString& directory) {
         data::createDatabase(directory, false);
-        auto db = kit::Database::openDirectory(directory, false);
-        QSqlDatabase& sql = db->sql();
+        auto db = kit::Database::open(directory, kit::OpenMode::Existing);
         // The file aside is thrown away on any failure, so its rollback journal need not be on disk;
         // a new file's journal holds only the few pages it had, and no log doubles every write.
         // The file alone is then moved into place, with nothing left in a log beside it.
-        if (QSqlQuery q(sql); !q.exec(u"PRAGMA journal_mode = MEMORY"_s) || !q.next() ||
-                              q.value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
-            return u"база данных не создана: %1"_s.arg(q.lastError().text());
-        if (!sql.transaction()) return u"база данных не создана: %1"_s.arg(sql.lastError().text());
-        for (Source& s : sources_) {
-            if (QString failure = fillTable(s, sql); !failure.isEmpty()) {
-                sql.rollback();
-                return failure;
-            }
+        try {
+            auto journal = db->prepare(u"PRAGMA journal_mode = MEMORY"_s, data::tables().first().name);
+            if (!journal->step() || journal->value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
+                return u"база данных не создана: журнал не переключён"_s;
+        } catch (const kit::DatabaseError& e) {
+            return u"база данных не создана: %1"_s.arg(e.text());
         }
-        if (badRows_ > 0 && !o_.skipBadRows) {
-            sql.rollback();
-            return {};
+        // Thrown inside the write to leave it without committing; the caller reports why.
+        struct Abandoned {};
+        QString failure;
+        try {
+            db->write(data::tables().first().name, [&] {
+                for (Source& s : sources_) {
+                    failure = fillTable(s, *db);
+                    if (!failure.isEmpty()) throw Abandoned{};
+                }
+                if (badRows_ > 0 && !o_.skipBadRows) throw Abandoned{};
+            });
+        } catch (const kit::DatabaseError& e) {
+            return u"база данных не записана: %1"_s.arg(e.text());
+        } catch (const Abandoned&) {
         }
-        if (!sql.commit()) {
-            const QString text = sql.lastError().text();
-            sql.rollback();
-            return u"база данных не записана: %1"_s.arg(text);
-        }
-        return {};
+        return failure;
     }
 
-    QString fillTable(Source& s, QSqlDatabase& sql) {
+    QString fillTable(Source& s, kit::Database& db) {
         const Table& t = s.table;
         QStringList columns, marks, keyParts;
         for (const Column& c : t.columns) {
             columns.append(kit::sql::quoted(c.name));
             marks.append(u"?"_s);
         }
-        for (const QString& k : t.key) keyParts.append(u"%1 IS ?"_s.arg(kit::sql::quoted(k)));
-        QSqlQuery insert(sql), keyTaken(sql);
-        if (!insert.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(t.name), columns.join(u", "_s),
-                                                                     marks.join(u", "_s))) ||
-            !keyTaken.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s))))
-            kit::Database::fail(insert.lastError(), t.name);
+        for (const QString& k : t.key) keyParts.append(u"%1 IS NOT DISTINCT FROM ?"_s.arg(kit::sql::quoted(k)));
+        auto insert = db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(t.name),
+                                                                          columns.join(u", "_s), marks.join(u", "_s)),
+                                 t.name);
+        auto keyTaken =
+            db.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s)), t.name);
 
         TableSummary summary{s.file};
         ParadoxTable& px = *s.paradox;
@@ -297,7 +297,7 @@ private:
                         break;
                 }
             }
-            if (good) good = insertRow(s, insert, keyTaken, values, record);
+            if (good) good = insertRow(s, *insert, *keyTaken, values, record);
             if (good) {
                 ++summary.imported;
             } else {
@@ -312,32 +312,35 @@ private:
     }
 
     // The store's own rules apply here as to any writer; a refusal becomes a line of the report.
-    bool insertRow(const Source& s, QSqlQuery& insert, QSqlQuery& keyTaken, const QVariantList& values, int record) {
-        for (qsizetype i = 0; i < values.size(); ++i) insert.bindValue(int(i), values[i]);
-        if (insert.exec()) return true;
-        const QSqlError error = insert.lastError();
+    bool insertRow(const Source& s, kit::Statement& insert, kit::Statement& keyTaken, const QVariantList& values,
+                   int record) {
+        QString text;
+        try {
+            insert.reset();
+            for (qsizetype i = 0; i < values.size(); ++i) insert.bind(int(i), values[i]);
+            while (insert.step()) {
+            }
+            return true;
+        } catch (const kit::DatabaseError& e) {
+            text = e.text();
+        }
         const Table& t = s.table;
 
         QStringList keyValues;
         bool blank = true;
+        keyTaken.reset();
         for (qsizetype k = 0; k < t.key.size(); ++k) {
             const QVariant v = values[indexOf(t, t.key[k])];
-            keyTaken.bindValue(int(k), v);
+            keyTaken.bind(int(k), v);
             keyValues.append(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 17));
             blank = blank && v.isNull();
         }
-        if (keyTaken.exec() && keyTaken.next()) {
-            keyTaken.finish();
+        if (keyTaken.step()) {
+            keyTaken.reset();
             listener_.reportLine(
                 rowLine(s.file, record, t.key.join(u", "_s), blank ? QString() : keyValues.join(u", "_s),
                         blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s));
             return false;
-        }
-        QString text;
-        try {
-            kit::Database::fail(error, t.name);
-        } catch (const kit::DatabaseError& e) {
-            text = e.text();
         }
         // The store names the field it refused; show that field's value.
         for (qsizetype c = 0; c < t.columns.size(); ++c) {

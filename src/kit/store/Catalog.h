@@ -6,8 +6,6 @@
 
 #include "kit/store/FieldType.h"
 
-class QSqlDatabase;
-
 namespace kit {
 
 struct ColumnInfo {
@@ -35,14 +33,11 @@ struct TableInfo {
     std::optional<QList<int>> orderStartingWith(int column) const;
 };
 
+// A statement's columns with every name once: a join may yield one name twice, and the later
+// column then gets a suffix ("TID_1").
+QList<ColumnInfo> distinctNames(QList<ColumnInfo> columns);
+
 // A table name as the windows write it ("Tovar.DB", "tovar.db") to its name in the store.
 QString storeTableName(const QString& name);
-
-// Reads a table's description; nullopt when the table does not exist.
-std::optional<TableInfo> readTableInfo(const QSqlDatabase& db, const QString& table);
-
-// Maps a declared column type ("FLOAT", "CURRENCY", "DATE", "VARCHAR(17)") to a field type.
-ColumnInfo columnFromDeclaration(const QString& name, const QString& declaredType);
-QString declarationOf(FieldType type, int size);
 
 }  // namespace kit

@@ -1,60 +1,74 @@
 #pragma once
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "kit/store/Catalog.h"
+#include "kit/store/Connection.h"
 #include "kit/store/Statement.h"
-
-class QSqlError;
-struct sqlite3;
 
 namespace kit {
 
-// A connection to the database file of one data directory. The alias connection is made by the
-// first cursor that names the alias and is shared by all of them; named connections stand apart.
+// A connection to the data of one location (a data directory, a server), through whichever engine
+// holds it. The alias connection is made by the first cursor that names the alias and is shared by
+// all of them; named connections stand apart.
 class Database {
 public:
     // The connection for a database name: a named connection when one is defined, else an alias.
-    // Throws DatabaseError when the alias is undefined or its directory or database file is missing.
+    // Throws DatabaseError when the alias is undefined or its data is missing or not the program's.
     static Database& byName(const QString& name);
     // Defines a named connection over an alias and opens it at once.
     static Database& openNamed(const QString& name, const QString& alias);
-    // Opens the database file of a directory directly (the admin tool); creates it if asked.
-    static std::unique_ptr<Database> openDirectory(const QString& directory, bool create);
+    // Opens the data at a location directly (the admin tool); a store that is not there yet is
+    // made when asked, and then holds no tables until they are created.
+    static std::unique_ptr<Database> open(const QString& location, OpenMode mode);
     // Closes every shared connection (at the program's end, and between tests).
     static void closeAll();
-    // A second connection to this one's file, for reads that must see one moment apart from what
-    // this connection writes meanwhile. The file was checked when this one opened: the reader
-    // takes its catalog and checks nothing again.
-    std::unique_ptr<Database> openReader() const;
+    // A second connection to this one's data, for reads that must see one moment apart from what
+    // this connection writes meanwhile. The data was checked when this one opened: the reader takes
+    // its catalog and checks nothing again.
+    std::unique_ptr<Database> openReader();
 
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    QSqlDatabase& sql() { return db_; }
-    // The engine's own handle of the connection, for reads that go straight to it.
-    sqlite3* handle();
     // A statement of this connection prepared at its first use and kept, reset, for the next.
     // Throws DatabaseError about the table when it does not prepare.
     Statement& prepared(const QString& sql, const QString& table);
-    const QString& directory() const { return directory_; }
+    // A statement of the caller's own.
+    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table);
+    // Runs a statement that returns no rows.
+    void run(const QString& sql, const QString& table);
 
-    // The description of a table named with or without ".DB", in any letter case.
+    void begin(TransactionKind kind, const QString& table) { connection_->begin(kind, table); }
+    void commit(const QString& table) { connection_->commit(table); }
+    void rollback() { connection_->rollback(); }
+    bool inTransaction() const { return connection_->inTransaction(); }
+    QueryShape shapeOf(const QString& select) { return connection_->shapeOf(select); }
+    void setInterrupt(std::function<bool()> keepGoing) { connection_->setInterrupt(std::move(keepGoing)); }
+    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const {
+        return connection_->createResultTable(name, columns);
+    }
+    // The statements that make the tables with their indexes, the store's rules and the ledger.
+    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const {
+        return connection_->createStatements(tables, links);
+    }
+    // Where the data is, for messages: "каталога /home/…" or a server's address.
+    QString place() const { return connection_->place(); }
+
+    // The description of a table named with or without ".DB", in any letter case. Throws
+    // DatabaseError when there is none.
     const TableInfo& table(const QString& name);
+    bool hasTable(const QString& name);
 
-    // Runs a change as one transaction that is on disk when it returns; on any failure nothing
+    // Runs a change as one transaction that is durable when it returns; on any failure nothing
     // is written and the store's refusal is raised as a DatabaseError about the table.
     void write(const QString& table, const std::function<void()>& change);
-    // A DatabaseError for a failed statement, in words that say which table and what failed.
-    [[noreturn]] static void fail(const QSqlError& error, const QString& table);
-    // The engine's own text of a failed statement, in Russian where it is a common one.
-    static QString engineText(const QString& text);
 
     // Changes to a table by any writer, so that cursors over it know when their rows are stale; a
     // commit to another table leaves it as it was.
@@ -69,22 +83,16 @@ public:
     const Ledger* ledger(const QString& table);
 
 private:
-    Database(const QString& connectionName, const QString& directory, bool create);
-    Database(const QString& connectionName, const Database& source);
-    void connect(const QString& path);
-    void touch(const QString& table);
+    Database(const QString& location, const QString& alias, OpenMode mode);
+    Database(std::unique_ptr<Connection> connection, const Database& source);
     void checkTables();
-    void addMissingRules();
-    // Closes the half-made connection and throws the reason, in the clerk's words.
-    [[noreturn]] void refuseOpen(const QSqlError& error);
-    [[noreturn]] void refuseOpen(const QString& text);
+    void touch(const QString& table);
 
-    QString connectionName_;
-    QString directory_;
-    QSqlDatabase db_;
+    std::unique_ptr<Connection> connection_;
+    QString location_;
     QHash<QString, TableInfo> tables_;
-    QHash<QString, Ledger> ledger_;  // by table name in upper case
-    quint64 ledgerDataVersion_ = 0;
+    QHash<QString, Ledger> ledger_;                             // by table name in upper case
+    quint64 othersCommits_ = 0;                                 // how often other connections were seen to commit
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
 };

@@ -5,15 +5,40 @@
 
 namespace kit {
 
+// What the store refused, by kind, so that the clerk's messages do not depend on an engine's words.
+enum class Refusal {
+    Other,         // an operation in the wrong state, a value that does not convert, …
+    Rule,          // a rule of the store's own refused the change; its message says which
+    Check,         // a check of the store refused a value; its message says which field
+    DuplicateKey,  // a second record with the same key
+    MissingTable,
+    DiskFull,
+    ReadOnly,
+    Locked,  // another program holds the data
+    Io,
+    Damaged,
+    Engine,  // anything else the engine said, in its words
+};
+
 // The one kind of error the store raises for every refusal: a duplicate key, a refused delete,
 // a missing table or alias, a value that does not convert, an operation in the wrong state.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit DatabaseError(const QString& text, Refusal kind = Refusal::Other, const QString& detail = {})
+        : std::runtime_error(text.toStdString()), text_(text), detail_(detail.isEmpty() ? text : detail), kind_(kind) {}
     const QString& text() const { return text_; }
+    // What the store said, without the table it was about: the rule's message, the engine's words.
+    const QString& detail() const { return detail_; }
+    Refusal kind() const { return kind_; }
+
+    // Work on a table refused by the store, in the clerk's words: detail is the rule's or the
+    // check's message, the key's fields, the missing table, or the engine's own words.
+    static DatabaseError refused(Refusal kind, const QString& table, const QString& detail);
 
 private:
     QString text_;
+    QString detail_;
+    Refusal kind_;
 };
 
 // A write refused because another program deleted or changed the record since it was read. It is

@@ -2,18 +2,20 @@
 
 #include <QString>
 
-#include "kit/store/SchemaBuilder.h"
+#include "kit/store/Connection.h"
+#include "kit/store/Schema.h"
 
 namespace kit {
 
 // What the program tells the store of itself before its first connection: the engine's
-// configuration file, which maps aliases to data directories, the name of the database file that
-// a data directory holds, and the tables and links that file must have.
+// configuration file, which maps aliases to where the data is, the name of the database file that
+// a data directory holds, the tables and links the data must have, and the engines that open it.
 struct EngineSetup {
     QString configPath;
     QString databaseFile;
     QList<schema::Table> tables;
     QList<schema::Link> links;
+    Connector connect;
 };
 
 void setEngine(const EngineSetup& setup);

@@ -17,10 +17,11 @@ KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
     columnList_ = columns.join(u", "_s);
     quotedTable_ = sql::quoted(table_.name);
     QStringList asc, desc;
+    // Empty values first, as the engines' indexes are read either way.
     for (int c : order_) {
         orderColumns_.append(sql::quoted(table_.columns[c].name));
-        asc.append(orderColumns_.last());
-        desc.append(orderColumns_.last() + u" DESC"_s);
+        asc.append(orderColumns_.last() + u" NULLS FIRST"_s);
+        desc.append(orderColumns_.last() + u" DESC NULLS LAST"_s);
     }
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
@@ -149,8 +150,7 @@ QVariant KeysetQuery::lead(const Row& row) const { return keyValue(row, 0); }
 
 Statement& KeysetQuery::prepared(const QString& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end())
-        it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql, table_.name)).first;
+    if (it == statements_.end()) it = statements_.emplace(sql, db_.prepare(sql, table_.name)).first;
     it->second->reset();
     return *it->second;
 }
@@ -212,7 +212,7 @@ int KeysetQuery::countWhere(const Condition& where, int cap) {
     const Condition c = filter().and_(where);
     const QString from = quotedTable_ + c.where();
     // Without a condition the engine counts a table from its pages instead of row by row.
-    Statement& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"_s.arg(from)
+    Statement& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS counted"_s.arg(from)
                                     : u"SELECT count(*) FROM %1"_s.arg(from));
     int i = 0;
     for (const QVariant& b : c.binds) q.bind(i++, b);

@@ -1,21 +1,13 @@
 #include "kit/store/ReadTransaction.h"
 
-#include <sqlite3.h>
-
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Statement.h"
-
-using namespace Qt::StringLiterals;
 
 namespace kit {
 
 ReadTransaction::ReadTransaction(Database& db, const QString& table) : table_(table) {
-    sqlite3* handle = db.handle();
-    if (!handle || !sqlite3_get_autocommit(handle)) return;
-    Statement& begin = db.prepared(u"BEGIN"_s, table);
-    begin.step();
-    begin.reset();
+    if (db.inTransaction()) return;
+    db.begin(TransactionKind::Read, table);
     db_ = &db;
 }
 
@@ -24,11 +16,9 @@ ReadTransaction::ReadTransaction(Database& db, const QString& table) : table_(ta
 ReadTransaction::~ReadTransaction() {
     if (!db_) return;
     try {
-        Statement& commit = db_->prepared(u"COMMIT"_s, table_);
-        commit.step();
-        commit.reset();
+        db_->commit(table_);
     } catch (const DatabaseError&) {
-        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        db_->rollback();
     }
 }
 

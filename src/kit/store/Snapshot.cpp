@@ -1,8 +1,5 @@
 #include "kit/store/Snapshot.h"
 
-#include <sqlite3.h>
-
-#include <QSqlDriver>
 #include <QStringList>
 
 #include "kit/store/Database.h"
@@ -17,18 +14,10 @@ namespace kit {
 
 namespace {
 
-sqlite3* handleOf(QSqlDatabase& db) {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 int nextResultNumber() {
     static int n = 0;
     return ++n;
 }
-
-QString errorText(sqlite3* handle) { return Database::engineText(QString::fromUtf8(sqlite3_errmsg(handle))); }
 
 }  // namespace
 
@@ -38,39 +27,31 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     if (!table && !query) throw DatabaseError(u"Набор данных не читается отдельно"_s);
     const QString name = table ? table->databaseName() : query->databaseName();
     db_ = Database::byName(name).openReader();
-    handle_ = handleOf(db_->sql());
-    describe_ = table ? u"Таблица %1"_s.arg(storeTableName(table->tableName())) : u"Запрос"_s;
-    if (!handle_) fail(u"нет соединения с базой данных"_s);
-    if (keepGoing_)
-        sqlite3_progress_handler(
-            handle_, 20000, [](void* self) { return static_cast<Snapshot*>(self)->keepGoing_() ? 0 : 1; }, this);
-    // The moment is fixed by the first read inside the transaction, here and now.
-    if (sqlite3_exec(handle_, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(u"не удалось начать чтение: %1"_s.arg(errorText(handle_)));
+    resultTable_ = query ? u"kit_snapshot_%1"_s.arg(nextResultNumber()) : QString();
+    table_ = table ? storeTableName(table->tableName()) : resultTable_;
+    describe_ = table ? u"Таблица %1"_s.arg(table_) : u"Запрос"_s;
+    if (keepGoing_) db_->setInterrupt(keepGoing_);
     try {
-        if (table)
-            openTable(*table);
-        else
-            openQuery(*query);
-    } catch (...) {
-        release();
-        throw;
+        // The moment is fixed here and now; the result goes with the connection.
+        db_->begin(TransactionKind::Read, table_);
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось начать чтение: %1"_s.arg(e.detail()));
     }
+    if (table)
+        openTable(*table);
+    else
+        openQuery(*query);
 }
 
-Snapshot::~Snapshot() { release(); }
-
-void Snapshot::release() {
-    if (handle_ && keepGoing_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
-    for (sqlite3_stmt** s : {&forward_, &backward_, &making_, &store_, &readResult_}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    // The temporary result goes with the connection; ending the transaction lets writers
-    // checkpoint past this moment.
-    if (handle_) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
-    handle_ = nullptr;
-    db_.reset();
+// The statements go before their connection; ending the transaction lets writers checkpoint past
+// this moment.
+Snapshot::~Snapshot() {
+    forward_.reset();
+    backward_.reset();
+    making_.reset();
+    store_.reset();
+    readResult_.reset();
+    db_->rollback();
 }
 
 void Snapshot::fail(const QString& what) const { throw DatabaseError(u"%1: %2"_s.arg(describe_, what)); }
@@ -81,39 +62,18 @@ int Snapshot::columnIndex(const QString& name) const {
     return -1;
 }
 
-sqlite3_stmt* Snapshot::prepare(const QString& sql) {
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        fail(errorText(handle_));
+std::unique_ptr<Statement> Snapshot::prepare(const QString& sql) {
+    try {
+        return db_->prepare(sql, table_);
+    } catch (const DatabaseError& e) {
+        fail(e.detail());
     }
-    return stmt;
 }
 
-QVariantList Snapshot::rowOf(sqlite3_stmt* stmt) const {
+QVariantList Snapshot::rowOf(const Statement& stmt) const {
     QVariantList row;
     row.reserve(columns_.size());
-    for (int c = 0; c < columns_.size(); ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row.append(qint64(sqlite3_column_int64(stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                row.append(sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_TEXT:
-                row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                             sqlite3_column_bytes(stmt, c)));
-                break;
-            case SQLITE_BLOB:
-                row.append(
-                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
-                break;
-            default:
-                row.append(QVariant());
-        }
-    }
+    for (int c = 0; c < columns_.size(); ++c) row.append(stmt.value(c));
     return row;
 }
 
@@ -143,20 +103,17 @@ void Snapshot::openTable(const DataSet& cursor) {
     QStringList names, asc, desc;
     for (const ColumnInfo& c : columns_) names.append(sql::quoted(c.name));
     for (int c : order) {
-        asc.append(sql::quoted(columns_[c].name));
-        desc.append(sql::quoted(columns_[c].name) + u" DESC"_s);
+        asc.append(sql::quoted(columns_[c].name) + u" NULLS FIRST"_s);
+        desc.append(sql::quoted(columns_[c].name) + u" DESC NULLS LAST"_s);
     }
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
     const QString from = u"SELECT %1 FROM %2 ORDER BY "_s.arg(names.join(u", "_s), sql::quoted(info.name));
-    forward_ = prepare(from + asc.join(u", "_s) + u" LIMIT -1 OFFSET ?"_s);
+    forward_ = prepare(from + asc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s);
     backward_ = prepare(from + desc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s);
 
-    sqlite3_stmt* counting = prepare(u"SELECT count(*) FROM %1"_s.arg(sql::quoted(info.name)));
-    const int rc = sqlite3_step(counting);
-    count_ = rc == SQLITE_ROW ? int(sqlite3_column_int64(counting, 0)) : 0;
-    sqlite3_finalize(counting);
-    if (rc != SQLITE_ROW) fail(errorText(handle_));
+    auto counting = prepare(u"SELECT count(*) FROM %1"_s.arg(sql::quoted(info.name)));
+    count_ = counting->step() ? counting->value(0).toInt() : 0;
 }
 
 QList<QVariantList> Snapshot::tableRows(int first, int n) {
@@ -166,26 +123,20 @@ QList<QVariantList> Snapshot::tableRows(int first, int n) {
     const int skip = forwardNext_ >= 0 && first >= forwardNext_ ? first - forwardNext_ : first;
     if (fromEnd < skip) {
         // Nearer the end: read backwards from it and turn the rows round.
-        sqlite3_reset(backward_);
-        sqlite3_bind_int(backward_, 1, n);
-        sqlite3_bind_int(backward_, 2, fromEnd);
-        for (int rc; (rc = sqlite3_step(backward_)) != SQLITE_DONE;) {
-            if (rc != SQLITE_ROW) fail(errorText(handle_));
-            out.prepend(rowOf(backward_));
-        }
-        sqlite3_reset(backward_);
+        backward_->reset();
+        backward_->bind(0, n);
+        backward_->bind(1, fromEnd);
+        while (backward_->step()) out.prepend(rowOf(*backward_));
+        backward_->reset();
     } else {
         if (forwardNext_ < 0 || first < forwardNext_) {
-            sqlite3_reset(forward_);
-            sqlite3_bind_int(forward_, 1, first);
+            forward_->reset();
+            forward_->bind(0, count_ - first);
+            forward_->bind(1, first);
             forwardNext_ = first;
         }
-        while (out.size() < n) {
-            const int rc = sqlite3_step(forward_);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) fail(errorText(handle_));
-            if (forwardNext_++ >= first) out.append(rowOf(forward_));
-        }
+        while (out.size() < n && forward_->step())
+            if (forwardNext_++ >= first) out.append(rowOf(*forward_));
     }
     if (out.size() != n) fail(u"прочитано записей меньше, чем насчитано"_s);
     return out;
@@ -193,81 +144,67 @@ QList<QVariantList> Snapshot::tableRows(int first, int n) {
 
 // --- a query --------------------------------------------------------------------------------
 
-void Snapshot::bindParam(sqlite3_stmt* stmt) {
-    if (sqlite3_bind_parameter_count(stmt) == 0) return;
-    const QVariant& v = param_;
-    if (v.isNull()) {
-        sqlite3_bind_null(stmt, 1);
-    } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
-        sqlite3_bind_int64(stmt, 1, v.toLongLong());
-    } else if (v.typeId() == QMetaType::Double) {
-        sqlite3_bind_double(stmt, 1, v.toDouble());
-    } else {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-}
-
 void Snapshot::openQuery(const DataSet& cursor) {
     const auto& query = static_cast<const QueryCursor&>(cursor);
     param_ = query.param();
-    making_ = prepare(query.sql());
-    if (sqlite3_stmt_readonly(making_) == 0 || sqlite3_column_count(making_) == 0)
-        fail(u"запрос должен быть одной командой выборки (SELECT)"_s);
-    bindParam(making_);
-    QStringList seen, declarations;
-    for (int i = 0; i < sqlite3_column_count(making_); ++i) {
-        const QString base = QString::fromUtf8(sqlite3_column_name(making_, i));
-        QString name = base;
-        // A join may yield one name twice; the later column gets a suffix, as the cursor's own does.
-        for (int k = 1; seen.contains(name, Qt::CaseInsensitive); ++k) name = base + u'_' + QString::number(k);
-        seen.append(name);
-        columns_.append(columnFromDeclaration(name, QString::fromUtf8(sqlite3_column_decltype(making_, i))));
-        declarations.append(sql::quoted(name) + u' ' + declarationOf(columns_.last().type, columns_.last().size));
+    QueryShape shape;
+    try {
+        shape = db_->shapeOf(query.sql());
+    } catch (const DatabaseError& e) {
+        fail(e.detail());
     }
+    paramCount_ = shape.parameters;
+    columns_ = distinctNames(shape.columns);
+    making_ = prepare(query.sql());
+    if (paramCount_ > 0) making_->bind(0, param_);
 
     // The count comes first and cheaply; the result itself is made as far as it is read.
     QString statement = query.sql().trimmed();
     while (statement.endsWith(u';')) statement = statement.chopped(1).trimmed();
-    sqlite3_stmt* counting = prepare(u"SELECT count(*) FROM (\n%1\n)"_s.arg(statement));
-    bindParam(counting);
-    const int rc = sqlite3_step(counting);
-    count_ = rc == SQLITE_ROW ? int(sqlite3_column_int64(counting, 0)) : 0;
-    sqlite3_finalize(counting);
-    if (rc != SQLITE_ROW) fail(u"не удалось выполнить: %1"_s.arg(errorText(handle_)));
+    auto counting = prepare(u"SELECT count(*) FROM (\n%1\n) AS counted"_s.arg(statement));
+    if (paramCount_ > 0) counting->bind(0, param_);
+    try {
+        count_ = counting->step() ? counting->value(0).toInt() : 0;
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
+    }
 
-    resultTable_ = u"kit_snapshot_%1"_s.arg(nextResultNumber());
-    sqlite3_stmt* create = prepare(u"CREATE TEMP TABLE %1 (%2)"_s.arg(resultTable_, declarations.join(u", "_s)));
-    const bool created = sqlite3_step(create) == SQLITE_DONE;
-    sqlite3_finalize(create);
-    if (!created) fail(u"не удалось подготовить результат: %1"_s.arg(errorText(handle_)));
-    QStringList marks;
-    for (int i = 0; i <= columns_.size(); ++i) marks.append(u"?"_s);
-    QStringList quotedNames;
-    for (const QString& n : seen) quotedNames.append(sql::quoted(n));
-    store_ = prepare(u"INSERT INTO temp.%1 (rowid, %2) VALUES (%3)"_s.arg(resultTable_, quotedNames.join(u", "_s),
-                                                                          marks.join(u", "_s)));
-    readResult_ = prepare(u"SELECT %1 FROM temp.%2 WHERE rowid > ? ORDER BY rowid LIMIT ?"_s.arg(
-        quotedNames.join(u", "_s), resultTable_));
+    try {
+        db_->run(db_->createResultTable(resultTable_, columns_), table_);
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
+    }
+    QStringList names, marks{u"?"_s};
+    for (const ColumnInfo& c : columns_) {
+        names.append(sql::quoted(c.name));
+        marks.append(u"?"_s);
+    }
+    store_ = prepare(u"INSERT INTO %1 (rowid, %2) VALUES (%3)"_s.arg(sql::quoted(resultTable_), names.join(u", "_s),
+                                                                     marks.join(u", "_s)));
+    readResult_ = prepare(u"SELECT %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT ?"_s.arg(names.join(u", "_s),
+                                                                                            sql::quoted(resultTable_)));
 }
 
 void Snapshot::makeUpTo(int rows) {
     while (making_ && made_ < rows) {
-        const int rc = sqlite3_step(making_);
-        if (rc == SQLITE_DONE) {
-            sqlite3_finalize(making_);
-            making_ = nullptr;
+        bool more;
+        try {
+            more = making_->step();
+        } catch (const DatabaseError& e) {
+            fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
+        }
+        if (!more) {
+            making_.reset();
             break;
         }
-        if (rc != SQLITE_ROW) fail(u"не удалось выполнить: %1"_s.arg(errorText(handle_)));
-        sqlite3_bind_int64(store_, 1, made_ + 1);
-        for (int c = 0; c < columns_.size(); ++c) sqlite3_bind_value(store_, c + 2, sqlite3_column_value(making_, c));
-        if (sqlite3_step(store_) != SQLITE_DONE) {
-            const QString text = errorText(handle_);
-            sqlite3_reset(store_);
-            fail(u"не удалось сохранить результат: %1"_s.arg(text));
+        store_->reset();
+        store_->bind(0, made_ + 1);
+        for (int c = 0; c < columns_.size(); ++c) store_->bind(c + 1, making_->value(c));
+        try {
+            store_->step();
+        } catch (const DatabaseError& e) {
+            fail(u"не удалось сохранить результат: %1"_s.arg(e.detail()));
         }
-        sqlite3_reset(store_);
         ++made_;
     }
     // The result of one moment has as many rows as were counted in it.
@@ -284,14 +221,11 @@ QList<QVariantList> Snapshot::resultRows(int first, int n) {
     makeUpTo(first + n);
     QList<QVariantList> out;
     out.reserve(n);
-    sqlite3_reset(readResult_);
-    sqlite3_bind_int64(readResult_, 1, first);
-    sqlite3_bind_int(readResult_, 2, n);
-    for (int rc; (rc = sqlite3_step(readResult_)) != SQLITE_DONE;) {
-        if (rc != SQLITE_ROW) fail(errorText(handle_));
-        out.append(rowOf(readResult_));
-    }
-    sqlite3_reset(readResult_);
+    readResult_->reset();
+    readResult_->bind(0, first);
+    readResult_->bind(1, n);
+    while (readResult_->step()) out.append(rowOf(*readResult_));
+    readResult_->reset();
     if (out.size() != n) fail(u"прочитано записей меньше, чем насчитано"_s);
     return out;
 }

@@ -7,9 +7,7 @@
 #include <memory>
 
 #include "kit/store/Catalog.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "kit/store/Statement.h"
 
 namespace kit {
 
@@ -47,34 +45,33 @@ public:
     bool makeMore(int n);
 
 private:
-    void release();
     void openTable(const DataSet& cursor);
     void openQuery(const DataSet& cursor);
-    sqlite3_stmt* prepare(const QString& sql);
-    void bindParam(sqlite3_stmt* stmt);
+    std::unique_ptr<Statement> prepare(const QString& sql);
     [[noreturn]] void fail(const QString& what) const;
-    QVariantList rowOf(sqlite3_stmt* stmt) const;
+    QVariantList rowOf(const Statement& stmt) const;
     QList<QVariantList> tableRows(int first, int n);
     QList<QVariantList> resultRows(int first, int n);
     void makeUpTo(int rows);
 
     std::unique_ptr<Database> db_;
     KeepGoing keepGoing_;
-    sqlite3* handle_ = nullptr;
+    QString table_;  // what the statements read, for the store's messages
     QString describe_;
     QList<ColumnInfo> columns_;
     int count_ = 0;
 
     // A table: its rows in order from the front (kept open to read on) and from the back.
-    sqlite3_stmt* forward_ = nullptr;
-    sqlite3_stmt* backward_ = nullptr;
+    std::unique_ptr<Statement> forward_;
+    std::unique_ptr<Statement> backward_;
     int forwardNext_ = -1;  // the row the forward statement gives next; -1: not started
 
-    // A query: the statement being made, and its result so far in a temporary table.
+    // A query: the statement being made, and its result so far in a result table.
     QVariant param_;
-    sqlite3_stmt* making_ = nullptr;
-    sqlite3_stmt* store_ = nullptr;
-    sqlite3_stmt* readResult_ = nullptr;
+    int paramCount_ = 0;
+    std::unique_ptr<Statement> making_;
+    std::unique_ptr<Statement> store_;
+    std::unique_ptr<Statement> readResult_;
     QString resultTable_;
     int made_ = 0;
 };

@@ -3,37 +3,24 @@
 #include <QString>
 #include <QVariant>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace kit {
 
-class Database;
-
-// A statement prepared once on a connection's engine handle and read straight from it, without the
-// SQL module's copy of every row: the reads a grid makes many times a second.
+// A statement prepared once on a connection and run many times. Every engine hands back the same
+// value types: numbers as double or qint64, texts as QString, dates as ISO texts, and an empty
+// value for NULL, so that the cursors compare and order values alike whatever holds them.
 class Statement {
 public:
-    // Throws DatabaseError about the table when the statement does not prepare.
-    Statement(Database& db, const QString& sql, const QString& table);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    virtual ~Statement() = default;
 
     // Parameters count from 0; a value is bound as the type it holds.
-    void bind(int index, const QVariant& value);
+    virtual void bind(int index, const QVariant& value) = 0;
     // The next row; false at the end. Throws DatabaseError when the engine fails.
-    bool step();
-    QVariant value(int column) const;
-    // Ready to bind and run again.
-    void reset();
-
-private:
-    [[noreturn]] void fail() const;
-
-    sqlite3* handle_;
-    sqlite3_stmt* stmt_ = nullptr;
-    QString table_;
+    virtual bool step() = 0;
+    virtual QVariant value(int column) const = 0;
+    // Ready to bind and run again; the bindings are cleared.
+    virtual void reset() = 0;
+    // The rows that the last run inserted, changed or deleted.
+    virtual qint64 changes() const = 0;
 };
 
 }  // namespace kit

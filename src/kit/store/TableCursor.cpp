@@ -1,7 +1,5 @@
 #include "kit/store/TableCursor.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include "kit/store/Database.h"
@@ -129,36 +127,50 @@ qint64 TableCursor::insertRow(const Row& row) {
         marks.append(u"?"_s);
         values.append(row.values[i]);
     }
-    const QString sql = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(sql::quoted(table_->name))
-                                        : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                                              sql::quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
+    const QString sql = names.isEmpty()
+                            ? u"INSERT INTO %1 DEFAULT VALUES RETURNING rowid"_s.arg(sql::quoted(table_->name))
+                            : u"INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid"_s.arg(
+                                  sql::quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
     qint64 rowid = 0;
     db_->write(table_->name, [&] {
-        QSqlQuery q(db_->sql());
-        if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
-        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-        if (!q.exec()) Database::fail(q.lastError(), table_->name);
-        rowid = q.lastInsertId().toLongLong();
+        Statement& insert = db_->prepared(sql, table_->name);
+        for (int i = 0; i < values.size(); ++i) insert.bind(i, values[i]);
+        if (insert.step()) rowid = insert.value(0).toLongLong();
+        while (insert.step()) {
+        }
     });
     return rowid;
 }
 
 QString TableCursor::stillAsShown(const QList<int>& columns) const {
     QStringList terms{u"rowid = ?"_s};
-    for (int c : columns) terms.append(sql::quoted(table_->columns[c].name) + u" IS ?"_s);
+    for (int c : columns) terms.append(sql::quoted(table_->columns[c].name) + u" IS NOT DISTINCT FROM ?"_s);
     return terms.join(u" AND "_s);
 }
 
 // Inside the write's own transaction: the row id holds nothing, another record, or this one changed.
 WriteResult TableCursor::whyNotWritten(const Row& shown) {
-    QSqlQuery q(db_->sql());
     const QList<int>& key = table_->primaryKey;
-    if (!q.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(key))))
-        Database::fail(q.lastError(), table_->name);
-    q.bindValue(0, shown.rowid);
-    for (int i = 0; i < key.size(); ++i) q.bindValue(i + 1, shown.values.value(key[i]));
-    if (!q.exec()) Database::fail(q.lastError(), table_->name);
-    return q.next() ? WriteResult::Changed : WriteResult::Gone;
+    Statement& q =
+        db_->prepared(u"SELECT 1 FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(key)), table_->name);
+    q.bind(0, shown.rowid);
+    for (int i = 0; i < key.size(); ++i) q.bind(i + 1, shown.values.value(key[i]));
+    const bool sameRecord = q.step();
+    q.reset();
+    return sameRecord ? WriteResult::Changed : WriteResult::Gone;
+}
+
+// Runs a write of one record and tells whether it found the record as shown.
+WriteResult TableCursor::writeAsShown(const QString& sql, const QVariantList& values, const Row& shown) {
+    WriteResult result = WriteResult::Written;
+    db_->write(table_->name, [&] {
+        Statement& q = db_->prepared(sql, table_->name);
+        for (int i = 0; i < values.size(); ++i) q.bind(i, values[i]);
+        while (q.step()) {
+        }
+        if (q.changes() == 0) result = whyNotWritten(shown);
+    });
+    return result;
 }
 
 WriteResult TableCursor::updateRow(const Row& row, const QSet<int>& columns, const Row& shown) {
@@ -170,36 +182,23 @@ WriteResult TableCursor::updateRow(const Row& row, const QSet<int>& columns, con
     QList<int> checked = table_->primaryKey;
     for (int c : changed)
         if (!checked.contains(c)) checked.append(c);
-    const QString sql =
-        u"UPDATE %1 SET %2 WHERE %3"_s.arg(sql::quoted(table_->name), sets.join(u", "_s), stillAsShown(checked));
-    WriteResult result = WriteResult::Written;
-    db_->write(table_->name, [&] {
-        QSqlQuery q(db_->sql());
-        if (!q.prepare(sql)) Database::fail(q.lastError(), table_->name);
-        int i = 0;
-        for (int c : changed) q.bindValue(i++, row.values[c]);
-        q.bindValue(i++, shown.rowid);
-        for (int c : checked) q.bindValue(i++, shown.values.value(c));
-        if (!q.exec()) Database::fail(q.lastError(), table_->name);
-        if (q.numRowsAffected() == 0) result = whyNotWritten(shown);
-    });
-    return result;
+    QVariantList values;
+    for (int c : changed) values.append(row.values[c]);
+    values.append(shown.rowid);
+    for (int c : checked) values.append(shown.values.value(c));
+    return writeAsShown(
+        u"UPDATE %1 SET %2 WHERE %3"_s.arg(sql::quoted(table_->name), sets.join(u", "_s), stillAsShown(checked)),
+        values, shown);
 }
 
 WriteResult TableCursor::deleteRow(const Row& shown) {
     QList<int> all;
-    for (int c = 0; c < table_->columns.size(); ++c) all.append(c);
-    WriteResult result = WriteResult::Written;
-    db_->write(table_->name, [&] {
-        QSqlQuery q(db_->sql());
-        if (!q.prepare(u"DELETE FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(all))))
-            Database::fail(q.lastError(), table_->name);
-        q.bindValue(0, shown.rowid);
-        for (int c : all) q.bindValue(c + 1, shown.values.value(c));
-        if (!q.exec()) Database::fail(q.lastError(), table_->name);
-        if (q.numRowsAffected() == 0) result = whyNotWritten(shown);
-    });
-    return result;
+    QVariantList values{shown.rowid};
+    for (int c = 0; c < table_->columns.size(); ++c) {
+        all.append(c);
+        values.append(shown.values.value(c));
+    }
+    return writeAsShown(u"DELETE FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(all)), values, shown);
 }
 
 }  // namespace kit

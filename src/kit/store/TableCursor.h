@@ -50,7 +50,8 @@ private:
     void follow();
     std::optional<QVariant> bound(const QString& text) const;
     WriteResult whyNotWritten(const Row& shown);
-    // "rowid = ? AND "col" IS ? …": the record as shown, in the given columns.
+    WriteResult writeAsShown(const QString& sql, const QVariantList& values, const Row& shown);
+    // "rowid = ? AND "col" IS NOT DISTINCT FROM ? …": the record as shown, in the given columns.
     QString stillAsShown(const QList<int>& columns) const;
 
     QString tableName_;

@@ -8,7 +8,7 @@ struct sqlite3;
 // create or convert what is not its database. While a connection to the file is open nothing else
 // in the process may open it (closing any descriptor of a file drops every lock the process holds on
 // it), so its bytes are read through the connection's own.
-namespace kit::datafile {
+namespace kit::sqlite::datafile {
 
 // Throws DatabaseError, saying what is wrong, when the file is missing, unreadable or empty; looks
 // at the directory entry only.
@@ -22,4 +22,4 @@ void checkHeader(sqlite3* connection, const QString& path);
 // can be.
 QString whyNotWritable(const QString& path);
 
-}  // namespace kit::datafile
+}  // namespace kit::sqlite::datafile

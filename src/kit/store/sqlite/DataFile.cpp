@@ -1,4 +1,4 @@
-#include "kit/store/DataFile.h"
+#include "kit/store/sqlite/DataFile.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kit::datafile {
+namespace kit::sqlite::datafile {
 
 void checkPresent(const QString& path) {
     const QFileInfo info(path);
@@ -42,4 +42,4 @@ QString whyNotWritable(const QString& path) {
     return {};
 }
 
-}  // namespace kit::datafile
+}  // namespace kit::sqlite::datafile

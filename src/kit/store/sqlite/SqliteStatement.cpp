@@ -1,31 +1,25 @@
-#include "kit/store/Statement.h"
+#include "kit/store/sqlite/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <QSqlError>
-
-#include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/sqlite/SqliteErrors.h"
 
-using namespace Qt::StringLiterals;
+namespace kit::sqlite {
 
-namespace kit {
-
-Statement::Statement(Database& db, const QString& sql, const QString& table) : handle_(db.handle()), table_(table) {
-    if (!handle_) throw DatabaseError(u"Таблица %1: нет соединения с базой данных"_s.arg(table));
+SqliteStatement::SqliteStatement(sqlite3* handle, const QString& sql, const QString& table)
+    : handle_(handle), table_(table) {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) fail();
+    if (const int rc = sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt_, nullptr);
+        rc != SQLITE_OK)
+        fail(rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
-void Statement::fail() const {
-    Database::fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle_)), QSqlError::StatementError,
-                             QString::number(sqlite3_extended_errcode(handle_))),
-                   table_);
-}
+void SqliteStatement::fail(int rc) const { throw refusal(handle_, rc, table_); }
 
-void Statement::bind(int index, const QVariant& value) {
+void SqliteStatement::bind(int index, const QVariant& value) {
     const int at = index + 1;
     int rc;
     if (value.isNull()) {
@@ -49,17 +43,22 @@ void Statement::bind(int index, const QVariant& value) {
             }
         }
     }
-    if (rc != SQLITE_OK) fail();
+    if (rc != SQLITE_OK) fail(rc);
 }
 
-bool Statement::step() {
+bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail();
+    if (rc != SQLITE_DONE) {
+        const DatabaseError error = refusal(handle_, rc, table_);
+        sqlite3_reset(stmt_);
+        throw error;
+    }
+    changes_ = sqlite3_stmt_readonly(stmt_) ? 0 : sqlite3_changes64(handle_);
+    return false;
 }
 
-QVariant Statement::value(int column) const {
+QVariant SqliteStatement::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
         case SQLITE_INTEGER:
             return qlonglong(sqlite3_column_int64(stmt_, column));
@@ -76,9 +75,9 @@ QVariant Statement::value(int column) const {
     }
 }
 
-void Statement::reset() {
+void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-}  // namespace kit
+}  // namespace kit::sqlite

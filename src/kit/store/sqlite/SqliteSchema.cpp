@@ -1,13 +1,19 @@
-#include "kit/store/SchemaBuilder.h"
+#include "kit/store/sqlite/SqliteSchema.h"
 
-#include "kit/store/Catalog.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/SqliteCatalog.h"
 
 using namespace Qt::StringLiterals;
 
-namespace kit::schema {
+namespace kit::sqlite {
 
 namespace {
+
+using schema::Column;
+using schema::Index;
+using schema::kLedger;
+using schema::Link;
+using schema::Table;
 
 QString checkOf(const Column& c) {
     const QString col = sql::quoted(c.name);
@@ -143,4 +149,4 @@ QStringList createStatements(const QList<Table>& tables, const QList<Link>& link
     return statements;
 }
 
-}  // namespace kit::schema
+}  // namespace kit::sqlite

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kit/store/Catalog.h"
+#include "kit/store/Schema.h"
+#include "kit/store/Statement.h"
+
+namespace kit {
+
+// What a statement's result looks like before it runs.
+struct QueryShape {
+    QList<ColumnInfo> columns;
+    int parameters = 0;
+};
+
+enum class TransactionKind {
+    Read,   // sees one state of the data until it ends, however others commit meanwhile
+    Write,  // its changes are durable when it commits
+};
+
+// What an engine does for one connection. Every failure is raised as a DatabaseError in the kit's
+// own words, naming the table the work was for: the engine maps its codes to the kit's refusals.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Throws DatabaseError about the table when the statement does not prepare.
+    virtual std::unique_ptr<Statement> prepare(const QString& sql, const QString& table) = 0;
+
+    virtual void begin(TransactionKind kind, const QString& table) = 0;
+    virtual void commit(const QString& table) = 0;
+    // Never fails: a transaction that cannot be rolled back is gone already.
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // Whether another connection may have committed since this was last asked.
+    virtual bool othersMayHaveCommitted() = 0;
+
+    // A table's columns, key and indexes; none when the table does not exist.
+    virtual std::optional<TableInfo> tableInfo(const QString& table) = 0;
+    // The columns and parameter count of a statement, checked without running it. Throws
+    // DatabaseError unless it is one statement that only reads.
+    virtual QueryShape shapeOf(const QString& select) = 0;
+
+    // A connection of its own to the same data, for reads that must see one moment apart from
+    // what this one writes meanwhile. What this one checked is not checked again.
+    virtual std::unique_ptr<Connection> openAnother() = 0;
+    // Asked now and then while a long statement runs; false stops it, and it fails with a
+    // DatabaseError. Empty: nothing is asked.
+    virtual void setInterrupt(std::function<bool()> keepGoing) = 0;
+
+    // Readies the store for the program's writes, once it is known to be the program's: its
+    // journal and durability. Throws DatabaseError when it cannot be written.
+    virtual void startWriting() = 0;
+    // Brings a store made by an earlier version up to this one: the rules it lacks. An engine that
+    // never alters its store's schema refuses one older than the program instead.
+    virtual void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) = 0;
+    // The statements that make the tables, their indexes, the store's rules and the change ledger.
+    virtual QStringList createStatements(const QList<schema::Table>& tables,
+                                         const QList<schema::Link>& links) const = 0;
+    // The statement that makes a result table of the connection's own: it goes with the connection,
+    // and its row ids number the rows 1, 2, … in the order they are inserted.
+    virtual QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const = 0;
+
+    // Where the data is, for messages: "каталога /home/…" or a server's address.
+    virtual QString place() const = 0;
+};
+
+// Opens a connection to the data at a location (a data directory, a server's address) that an
+// alias, named for messages, or a command line gives. Throws DatabaseError, saying what is wrong,
+// when the data is missing, unreadable or not the program's; nothing is written.
+enum class OpenMode { Existing, CreateIfMissing };
+using Connector =
+    std::function<std::unique_ptr<Connection>(const QString& location, const QString& alias, OpenMode mode)>;
+
+}  // namespace kit

@@ -1,0 +1,43 @@
+#include "kit/store/DatabaseError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit {
+
+namespace {
+
+QString refusalText(Refusal kind, const QString& detail) {
+    switch (kind) {
+        case Refusal::DuplicateKey:
+            return u"запись с таким ключом (%1) уже есть"_s.arg(detail);
+        case Refusal::MissingTable:
+            return u"нет таблицы %1"_s.arg(detail);
+        case Refusal::DiskFull:
+            return u"нет места на диске, изменение не записано"_s;
+        case Refusal::ReadOnly:
+            return u"база данных открыта только для чтения, изменение не записано"_s;
+        case Refusal::Locked:
+            return u"база данных занята другой программой, изменение не записано"_s;
+        case Refusal::Io:
+            return u"ошибка ввода-вывода, изменение не записано (%1)"_s.arg(detail);
+        case Refusal::Damaged:
+            return u"файл базы данных повреждён (%1)"_s.arg(detail);
+        case Refusal::Engine:
+        case Refusal::Other:
+            return u"ошибка базы данных: %1"_s.arg(detail);
+        case Refusal::Rule:
+        case Refusal::Check:
+            break;
+    }
+    return detail;
+}
+
+}  // namespace
+
+DatabaseError DatabaseError::refused(Refusal kind, const QString& table, const QString& detail) {
+    const QString text = refusalText(kind, detail);
+    // The store's rules name their table themselves.
+    return DatabaseError(kind == Refusal::Rule ? text : u"Таблица %1: "_s.arg(table) + text, kind, detail);
+}
+
+}  // namespace kit

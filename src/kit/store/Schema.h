@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "kit/store/Catalog.h"
+
+// Describes the tables a store must hold, for the engine that makes them with the rules it
+// enforces for every writer: unique keys, days that exist, links that refuse a delete, and the
+// change ledger.
+namespace kit::schema {
+
+using Column = ColumnInfo;
+
+struct Index {
+    QString name;
+    QStringList columns;  // the key's columns follow, so equal rows keep key order
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QStringList key;
+    QList<Index> indexes;
+};
+
+// A child row names its parent by value. The parent cannot be deleted, nor its key changed,
+// while children name it; a child naming no parent is accepted.
+struct Link {
+    QString child;
+    QString childField;
+    QString parent;
+    QString parentField;
+};
+
+// The change ledger: per table, how often it changed and how many rows it holds, kept in the same
+// transaction as the change, so that every writer, also the engine's own shell, keeps it.
+inline const QString kLedger = QStringLiteral("kit_changes");
+
+}  // namespace kit::schema

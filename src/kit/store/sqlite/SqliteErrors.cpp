@@ -1,0 +1,80 @@
+#include "kit/store/sqlite/SqliteErrors.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "kit/store/sqlite/DataFile.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit::sqlite {
+
+QString errorText(sqlite3* handle) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    static const std::pair<QString, QString> known[] = {
+        {u"no such table: "_s, u"нет таблицы "_s},
+        {u"no such column: "_s, u"нет поля "_s},
+        {u"ambiguous column name: "_s, u"поле названо неоднозначно: "_s},
+        {u"no such function: "_s, u"нет функции "_s},
+    };
+    for (const auto& [english, russian] : known)
+        if (text.startsWith(english)) return russian + text.mid(english.size());
+    if (text.contains(u"syntax error"_s)) return u"синтаксическая ошибка (%1)"_s.arg(text);
+    if (text.contains(u"incomplete input"_s)) return u"запрос не закончен"_s;
+    return text;
+}
+
+DatabaseError refusal(sqlite3* handle, int rc, const QString& table) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+            // The store's checks are named after their messages; its triggers raise theirs.
+            if (text.startsWith(u"CHECK constraint failed: "_s))
+                return DatabaseError::refused(Refusal::Check, table, text.mid(25));
+            if (sqlite3_extended_errcode(handle) == SQLITE_CONSTRAINT_TRIGGER)
+                return DatabaseError::refused(Refusal::Rule, table, text);
+            return DatabaseError::refused(Refusal::Check, table,
+                                          u"изменение отклонено правилом базы данных (%1)"_s.arg(text));
+        case SQLITE_FULL:
+            return DatabaseError::refused(Refusal::DiskFull, table, text);
+        case SQLITE_READONLY:
+            return DatabaseError::refused(Refusal::ReadOnly, table, text);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DatabaseError::refused(Refusal::Locked, table, text);
+        case SQLITE_IOERR:
+            return DatabaseError::refused(Refusal::Io, table, text);
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DatabaseError::refused(Refusal::Damaged, table, text);
+        default:
+            return DatabaseError::refused(Refusal::Engine, table, errorText(handle));
+    }
+}
+
+DatabaseError openRefusal(sqlite3* handle, int rc, const QString& path) {
+    const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DatabaseError(
+                u"База данных %1 занята другой программой (файл заблокирован). Попробуйте позже."_s.arg(path),
+                Refusal::Locked);
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+            // A journal the engine cannot make beside the file fails as a file it cannot open.
+            if (const QString why = datafile::whyNotWritable(path); !why.isEmpty())
+                return DatabaseError(u"База данных %1 недоступна для записи: %2."_s.arg(path, why), Refusal::ReadOnly);
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DatabaseError(u"Файл базы данных %1 повреждён (%2). Файл не изменён."_s.arg(path, text),
+                                 Refusal::Damaged);
+        default:
+            break;
+    }
+    return DatabaseError(u"Не удалось открыть базу данных %1: %2"_s.arg(path, text), Refusal::Engine);
+}
+
+}  // namespace kit::sqlite

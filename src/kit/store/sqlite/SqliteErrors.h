@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "kit/store/DatabaseError.h"
+
+struct sqlite3;
+
+// The engine's result codes mapped to the kit's refusals, and its common English texts to Russian.
+namespace kit::sqlite {
+
+// The refusal of a failed call on a connection, about a table.
+DatabaseError refusal(sqlite3* handle, int rc, const QString& table);
+
+// Why a database file could not be opened or read when the connection was made, in the clerk's
+// words: locked, damaged, or the engine's own text.
+DatabaseError openRefusal(sqlite3* handle, int rc, const QString& path);
+
+// The engine's text of the connection's last failure, in Russian where it is a common one.
+QString errorText(sqlite3* handle);
+
+}  // namespace kit::sqlite
