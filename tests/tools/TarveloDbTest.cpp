@@ -46,9 +46,9 @@ TEST(TarveloDb, AliasesAreDefinedRedefinedAndListed) {
     EXPECT_EQ(kit::aliases::directory(u"Other"_s), QDir(store.dir() + u"/.."_s).absolutePath());
 }
 
-// A backup is written beside its name and moved there once whole: a file of that name
+// A backup or an export is written beside its name and moved there once whole: a file of that name
 // keeps every byte, and a failure leaves nothing behind.
-TEST(TarveloDb, BackupNeverReplacesAFileNorLeaveAHalfOne) {
+TEST(TarveloDb, BackupAndExportNeverReplaceAFileNorLeaveAHalfOne) {
     TempStore store;  // the demo set
     const QString folder = QDir(store.dir()).filePath(u"../out"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -64,8 +64,11 @@ TEST(TarveloDb, BackupNeverReplacesAFileNorLeaveAHalfOne) {
     };
     const Case cases[] = {
         {{u"backup"_s, store.dir(), taken}, u"уже есть"_s},
+        {{u"export"_s, store.dir(), u"Tovar"_s, taken}, u"уже есть"_s},
+        {{u"export"_s, store.dir(), u"Tovar"_s, taken, u"--excel"_s}, u"уже есть"_s},
         {{u"backup"_s, store.dir(), folder + u"/missing/copy.sqlite"_s}, u"каталога"_s},
         {{u"backup"_s, store.dir() + u"/missing"_s, folder + u"/copy.sqlite"_s}, u"нет файла базы данных"_s},
+        {{u"export"_s, store.dir() + u"/missing"_s, u"Tovar"_s, folder + u"/t.csv"_s}, u"не существует"_s},
     };
     for (const Case& c : cases) {
         const ToolRun run = tarveloDb(c.args);
@@ -102,8 +105,12 @@ TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
         {{u"check"_s}, 2},
         {{u"check"_s, store.dir(), store.dir()}, 2},
         {{u"check"_s, store.dir()}, 1},  // no database file yet
+        {{u"export"_s, store.dir()}, 2},
+        {{u"export"_s, store.dir(), u"Tovar"_s, u"a.csv"_s, u"b.csv"_s}, 2},
+        {{u"export"_s, store.dir(), u"Tovar"_s, u"--semicolon"_s}, 2},
         {{u"backup"_s, u"--help"_s}, 0},
         {{u"check"_s, u"--help"_s}, 0},
+        {{u"export"_s, u"--help"_s}, 0},
     };
     for (const Case& c : cases) {
         const ToolRun run = tarveloDb(c.args);

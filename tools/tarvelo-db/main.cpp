@@ -1,5 +1,5 @@
 // tarvelo-db: the engine's configuration (aliases) and the office's data files: create, import,
-// back up and check.
+// back up, check and export.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,7 @@
 
 #include "Backup.h"
 #include "Check.h"
+#include "Export.h"
 #include "ImportCommand.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
@@ -37,6 +38,8 @@ const QString kUsage =
     u"                                        перенести таблицы Paradox в новую базу данных\n"
     u"  tarvelo-db backup КАТАЛОГ ФАЙЛ        записать проверенную копию базы данных, пока с ней работают\n"
     u"  tarvelo-db check КАТАЛОГ              проверить целостность и правила базы данных\n"
+    u"  tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
+    u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
     u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
 const QString kCreateHelp =
@@ -123,6 +126,7 @@ const QList<Command>& commands() {
         {u"import"_s, import::help, import::command},
         {u"backup"_s, backup::help, backup::command},
         {u"check"_s, check::help, check::command},
+        {u"export"_s, exporting::help, exporting::command},
     };
     return all;
 }
