@@ -1,29 +1,18 @@
-// The admin tool: creating a database, refusing to touch existing tables, aliases, exit statuses.
+// The admin tool: creating a database, refusing to touch existing tables, aliases, files it never
+// replaces, exit statuses.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
+#include <QFile>
 
+#include "ToolRun.h"
 #include "kit/store/Aliases.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    QString out, err;
-};
-
-ToolRun tarveloDb(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(TARVELO_DB), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 TEST(TarveloDb, CreateRefusesWhereTheTablesExistAndChangesNothing) {
     TempStore store;  // the demo set
@@ -57,6 +46,39 @@ TEST(TarveloDb, AliasesAreDefinedRedefinedAndListed) {
     EXPECT_EQ(kit::aliases::directory(u"Other"_s), QDir(store.dir() + u"/.."_s).absolutePath());
 }
 
+// A backup or an export is written beside its name and moved there once whole: a file of that name
+// keeps every byte, and a failure leaves nothing behind.
+TEST(TarveloDb, BackupAndExportNeverReplaceAFileNorLeaveAHalfOne) {
+    TempStore store;  // the demo set
+    const QString folder = QDir(store.dir()).filePath(u"../out"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString taken = folder + u"/taken"_s;
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the last good copy");
+    }
+    struct Case {
+        QStringList args;
+        QString said;
+    };
+    const Case cases[] = {
+        {{u"backup"_s, store.dir(), taken}, u"уже есть"_s},
+        {{u"export"_s, store.dir(), u"Tovar"_s, taken}, u"уже есть"_s},
+        {{u"export"_s, store.dir(), u"Tovar"_s, taken, u"--excel"_s}, u"уже есть"_s},
+        {{u"backup"_s, store.dir(), folder + u"/missing/copy.sqlite"_s}, u"каталога"_s},
+        {{u"backup"_s, store.dir() + u"/missing"_s, folder + u"/copy.sqlite"_s}, u"нет файла базы данных"_s},
+        {{u"export"_s, store.dir() + u"/missing"_s, u"Tovar"_s, folder + u"/t.csv"_s}, u"не существует"_s},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = tarveloDb(c.args);
+        EXPECT_EQ(run.status, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+    }
+    EXPECT_EQ(contents(taken), "the last good copy");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"taken"_s});
+}
+
 TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
     TempStore store(TempStore::Content::None);
     struct Case {
@@ -77,6 +99,18 @@ TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
         {{u"create"_s, u"--help"_s}, 0},
         {{u"alias"_s, u"--help"_s}, 0},
         {{u"aliases"_s, u"--help"_s}, 0},
+        {{u"backup"_s}, 2},
+        {{u"backup"_s, store.dir()}, 2},
+        {{u"backup"_s, store.dir(), u"copy"_s, u"--now"_s}, 2},
+        {{u"check"_s}, 2},
+        {{u"check"_s, store.dir(), store.dir()}, 2},
+        {{u"check"_s, store.dir()}, 1},  // no database file yet
+        {{u"export"_s, store.dir()}, 2},
+        {{u"export"_s, store.dir(), u"Tovar"_s, u"a.csv"_s, u"b.csv"_s}, 2},
+        {{u"export"_s, store.dir(), u"Tovar"_s, u"--semicolon"_s}, 2},
+        {{u"backup"_s, u"--help"_s}, 0},
+        {{u"check"_s, u"--help"_s}, 0},
+        {{u"export"_s, u"--help"_s}, 0},
     };
     for (const Case& c : cases) {
         const ToolRun run = tarveloDb(c.args);

@@ -1,14 +1,19 @@
-// tarvelo-db: the engine's configuration (aliases) and table utility.
+// tarvelo-db: the engine's configuration (aliases) and the office's data files: create, import,
+// back up, check and export.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <cstdio>
+#include <functional>
 #include <stdexcept>
 
+#include "Backup.h"
+#include "Check.h"
+#include "Export.h"
 #include "ImportCommand.h"
+#include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
@@ -19,19 +24,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-
-void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
-void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
+using tool::badArguments;
+using tool::err;
+using tool::kFailed;
+using tool::out;
 
 const QString kUsage =
     u"Использование:\n"
-    u"  tarvelo-db create КАТАЛОГ [--demo]   создать базу данных с пятью пустыми таблицами\n"
+    u"  tarvelo-db create КАТАЛОГ [--demo]    создать базу данных с пятью пустыми таблицами\n"
     u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
     u"  tarvelo-db aliases                    перечислить псевдонимы\n"
     u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
     u"                                        перенести таблицы Paradox в новую базу данных\n"
+    u"  tarvelo-db backup КАТАЛОГ ФАЙЛ        записать проверенную копию базы данных, пока с ней работают\n"
+    u"  tarvelo-db check КАТАЛОГ              проверить целостность и правила базы данных\n"
+    u"  tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
+    u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
     u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
 const QString kCreateHelp =
@@ -46,12 +54,6 @@ const QString kAliasHelp =
     u"Настройка хранится в файле %1."_s;
 
 const QString kAliasesHelp = u"tarvelo-db aliases\nПеречисляет псевдонимы и их каталоги из файла %1."_s;
-
-int badArguments(const QString& problem, const QString& help) {
-    err(u"tarvelo-db: "_s + problem);
-    err(help);
-    return kBadArguments;
-}
 
 int create(const QStringList& args) {
     QStringList positional;
@@ -110,6 +112,25 @@ int listAliases(const QStringList& args) {
     return 0;
 }
 
+struct Command {
+    QString name;
+    std::function<QString()> help;
+    std::function<int(const QStringList&)> run;
+};
+
+const QList<Command>& commands() {
+    static const QList<Command> all = {
+        {u"create"_s, [] { return kCreateHelp; }, create},
+        {u"alias"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
+        {u"aliases"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); }, listAliases},
+        {u"import"_s, import::help, import::command},
+        {u"backup"_s, backup::help, backup::command},
+        {u"check"_s, check::help, check::command},
+        {u"export"_s, exporting::help, exporting::command},
+    };
+    return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,30 +138,20 @@ int main(int argc, char** argv) {
     data::useStore();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return badArguments(u"не указана команда"_s, kUsage);
-    const QString command = args.takeFirst();
-    if (command == u"--help"_s || command == u"-h"_s) {
+    const QString name = args.takeFirst();
+    if (name == u"--help"_s || name == u"-h"_s) {
         out(kUsage);
         return 0;
     }
-    const QString config = kit::engine().configPath;
-    const bool help = args.contains(u"--help"_s) || args.contains(u"-h"_s);
+    const auto command =
+        std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.name == name; });
+    if (command == commands().end()) return badArguments(u"неизвестная команда %1"_s.arg(name), kUsage);
+    if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
+        out(command->help());
+        return 0;
+    }
     try {
-        if (command == u"create"_s) {
-            if (help) return out(kCreateHelp), 0;
-            return create(args);
-        }
-        if (command == u"alias"_s) {
-            if (help) return out(kAliasHelp.arg(config)), 0;
-            return alias(args);
-        }
-        if (command == u"aliases"_s) {
-            if (help) return out(kAliasesHelp.arg(config)), 0;
-            return listAliases(args);
-        }
-        if (command == u"import"_s) {
-            if (help) return out(import::help()), 0;
-            return import::command(args);
-        }
+        return command->run(args);
     } catch (const kit::DatabaseError& e) {
         err(u"tarvelo-db: "_s + e.text());
         return kFailed;
@@ -148,5 +159,4 @@ int main(int argc, char** argv) {
         err(u"tarvelo-db: "_s + QString::fromUtf8(e.what()));
         return kFailed;
     }
-    return badArguments(u"неизвестная команда %1"_s.arg(command), kUsage);
 }

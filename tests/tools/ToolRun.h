@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+// The admin tool run as a person runs it: what it wrote to each output and how it ended (128 when it
+// did not end by itself in time).
+struct ToolRun {
+    int status;
+    QByteArray stdoutBytes;
+    QString out, err;
+};
+
+inline ToolRun tarveloDb(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TARVELO_DB), args);
+    const bool ended = p.waitForFinished(60000);
+    if (!ended) p.kill(), p.waitForFinished();
+    const QByteArray out = p.readAllStandardOutput();
+    return {ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128, out, QString::fromUtf8(out),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+inline QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

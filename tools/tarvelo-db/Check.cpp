@@ -1,0 +1,248 @@
+#include "Check.h"
+
+#include <QDir>
+
+#include "SqliteFile.h"
+#include "StoredText.h"
+#include "ToolOutput.h"
+#include "kit/store/DataFile.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
+#include "kit/store/SqlText.h"
+
+using namespace Qt::StringLiterals;
+using kit::sql::literal;
+using kit::sql::quoted;
+
+namespace check {
+
+namespace {
+
+// Each kind of fault names this many records of a table and counts the rest.
+constexpr int kShownPerTable = 20;
+
+QString keyText(const QStringList& names, const QVariantList& values) {
+    QStringList parts;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        parts.append(u"%1 = %2"_s.arg(names[i], values[i].isNull() ? u"пусто"_s : storedText(values[i])));
+    return parts.join(u", "_s);
+}
+
+QString columnList(const QStringList& names) {
+    QStringList parts;
+    for (const QString& n : names) parts.append(quoted(n));
+    return parts.join(u", "_s);
+}
+
+// The store's rule for the values of a field, as its table's checks and triggers have it: what a
+// broken value is, and the words that say so.
+struct FieldRule {
+    QString broken;
+    QString message;
+};
+
+FieldRule ruleOf(const kit::schema::Column& c) {
+    const QString col = quoted(c.name);
+    switch (c.type) {
+        case kit::FieldType::Float:
+        case kit::FieldType::Currency:
+            return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_s.arg(col),
+                    u"поле %1 должно быть числом"_s.arg(c.name)};
+        case kit::FieldType::Date:
+            return {u"%1 IS NOT NULL AND %1 IS NOT date(%1, '+0 days')"_s.arg(col),
+                    u"в поле %1 не дата или такого дня нет"_s.arg(c.name)};
+        case kit::FieldType::String:
+            return {u"length(%1) > %2"_s.arg(col).arg(c.size),
+                    u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)};
+    }
+    return {};
+}
+
+// Findings are written as they are found; a fault makes the file unsound, a note does not.
+class FileCheck {
+public:
+    explicit FileCheck(SqliteFile& file) : file_(file) {}
+
+    // The engine's check of the file's pages and indexes; the rest is looked at only when they hold.
+    bool structureSound() {
+        const QStringList found = file_.damage();
+        if (found.isEmpty()) {
+            tool::out(u"Целостность файла: в порядке"_s);
+            readSchema();
+            return true;
+        }
+        tool::out(u"Целостность файла нарушена:"_s);
+        for (const QString& line : found) fault(line);
+        tool::out(u"Правила хранилища не проверялись: сначала восстановите файл из резервной копии."_s);
+        return false;
+    }
+
+    void table(const kit::schema::Table& t) {
+        if (!tables_.contains(t.name.toLower())) {
+            tool::out(u"Таблица %1"_s.arg(t.name));
+            fault(u"таблицы нет"_s);
+            return;
+        }
+        const qlonglong rows = number(u"SELECT count(*) FROM %1"_s.arg(quoted(t.name)));
+        tool::out(u"Таблица %1, записей: %2"_s.arg(t.name).arg(rows));
+        QStringList present;
+        for (const QVariantList& row : file_.rows(u"SELECT name FROM pragma_table_info(%1)"_s.arg(literal(t.name))))
+            present.append(row[0].toString().toLower());
+        bool complete = true;
+        for (const kit::schema::Column& c : t.columns) {
+            if (present.contains(c.name.toLower())) continue;
+            fault(u"нет поля %1"_s.arg(c.name));
+            complete = false;
+        }
+        if (!complete) return;
+        keys(t);
+        fields(t);
+        links(t);
+        ledger(t, rows);
+    }
+
+    void rules() {
+        QStringList missing;
+        for (const kit::schema::Rule& r : kit::schema::rules(kit::engine().tables, kit::engine().links))
+            if (!objects_.contains(r.name.toLower())) missing.append(r.name);
+        if (missing.isEmpty()) {
+            tool::out(u"Правила хранилища: все на месте"_s);
+            return;
+        }
+        tool::out(u"Правила хранилища"_s);
+        note(
+            u"нет правил (файл прежней версии, или их удалила другая программа; программа добавит их, когда "
+            u"откроет файл): %1"_s.arg(missing.join(u", "_s)));
+    }
+
+    int faults() const { return faults_; }
+
+private:
+    // A blank key counts as one value, as the store's own rule has it: grouping puts blanks together.
+    void keys(const kit::schema::Table& t) {
+        const QString key = columnList(t.key);
+        int shown = 0, more = 0;
+        file_.each(
+            u"SELECT %1, count(*) FROM %2 GROUP BY %1 HAVING count(*) > 1 ORDER BY %1"_s.arg(key, quoted(t.name)),
+            [&](const QVariantList& row) {
+                if (shown++ >= kShownPerTable) return void(++more);
+                fault(u"ключ %1 повторяется, записей с ним: %2"_s.arg(keyText(t.key, row.mid(0, t.key.size())))
+                          .arg(row.last().toLongLong()));
+            });
+        if (more) fault(u"и ещё ключей, которые повторяются: %1"_s.arg(more));
+    }
+
+    // One pass over the table for every field's rule: each broken value named by its record's key.
+    void fields(const kit::schema::Table& t) {
+        QStringList columns = {columnList(t.key)}, broken;
+        QList<FieldRule> rules;
+        for (const kit::schema::Column& c : t.columns) {
+            rules.append(ruleOf(c));
+            columns.append(u"(%1), %2"_s.arg(rules.last().broken, quoted(c.name)));
+            broken.append(u"(%1)"_s.arg(rules.last().broken));
+        }
+        const qsizetype keySize = t.key.size();
+        int shown = 0, more = 0;
+        file_.each(u"SELECT %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(columns.join(u", "_s), quoted(t.name),
+                                                                      broken.join(u" OR "_s)),
+                   [&](const QVariantList& row) {
+                       for (qsizetype i = 0; i < rules.size(); ++i) {
+                           if (row[keySize + 2 * i].toLongLong() == 0) continue;
+                           if (shown++ >= kShownPerTable) {
+                               ++more;
+                               continue;
+                           }
+                           fault(u"запись %1: %2 («%3»)"_s.arg(keyText(t.key, row.mid(0, keySize)), rules[i].message,
+                                                               storedText(row[keySize + 2 * i + 1])));
+                       }
+                   });
+        if (more) fault(u"и ещё значений, которые нарушают правила полей: %1"_s.arg(more));
+    }
+
+    // The store accepts a child that names no parent, so these are told, not counted as faults.
+    void links(const kit::schema::Table& t) {
+        for (const kit::schema::Link& l : kit::engine().links) {
+            if (l.child != t.name || !tables_.contains(l.parent.toLower())) continue;
+            const qlonglong orphans = number(
+                u"SELECT count(*) FROM %1 AS c WHERE c.%2 IS NOT NULL AND NOT EXISTS "
+                u"(SELECT 1 FROM %3 AS p WHERE p.%4 = c.%2)"_s.arg(quoted(l.child), quoted(l.childField),
+                                                                   quoted(l.parent), quoted(l.parentField)));
+            if (orphans)
+                note(
+                    u"записей, чьё поле %1 называет отсутствующую запись таблицы %2: %3 (программа такие записи "
+                    u"допускает)"_s.arg(l.childField, l.parent)
+                        .arg(orphans));
+        }
+    }
+
+    // The ledger's count is what the windows show as the number of records.
+    void ledger(const kit::schema::Table& t, qlonglong rows) {
+        if (!tables_.contains(kit::schema::kLedger.toLower())) return;
+        const QList<QVariantList> kept = file_.rows(
+            u"SELECT rows FROM %1 WHERE upper(name) = upper(%2)"_s.arg(quoted(kit::schema::kLedger), literal(t.name)));
+        if (kept.isEmpty())
+            fault(u"в учёте изменений (%1) нет строки таблицы"_s.arg(kit::schema::kLedger));
+        else if (kept[0][0].toLongLong() != rows)
+            fault(u"учёт изменений (%1) числит записей: %2, а их %3; окна покажут неверное число записей"_s
+                      .arg(kit::schema::kLedger)
+                      .arg(kept[0][0].toLongLong())
+                      .arg(rows));
+    }
+
+    qlonglong number(const QString& sql) { return file_.rows(sql).value(0).value(0).toLongLong(); }
+
+    void readSchema() {
+        for (const QVariantList& row : file_.rows(u"SELECT type, name FROM sqlite_schema"_s)) {
+            objects_.append(row[1].toString().toLower());
+            if (row[0].toString() == u"table"_s) tables_.append(row[1].toString().toLower());
+        }
+    }
+
+    void fault(const QString& text) {
+        ++faults_;
+        tool::out(u"  нарушение: "_s + text);
+    }
+    void note(const QString& text) { tool::out(u"  замечание: "_s + text); }
+
+    SqliteFile& file_;
+    QStringList objects_, tables_;  // in lower case
+    int faults_ = 0;
+};
+
+}  // namespace
+
+QString help() {
+    return u"tarvelo-db check КАТАЛОГ\n"
+           u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
+           u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
+           u"второй пустой ключ, несуществующие дни, значения не того типа или длиннее поля,\n"
+           u"учёт изменений), и сообщает о записях, ссылающихся на отсутствующие.\n"
+           u"Код завершения 0, если нарушений нет, и 1, если они есть. Программам проверка не мешает."_s;
+}
+
+int command(const QStringList& args) {
+    for (const QString& a : args)
+        if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
+    if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
+    if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
+    const QString path = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
+    // Read by a descriptor of its own before any connection to the file is open.
+    kit::datafile::check(path);
+    SqliteFile file(path, SqliteFile::Access::ReadOnly);
+    // One read transaction: counts and the ledger agree while programs write the file.
+    file.exec(u"BEGIN"_s);
+    tool::out(u"Проверка базы данных %1"_s.arg(path));
+    FileCheck check(file);
+    if (check.structureSound()) {
+        for (const kit::schema::Table& t : kit::engine().tables) check.table(t);
+        check.rules();
+    }
+    if (check.faults() == 0) {
+        tool::out(u"Итог: нарушений нет, база данных в порядке."_s);
+        return 0;
+    }
+    tool::out(u"Итог: нарушений: %1."_s.arg(check.faults()));
+    return tool::kFailed;
+}
+
+}  // namespace check

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+// What every command of the tool shares: its exit statuses and its two kinds of output, results on
+// standard output and messages on standard error.
+namespace tool {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+inline void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
+inline void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
+
+// The message of a command line that does not fit, followed by the command's help.
+inline int badArguments(const QString& problem, const QString& help) {
+    err(QStringLiteral("tarvelo-db: ") + problem);
+    err(help);
+    return kBadArguments;
+}
+
+}  // namespace tool
