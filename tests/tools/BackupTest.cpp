@@ -7,21 +7,22 @@
 #include <QDir>
 #include <QProcess>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include "ToolRun.h"
+#include "kit/store/Connection.h"
+#include "kit/store/Engine.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Posts suppliers one after another until it is stopped, printing each number once it is on disk.
+// A clerk at the program's windows posts suppliers one after another until it is stopped, printing
+// each number once it is on disk.
 class Poster {
 public:
     Poster() {
-        process_.start(QStringLiteral(DURABILITY_POSTER), {u"1"_s});
+        process_.start(QStringLiteral(CLERK), {u"post"_s, u"1"_s});
         process_.waitForStarted(10000);
     }
     ~Poster() { stop(); }
@@ -32,13 +33,16 @@ public:
         while (done_.size() < least && process_.waitForReadyRead(20000)) read();
         return done_;
     }
-    // Stops it and says what went wrong for it, if anything did.
+    // Stops it and says what went wrong for it, if anything did: the lines of its own.
     QString stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(10000);
         }
-        return QString::fromUtf8(process_.readAllStandardError());
+        QStringList own;
+        for (const QString& line : QString::fromUtf8(process_.readAllStandardError()).split(u'\n'))
+            if (line.startsWith(u"clerk:"_s)) own.append(line);
+        return own.join(u'\n');
     }
 
 private:
@@ -56,20 +60,13 @@ struct Copy {
     QSet<qlonglong> suppliers;
 };
 
-Copy readCopy(const QString& path) {
+Copy readCopy(const QString& directory) {
     Copy copy;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"copy"_s);
-        db.setDatabaseName(path);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.exec(u"PRAGMA integrity_check"_s);
-        if (q.next()) copy.integrity = q.value(0).toString();
-        q.exec(u"SELECT PID FROM postavshik"_s);
-        while (q.next()) copy.suppliers.insert(q.value(0).toLongLong());
-    }
-    QSqlDatabase::removeDatabase(u"copy"_s);
+    auto db = kit::engine().connect(directory, {}, kit::OpenMode::Existing);
+    auto integrity = db->prepare(u"PRAGMA integrity_check"_s, u"postavshik"_s);
+    if (integrity->step()) copy.integrity = integrity->value(0).toString();
+    auto suppliers = db->prepare(u"SELECT PID FROM postavshik"_s, u"postavshik"_s);
+    while (suppliers->step()) copy.suppliers.insert(suppliers->value(0).toLongLong());
     return copy;
 }
 
@@ -101,7 +98,7 @@ TEST(Backup, WhileAPosterCommitsTheCopyIsSoundAndHoldsEveryAcknowledgedPost) {
     }
     EXPECT_EQ(poster.stop(), QString());  // no post was refused or kept waiting past its patience
 
-    const Copy copy = readCopy(copyPath);
+    const Copy copy = readCopy(restored);
     EXPECT_EQ(copy.integrity, u"ok"_s);
     for (qlonglong pid : before) EXPECT_TRUE(copy.suppliers.contains(pid)) << "acknowledged " << pid << " missing";
     EXPECT_GE(copy.suppliers.size(), 40000 + before.size());

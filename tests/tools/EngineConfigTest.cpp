@@ -52,7 +52,7 @@ struct ConfigCase {
     QByteArray config;                            // empty: no file yet
     std::function<QStringList(TempStore&)> args;  // the command line
     int status;
-    QString says;  // a part of what the tool says on stdout or stderr
+    QString says;                                 // a part of what the tool says on stdout or stderr
     std::function<QByteArray(TempStore&)> after;  // the file's bytes afterwards; empty: as before
 };
 
@@ -76,7 +76,10 @@ TEST_P(EngineConfig, ChangesOnlyItsOwnLine) {
 }
 
 const ConfigCase kConfigCases[] = {
-    {"NewAliasInAForeignFile", kForeign, [](TempStore& s) { return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()}; },
+    {"NewAliasInAForeignFile", kForeign,
+     [](TempStore& s) {
+         return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()};
+     },
      0, u"TARVELO="_s,
      [](TempStore& s) {
          QByteArray expected = kForeign;
@@ -85,31 +88,60 @@ const ConfigCase kConfigCases[] = {
          return expected;
      }},
     {"RedefinedAliasInAForeignFile", kForeign,
-     [](TempStore& s) { return QStringList{u"alias"_s, u"старый"_s, s.dir()}; }, 0, u"старый="_s,
+     [](TempStore& s) {
+         return QStringList{u"alias"_s, u"старый"_s, s.dir()};
+     },
+     0, u"старый="_s,
      [](TempStore& s) {
          QByteArray expected = kForeign;
          expected.replace(cp1251(u"СТАРЫЙ=/srv/old"_s), cp1251(u"старый="_s + s.dir()));
          return expected;
      }},
-    {"UnreadableFile", QByteArray("\x7f" "ELF\2\1\1\0\0\0", 10),
-     [](TempStore& s) { return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()}; }, 1, u"не удалось прочитать"_s, {}},
-    {"NotAnIniFile", "<html><body>not a configuration</body></html>\n",
-     [](TempStore& s) { return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()}; }, 1, u"строка 1"_s, {}},
-    {"DirectoryWithALineBreak", kForeign,
+    {"UnreadableFile",
+     QByteArray("\x7f"
+                "ELF\2\1\1\0\0\0",
+                10),
+     [](TempStore& s) {
+         return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()};
+     },
+     1,
+     u"не удалось прочитать"_s,
+     {}},
+    {"NotAnIniFile",
+     "<html><body>not a configuration</body></html>\n",
+     [](TempStore& s) {
+         return QStringList{u"alias"_s, u"TARVELO"_s, s.dir()};
+     },
+     1,
+     u"строка 1"_s,
+     {}},
+    {"DirectoryWithALineBreak",
+     kForeign,
      [](TempStore& s) {
          const QString evil = s.dir() + u"/x\n[Evil]"_s;
          QDir().mkpath(evil);
          return QStringList{u"alias"_s, u"TARVELO"_s, evil};
      },
-     1, u"управляющий символ"_s, {}},
-    {"DirectoryWithATrailingSpace", kForeign,
+     1,
+     u"управляющий символ"_s,
+     {}},
+    {"DirectoryWithATrailingSpace",
+     kForeign,
      [](TempStore& s) {
          QDir().mkpath(s.dir() + u"/data "_s);
          return QStringList{u"alias"_s, u"TARVELO"_s, s.dir() + u"/data "_s};
      },
-     1, u"пробелом"_s, {}},
-    {"OptionLikeName", kForeign, [](TempStore& s) { return QStringList{u"alias"_s, u"--demo"_s, s.dir()}; }, 2,
-     u"недопустимое имя"_s, {}},
+     1,
+     u"пробелом"_s,
+     {}},
+    {"OptionLikeName",
+     kForeign,
+     [](TempStore& s) {
+         return QStringList{u"alias"_s, u"--demo"_s, s.dir()};
+     },
+     2,
+     u"недопустимое имя"_s,
+     {}},
     {"DirectoryWithoutADatabase", kForeign,
      [](TempStore& s) {
          QDir().mkpath(s.dir() + u"/empty"_s);
@@ -123,10 +155,15 @@ const ConfigCase kConfigCases[] = {
          return expected;
      }},
     {"ListWithoutAFile", {}, [](TempStore&) { return QStringList{u"aliases"_s}; }, 0, u"ещё нет"_s, {}},
-    {"ListOfAnUnreadableFile", QByteArray("\x7f" "ELF\2\1\1\0\0\0", 10),
-     [](TempStore&) { return QStringList{u"aliases"_s}; }, 1, u"не удалось прочитать"_s, {}},
-    {"ListOfAForeignFile", kForeign, [](TempStore&) { return QStringList{u"aliases"_s}; }, 0,
-     u"СТАРЫЙ=/srv/old"_s, {}},
+    {"ListOfAnUnreadableFile",
+     QByteArray("\x7f"
+                "ELF\2\1\1\0\0\0",
+                10),
+     [](TempStore&) { return QStringList{u"aliases"_s}; },
+     1,
+     u"не удалось прочитать"_s,
+     {}},
+    {"ListOfAForeignFile", kForeign, [](TempStore&) { return QStringList{u"aliases"_s}; }, 0, u"СТАРЫЙ=/srv/old"_s, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineConfig, ::testing::ValuesIn(kConfigCases),

@@ -11,9 +11,9 @@
 #include "Progress.h"
 #include "SqliteFile.h"
 #include "ToolOutput.h"
-#include "kit/store/DataFile.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,8 +62,7 @@ int command(const QStringList& args) {
     if (args.size() != 2) return tool::badArguments(u"нужны каталог базы данных и файл копии"_s, help());
     if (args[0].isEmpty() || args[1].isEmpty()) return tool::badArguments(u"пустое имя"_s, help());
     const QString source = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
-    // Read by a descriptor of its own before any connection to the file is open.
-    kit::datafile::check(source);
+    kit::sqlite::datafile::checkPresent(source);
     NewFile target(args[1]);
     QElapsedTimer timer;
     timer.start();

@@ -5,10 +5,11 @@
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
-#include "kit/store/DataFile.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/DataFile.h"
+#include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
 using kit::sql::literal;
@@ -103,7 +104,7 @@ public:
 
     void rules() {
         QStringList missing;
-        for (const kit::schema::Rule& r : kit::schema::rules(kit::engine().tables, kit::engine().links))
+        for (const kit::sqlite::Rule& r : kit::sqlite::rules(kit::engine().tables, kit::engine().links))
             if (!objects_.contains(r.name.toLower())) missing.append(r.name);
         if (missing.isEmpty()) {
             tool::out(u"Правила хранилища: все на месте"_s);
@@ -226,8 +227,7 @@ int command(const QStringList& args) {
     if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
     const QString path = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
-    // Read by a descriptor of its own before any connection to the file is open.
-    kit::datafile::check(path);
+    kit::sqlite::datafile::checkPresent(path);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.
     file.exec(u"BEGIN"_s);

@@ -115,7 +115,7 @@ int command(const QStringList& args) {
     if (positional.size() == 3) target.emplace(positional[2]);
     QElapsedTimer timer;
     timer.start();
-    auto db = kit::Database::openDirectory(QDir(positional[0]).absolutePath(), false);
+    auto db = kit::Database::open(QDir(positional[0]).absolutePath(), kit::OpenMode::Existing);
     QFile out;
     if (target) {
         out.setFileName(target->temporaryPath());

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +19,16 @@ SqliteFile::SqliteFile(const QString& path, Access access) : path_(path) {
     }
     // A program's commit holds the file for a moment; wait for it as the program does.
     sqlite3_busy_timeout(db_, 5000);
+    // A data file is read only through the connection: another descriptor's close would drop the
+    // locks of the programs' connections in this process.
+    if (access == Access::ReadOnly) {
+        try {
+            kit::sqlite::datafile::checkHeader(db_, path);
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            throw;
+        }
+    }
 }
 
 SqliteFile::~SqliteFile() { sqlite3_close_v2(db_); }
