@@ -2,6 +2,9 @@
 // did not, that a failure leaves no database, and that the source files are never changed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,6 +26,8 @@ using paradox::Decimal;
 using paradox::Field;
 using paradox::Null;
 using paradox::Office;
+
+extern char** environ;
 
 namespace {
 
@@ -547,6 +553,122 @@ TEST(ImportOnATerminal, DrawsAProgressLinePerTable) {
         EXPECT_TRUE(run.out.contains(u"\r\033[K%1: 3 из 3"_s.arg(QString::fromLatin1(table)))) << table << "\n"
                                                                                                << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u"tarvelo-db alias TARVELO "_s + store.dir())) << run.out.toStdString();
+}
+
+// An import stopped in the middle of its fill: its report goes to a pipe that nobody reads, so it
+// waits in a write with its directory aside made and its database half filled.
+class StalledImport {
+public:
+    StalledImport(const QString& source, const QString& target) {
+        if (::pipe(report_) != 0) return;
+        const QByteArray program = TARVELO_DB, s = QFile::encodeName(source), t = QFile::encodeName(target);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("import"),
+                        const_cast<char*>(s.constData()), const_cast<char*>(t.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report_[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, report_[0]);
+        if (posix_spawn(&pid_, program.constData(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report_[1]);
+    }
+    ~StalledImport() {
+        kill();
+        ::close(report_[0]);
+    }
+    StalledImport(const StalledImport&) = delete;
+    StalledImport& operator=(const StalledImport&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    int report_[2] = {-1, -1};
+    pid_t pid_ = 0;
+};
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) {
+    TempStore store(TempStore::Content::None);
+    const QString target = store.dir();
+    QTemporaryDir work;
+    const QString small = work.filePath(u"small"_s), stalling = work.filePath(u"stalling"_s);
+    ASSERT_TRUE(QDir().mkpath(small) && QDir().mkpath(stalling));
+    paradox::smallOffice().write(small);
+    // Goods names a character longer than the store takes: a report line for each of many records.
+    Office office = paradox::smallOffice();
+    auto& goods = office.table(u"Tovar"_s);
+    goods.fields[goods.column(u"TName"_s)].length = 36;
+    const paradox::Row model = goods.rows[0];
+    goods.rows.clear();
+    for (int i = 1; i <= 3000; ++i) {
+        goods.rows.append(model);
+        goods.rows.last()[goods.column(u"TID"_s)] = double(i);
+        goods.rows.last()[goods.column(u"TName"_s)] = QString(36, u'Щ');
+    }
+    office.write(stalling);
+
+    StalledImport running(stalling, target);
+    ASSERT_TRUE(running.started());
+    QString aside;
+    for (int waited = 0; aside.isEmpty() && waited < 60000; waited += 10) {
+        const QStringList found = QDir(target).entryList({u".tarvelo-import-*"_s}, QDir::Dirs | QDir::Hidden);
+        if (!found.isEmpty()) aside = QDir(target).filePath(found.first());
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(aside.isEmpty()) << "the stalled import made no directory aside";
+
+    // Another import meanwhile leaves the running one's directory alone.
+    const ToolRun meanwhile = tarveloDb({u"import"_s, small, target});
+    ASSERT_EQ(meanwhile.status, 0) << (meanwhile.out + meanwhile.err).toStdString();
+    EXPECT_TRUE(QFileInfo(aside).isDir()) << "the running import's directory was removed";
+    EXPECT_FALSE(meanwhile.out.contains(u"удалён каталог"_s)) << meanwhile.out.toStdString();
+
+    running.kill();
+    ASSERT_TRUE(QFileInfo::exists(QDir(aside).filePath(data::kDatabaseFile)));
+    // Beside it, things named like it that are not what an import leaves.
+    struct NotOurs {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const NotOurs others[] = {
+        {".tarvelo-import-Notes1",
+         [](const QString& path) {
+             QDir().mkpath(path);
+             QFile(QDir(path).filePath(data::kDatabaseFile)).open(QIODevice::WriteOnly);
+             QFile(QDir(path).filePath(u"notes.txt"_s)).open(QIODevice::WriteOnly);
+         }},
+        {".tarvelo-import-Link01",
+         [&](const QString& path) {
+             const QString elsewhere = work.filePath(u"elsewhere"_s);
+             QDir().mkpath(elsewhere);
+             QFile(QDir(elsewhere).filePath(data::kDatabaseFile)).open(QIODevice::WriteOnly);
+             QFile::link(elsewhere, path);
+         }},
+        {".tarvelo-import-File01", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
+        {".tarvelo-import-old", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const NotOurs& o : others) o.make(QDir(target).filePath(QString::fromLatin1(o.name)));
+    const QStringList kept = entriesOf(target);
+
+    ASSERT_TRUE(QFile::remove(QDir(target).filePath(data::kDatabaseFile)));
+    const ToolRun next = tarveloDb({u"import"_s, small, target});
+    ASSERT_EQ(next.status, 0) << (next.out + next.err).toStdString();
+    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванного импорта"_s.arg(aside)))
+        << next.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(aside)) << "the killed import's directory is still there";
+    QStringList expected = kept;
+    expected.removeOne(QFileInfo(aside).fileName());
+    EXPECT_EQ(entriesOf(target), expected);
+    EXPECT_TRUE(QFileInfo::exists(work.filePath(u"elsewhere/"_s + data::kDatabaseFile)));
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
