@@ -19,7 +19,10 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
     // The engine's shell reading the file again and again: each of its closes finds out whether it
     // is the file's last user.
     QProcess reader;
-    reader.start(u"sh"_s, {u"-c"_s, u"while :; do sqlite3 \"$0\" 'SELECT count(*) FROM postavshik' >/dev/null; done"_s,
+    // It stops by itself once this test's process is gone.
+    reader.start(u"sh"_s, {u"-c"_s,
+                           u"while kill -0 $PPID 2>/dev/null; do sqlite3 \"$0\" 'SELECT count(*) FROM postavshik' "
+                           u">/dev/null; done"_s,
                            store.dir() + u"/tarvelo.sqlite"_s});
     ASSERT_TRUE(reader.waitForStarted(10000));
     auto env = QProcessEnvironment::systemEnvironment();

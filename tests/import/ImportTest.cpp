@@ -2,6 +2,9 @@
 // did not, that a failure leaves no database, and that the source files are never changed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -23,7 +27,16 @@ using paradox::Field;
 using paradox::Null;
 using paradox::Office;
 
+extern char** environ;
+
 namespace {
+
+// The tables pxlib's writer makes here have a header of 2048 bytes with the field descriptions at
+// 0x78, two bytes each (type, size), and the first data block right after it. The goods table has
+// seven fields; their names follow the descriptions, the name pointers and the table name.
+constexpr qint64 kHeaderSize = 0x800;
+constexpr qint64 kGoodsDescriptions = 0x78;
+constexpr qint64 kGoodsNames = kGoodsDescriptions + 7 * (2 + 4) + 4 + 261;
 
 struct ToolRun {
     int status;
@@ -63,11 +76,39 @@ QMap<QString, QByteArray> snapshot(const QString& dir) {
 
 void truncateFile(const QString& path, qint64 size) { ASSERT_TRUE(QFile::resize(path, size)) << path.toStdString(); }
 
-void setByte(const QString& path, qint64 at, char value) {
+// bytes: in hexadecimal.
+void setBytes(const QString& path, qint64 at, const char* bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
     f.seek(at);
-    f.write(&value, 1);
+    f.write(QByteArray::fromHex(bytes));
+}
+
+// Every zero byte from `from` to the end of the header made an "x", so that no name there ends.
+void unterminate(const QString& path, qint64 from) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+    QByteArray header = f.read(kHeaderSize);
+    for (qsizetype i = from; i < header.size(); ++i)
+        if (header[i] == 0) header[i] = 'x';
+    f.seek(0);
+    f.write(header);
+}
+
+QString tovar(const QString& dir) { return QDir(dir).filePath(u"Tovar.DB"_s); }
+
+// Every text of the office in Latin letters, so that it reads as UTF-8 too; then one that does not.
+std::function<void(Office&)> latinTextBut(const QString& name) {
+    return [name](Office& o) {
+        for (paradox::OfficeTable& t : o.tables)
+            for (paradox::Row& row : t.rows)
+                for (paradox::Value& v : row)
+                    if (auto* text = std::get_if<QString>(&v))
+                        for (QChar& c : *text)
+                            if (c.unicode() > 0x7f) c = u'x';
+        auto& suppliers = o.table(u"postavshik"_s);
+        suppliers.rows[0][suppliers.column(u"PName2"_s)] = name;
+    };
 }
 
 // A locale whose decimal separator is a comma, made from glibc's sources in a folder of its own.
@@ -207,8 +248,7 @@ const Case kCases[] = {
      [](const QString& dir) { truncateFile(QDir(dir).filePath(u"Nakladnaya.DB"_s), 2048); },
      {u"--skip-bad-rows"_s},
      1,
-     {u"Nakladnaya.DB: файл обрезан: 2048 байт, а по заголовку их 4096"_s,
-      u"Nakladnaya.DB: pxlib: Number of records counted in blocks does not match"_s}},
+     {u"Nakladnaya.DB: файл обрезан: 2048 байт, а по заголовку их 4096"_s}},
     {"a table cut inside its header is refused before pxlib reads it",
      {},
      [](const QString& dir) { truncateFile(QDir(dir).filePath(u"Tovar.DB"_s), 30); },
@@ -217,11 +257,107 @@ const Case kCases[] = {
      {u"Tovar.DB: файл обрезан или это не таблица Paradox: 30 байт, в нём нет целого заголовка"_s}},
     {"what pxlib says of a table it cannot read goes into the report",
      {},
-     [](const QString& dir) { setByte(QDir(dir).filePath(u"Tovar.DB"_s), 0x39, '\xee'); },
+     [](const QString& dir) { setBytes(tovar(dir), 0x39, "ee"); },
      {},
      1,
      {u"Tovar.DB: pxlib: Paradox file has unknown file version (0xEE)"_s,
       u"Tovar.DB: файл не читается как таблица Paradox"_s}},
+    // Damaged or hostile headers and blocks: each is refused before pxlib or our reader reads a record.
+    {"a record size smaller than the fields is refused, also with --skip-bad-rows",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), 0, "0a00"); },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: поле TName занимает байты 9–43 записи, а по заголовку в записи 10 байт; заголовок повреждён"_s}},
+    {"a field length past the record is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), kGoodsDescriptions + 2 * 2 + 1, "ff"); },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: поле TEdIzm занимает байты 44–298 записи, а по заголовку в записи 79 байт; заголовок повреждён"_s}},
+    {"a field shorter than its type is refused",
+     {},
+     [](const QString& dir) {
+         setBytes(tovar(dir), 0, "4800");
+         setBytes(tovar(dir), kGoodsDescriptions + 6 * 2 + 1, "01");
+     },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: поле TSum типа currency длиной 1 байт, а у этого типа их 8; заголовок повреждён"_s}},
+    {"a field count past the header is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), 0x21, "ff7f"); },
+     {},
+     1,
+     {u"Tovar.DB: заголовок повреждён: описания 32767 полей не помещаются в его 2048 байт"_s}},
+    {"field names that do not end in the header are refused",
+     {},
+     [](const QString& dir) { unterminate(tovar(dir), kGoodsNames); },
+     {},
+     1,
+     {u"Tovar.DB: заголовок повреждён: имя поля №1 не кончается в его 2048 байтах"_s}},
+    {"a header with fewer records than its blocks is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), 6, "02000000"); },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: в заголовке записей 2, а в блоках данных 3; файл повреждён"_s}},
+    {"a record count of FFFFFFFF is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), 6, "ffffffff"); },
+     {u"--skip-bad-rows"_s},
+     1,
+     {u"Tovar.DB: в заголовке записей 4294967295, а в блоках данных 3; файл повреждён"_s}},
+    {"a data block linked to itself is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), kHeaderSize, "0100"); },
+     {},
+     1,
+     {u"Tovar.DB: цепочка блоков данных замыкается на блоке 1; файл повреждён"_s}},
+    {"a data block linked past the file is refused",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), kHeaderSize, "0500"); },
+     {},
+     1,
+     {u"Tovar.DB: ссылка на блок данных 5, а блоков в файле по заголовку 1; файл повреждён"_s}},
+    {"a data block with more records than it holds is refused",
+     {},
+     [](const QString& dir) {
+         setBytes(tovar(dir), kHeaderSize + 4, "707b");  // the last record 400 records on
+         setBytes(tovar(dir), 6, "91010000");            // and the header agrees
+     },
+     {},
+     1,
+     {u"Tovar.DB: в блоке данных 1 по его заголовку записей 401, а помещается 25; файл повреждён"_s}},
+    {"an encrypted table is refused with its own message",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), 0x25, "01020304"); },
+     {},
+     1,
+     {u"Tovar.DB: таблица зашифрована паролем; зашифрованные таблицы не переносятся: снимите пароль в Paradox"_s}},
+    {"a type byte above 0x7f is named as it stands",
+     {},
+     [](const QString& dir) { setBytes(tovar(dir), kGoodsDescriptions + 2 * 2, "99"); },
+     {},
+     1,
+     {u"Tovar.DB: поле TEdIzm типа 0x99 не переносится в поле базы данных типа «строка из 4 символов»"_s}},
+    // cp1251 "Б" is 0xC1, never a byte of UTF-8; "Р" is 0xD0, which starts a character that the value cuts.
+    {"one text that is no UTF-8 leaves the table's other texts readable",
+     latinTextBut(u"Б"_s),
+     {},
+     {u"--codepage"_s, u"UTF-8"_s, u"--skip-bad-rows"_s},
+     0,
+     {u"postavshik.DB, запись 1, поле PName2, значение «\uFFFD»: текст не читается в кодировке UTF-8"_s,
+      u"postavshik.DB             3           2          1"_s},
+     {u"(SELECT group_concat(PID) FROM postavshik) = '2.0,3.0'"_s, u"(SELECT count(*) FROM Tovar) = 3"_s}},
+    {"a text cut inside a character is reported, not stored short",
+     latinTextBut(u"abР"_s),
+     {},
+     {u"--codepage"_s, u"UTF-8"_s, u"--skip-bad-rows"_s},
+     0,
+     {u"postavshik.DB, запись 1, поле PName2, значение «ab\uFFFD»: текст не читается в кодировке UTF-8"_s,
+      u"postavshik.DB             3           2          1"_s},
+     {u"(SELECT group_concat(PID) FROM postavshik) = '2.0,3.0'"_s}},
     {"a missing table stops the import",
      {},
      [](const QString& dir) { QFile::remove(QDir(dir).filePath(u"Sklad.DB"_s)); },
@@ -417,6 +553,122 @@ TEST(ImportOnATerminal, DrawsAProgressLinePerTable) {
         EXPECT_TRUE(run.out.contains(u"\r\033[K%1: 3 из 3"_s.arg(QString::fromLatin1(table)))) << table << "\n"
                                                                                                << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u"tarvelo-db alias TARVELO "_s + store.dir())) << run.out.toStdString();
+}
+
+// An import stopped in the middle of its fill: its report goes to a pipe that nobody reads, so it
+// waits in a write with its directory aside made and its database half filled.
+class StalledImport {
+public:
+    StalledImport(const QString& source, const QString& target) {
+        if (::pipe(report_) != 0) return;
+        const QByteArray program = TARVELO_DB, s = QFile::encodeName(source), t = QFile::encodeName(target);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("import"),
+                        const_cast<char*>(s.constData()), const_cast<char*>(t.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report_[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, report_[0]);
+        if (posix_spawn(&pid_, program.constData(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report_[1]);
+    }
+    ~StalledImport() {
+        kill();
+        ::close(report_[0]);
+    }
+    StalledImport(const StalledImport&) = delete;
+    StalledImport& operator=(const StalledImport&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    int report_[2] = {-1, -1};
+    pid_t pid_ = 0;
+};
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) {
+    TempStore store(TempStore::Content::None);
+    const QString target = store.dir();
+    QTemporaryDir work;
+    const QString small = work.filePath(u"small"_s), stalling = work.filePath(u"stalling"_s);
+    ASSERT_TRUE(QDir().mkpath(small) && QDir().mkpath(stalling));
+    paradox::smallOffice().write(small);
+    // Goods names a character longer than the store takes: a report line for each of many records.
+    Office office = paradox::smallOffice();
+    auto& goods = office.table(u"Tovar"_s);
+    goods.fields[goods.column(u"TName"_s)].length = 36;
+    const paradox::Row model = goods.rows[0];
+    goods.rows.clear();
+    for (int i = 1; i <= 3000; ++i) {
+        goods.rows.append(model);
+        goods.rows.last()[goods.column(u"TID"_s)] = double(i);
+        goods.rows.last()[goods.column(u"TName"_s)] = QString(36, u'Щ');
+    }
+    office.write(stalling);
+
+    StalledImport running(stalling, target);
+    ASSERT_TRUE(running.started());
+    QString aside;
+    for (int waited = 0; aside.isEmpty() && waited < 60000; waited += 10) {
+        const QStringList found = QDir(target).entryList({u".tarvelo-import-*"_s}, QDir::Dirs | QDir::Hidden);
+        if (!found.isEmpty()) aside = QDir(target).filePath(found.first());
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(aside.isEmpty()) << "the stalled import made no directory aside";
+
+    // Another import meanwhile leaves the running one's directory alone.
+    const ToolRun meanwhile = tarveloDb({u"import"_s, small, target});
+    ASSERT_EQ(meanwhile.status, 0) << (meanwhile.out + meanwhile.err).toStdString();
+    EXPECT_TRUE(QFileInfo(aside).isDir()) << "the running import's directory was removed";
+    EXPECT_FALSE(meanwhile.out.contains(u"удалён каталог"_s)) << meanwhile.out.toStdString();
+
+    running.kill();
+    ASSERT_TRUE(QFileInfo::exists(QDir(aside).filePath(data::kDatabaseFile)));
+    // Beside it, things named like it that are not what an import leaves.
+    struct NotOurs {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const NotOurs others[] = {
+        {".tarvelo-import-Notes1",
+         [](const QString& path) {
+             QDir().mkpath(path);
+             QFile(QDir(path).filePath(data::kDatabaseFile)).open(QIODevice::WriteOnly);
+             QFile(QDir(path).filePath(u"notes.txt"_s)).open(QIODevice::WriteOnly);
+         }},
+        {".tarvelo-import-Link01",
+         [&](const QString& path) {
+             const QString elsewhere = work.filePath(u"elsewhere"_s);
+             QDir().mkpath(elsewhere);
+             QFile(QDir(elsewhere).filePath(data::kDatabaseFile)).open(QIODevice::WriteOnly);
+             QFile::link(elsewhere, path);
+         }},
+        {".tarvelo-import-File01", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
+        {".tarvelo-import-old", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const NotOurs& o : others) o.make(QDir(target).filePath(QString::fromLatin1(o.name)));
+    const QStringList kept = entriesOf(target);
+
+    ASSERT_TRUE(QFile::remove(QDir(target).filePath(data::kDatabaseFile)));
+    const ToolRun next = tarveloDb({u"import"_s, small, target});
+    ASSERT_EQ(next.status, 0) << (next.out + next.err).toStdString();
+    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванного импорта"_s.arg(aside)))
+        << next.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(aside)) << "the killed import's directory is still there";
+    QStringList expected = kept;
+    expected.removeOne(QFileInfo(aside).fileName());
+    EXPECT_EQ(entriesOf(target), expected);
+    EXPECT_TRUE(QFileInfo::exists(work.filePath(u"elsewhere/"_s + data::kDatabaseFile)));
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

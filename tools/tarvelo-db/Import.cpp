@@ -7,13 +7,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "AsideDirectory.h"
 #include "ParadoxTable.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -126,8 +126,8 @@ private:
         if (!openSources(source))
             return u"таблицы в %1 не подходят к базе данных (строки отчёта выше); ничего не записано"_s.arg(source);
 
-        QTemporaryDir aside(QDir(target).filePath(u".tarvelo-import-XXXXXX"_s));
-        if (!aside.isValid()) return u"не удалось создать временный каталог в %1"_s.arg(target);
+        const AsideDirectory aside(target, [&](const QString& line) { listener_.reportLine(line); });
+        if (aside.path().isEmpty()) return u"не удалось создать временный каталог в %1"_s.arg(target);
         if (QString failure = fill(aside.path()); !failure.isEmpty()) return failure;
         if (badRows_ > 0 && !o_.skipBadRows)
             return u"записей, которые не переносятся: %1 (строки отчёта выше); база данных не создана. "

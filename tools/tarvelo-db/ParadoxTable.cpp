@@ -1,5 +1,6 @@
 #include "ParadoxTable.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -138,14 +139,6 @@ SourceValue number(double n) {
 
 }  // namespace
 
-QByteArray encodingName(const QString& codePage) {
-    bool numeric = false;
-    const int n = codePage.toInt(&numeric);
-    if (!numeric) return codePage.toLatin1();
-    if (n >= 1250 && n <= 1258) return "windows-" + QByteArray::number(n);
-    return "IBM" + QByteArray::number(n);
-}
-
 ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
     if (!QFileInfo(path).isFile()) {
         problem_ = u"файл не найден"_s;
@@ -153,52 +146,29 @@ ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
     }
     // Read-only: pxlib's own PX_open_file opens for writing, which read-only media refuse.
     file_ = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file_) {
+    struct stat status {};
+    if (!file_ || ::fstat(::fileno(file_), &status) != 0) {
         problem_ = u"файл не открывается для чтения: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    // pxlib reads a header cut short into uninitialised memory, so a file shorter than the size its
-    // header gives itself (bytes 2 and 3) is refused first.
-    unsigned char start[4] = {};
-    const qint64 size = QFileInfo(path).size();
-    const bool startRead = std::fread(start, 1, sizeof start, file_) == sizeof start;
-    const int headerSize = start[2] | start[3] << 8;
-    std::rewind(file_);
-    if (!startRead || size < headerSize || headerSize < 0x58) {
-        problem_ = u"файл обрезан или это не таблица Paradox: %1 байт, в нём нет целого заголовка"_s.arg(size);
+    const ParadoxLayout layout = readLayout(file_, status.st_size, codePage);
+    if (!layout.problem.isEmpty()) {
+        problem_ = layout.problem;
         return;
     }
     doc_ = PX_new3(collect, nullptr, nullptr, nullptr, this);
     StderrCatch printed;
     const bool opened = doc_ && PX_open_fp(doc_, file_) == 0;
     for (const QString& line : printed.lines()) addMessage(u"pxlib: "_s + line);
-    if (!opened) {
+    if (!opened || layout.leftToPxlib) {
         problem_ = u"файл не читается как таблица Paradox"_s;
         return;
     }
-    const pxhead_t* head = doc_->px_head;
-    const qint64 expected = head->px_headersize + qint64(head->px_fileblocks) * head->px_maxtablesize * 1024;
-    if (size < expected) {
-        problem_ = u"файл обрезан: %1 байт, а по заголовку их %2"_s.arg(size).arg(expected);
-        return;
-    }
-    encoding_ = codePage.isEmpty() ? encodingName(QString::number(head->px_doscodepage)) : encodingName(codePage);
-    decoder_ = QStringDecoder(encoding_.constData());
-    if (!decoder_.isValid()) {
-        problem_ = codePage.isEmpty()
-                       ? u"кодовая страница %1 из заголовка неизвестна; укажите её ключом --codepage"_s.arg(
-                             head->px_doscodepage)
-                       : u"кодовая страница %1 неизвестна"_s.arg(codePage);
-        return;
-    }
-    recordCount_ = head->px_numrecords;
-    int offset = 0;
-    for (int i = 0; i < head->px_numfields; ++i) {
-        const pxfield_t& f = head->px_fields[i];
-        fields_.append(
-            {decode(f.px_fname, qsizetype(std::strlen(f.px_fname))), f.px_ftype, f.px_flen, f.px_fdc, offset});
-        offset += f.px_flen;
-    }
+    encoding_ = layout.encoding;
+    // Each value is decoded on its own: a bad byte in one says nothing of the next.
+    decoder_ = QStringDecoder(encoding_.constData(), QStringConverter::Flag::Stateless);
+    recordCount_ = layout.records;
+    fields_ = layout.fields;
     // pxlib 0.6.8 aborts the process on some memo files, so a memo table is refused before one is opened.
     for (const Field& f : std::as_const(fields_))
         if (isMemo(f.type)) {
@@ -206,7 +176,7 @@ ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
                 f.name, typeName(f.type));
             return;
         }
-    record_.resize(head->px_recordsize);
+    record_.resize(layout.recordSize);
 }
 
 ParadoxTable::~ParadoxTable() {
@@ -221,7 +191,10 @@ QStringList ParadoxTable::takeMessages() { return std::exchange(messages_, {}); 
 
 bool ParadoxTable::read(int recno) { return PX_get_record(doc_, recno, record_.data()) != nullptr; }
 
-QString ParadoxTable::decode(const char* bytes, qsizetype size) { return decoder_.decode(QByteArrayView(bytes, size)); }
+QString ParadoxTable::decode(const char* bytes, qsizetype size) {
+    decoder_.resetState();
+    return decoder_.decode(QByteArrayView(bytes, size));
+}
 
 SourceValue ParadoxTable::value(int field) {
     const Field& f = fields_[field];
@@ -266,6 +239,9 @@ SourceValue ParadoxTable::value(int field) {
             return number(c ? 1 : 0);
         }
         case pxfBCD: {
+            // The value's first byte repeats the field's digits after the point; pxlib 0.6.8 refuses
+            // one that differs but keeps its buffer for ever.
+            if ((data[0] & 0x3f) != f.decimals) return bad({}, u"число не читается"_s);
             char* text = nullptr;
             const int rc = PX_get_data_bcd(doc_, reinterpret_cast<unsigned char*>(data), f.decimals, &text);
             if (rc < 0 || !text) return bad({}, u"число не читается"_s);

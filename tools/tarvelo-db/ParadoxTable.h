@@ -7,13 +7,11 @@
 #include <QStringDecoder>
 #include <cstdio>
 
+#include "ParadoxLayout.h"
+
 struct px_doc;
 
 namespace import {
-
-// The Qt name of the encoding for a Paradox header's code page number (866 → IBM866,
-// 1251 → windows-1251), or the name itself when it is not a number.
-QByteArray encodingName(const QString& codePage);
 
 // One value as it comes out of a Paradox record, in the store's terms.
 struct SourceValue {
@@ -25,17 +23,12 @@ struct SourceValue {
     QString problem;  // why a bad value cannot come across
 };
 
-// A Paradox table file opened read-only through pxlib. Every pxlib message goes to messages()
-// rather than to stdout; values are read with the per-type getters, around pxlib 0.6.8's faults.
+// A Paradox table file opened read-only through pxlib, once its layout has passed our own check.
+// Every pxlib message goes to messages() rather than to stdout; values are read with the per-type
+// getters, around pxlib 0.6.8's faults.
 class ParadoxTable {
 public:
-    struct Field {
-        QString name;
-        int type = 0;  // pxf… of paradox.h
-        int length = 0;
-        int decimals = 0;
-        int offset = 0;
-    };
+    using Field = ParadoxField;
 
     // codePage: the one given by the user, or empty for the header's own.
     ParadoxTable(const QString& path, const QString& codePage);
