@@ -173,6 +173,7 @@ double queryNumber(const QString& text) {
         if (!why.isEmpty()) message += u": "_s + why;
         return DatabaseError(message);
     };
+    if (t.isEmpty()) throw DatabaseError(u"Не введено число для запроса"_s);
     if (!notation.match(t).hasMatch()) throw refused();
     const int digits = significantDigits(t);
     if (digits > kExactDigits) throw refused(u"больше %1 значащих цифр"_s.arg(kExactDigits));

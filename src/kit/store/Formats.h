@@ -33,8 +33,8 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName);
 QString valueText(const QVariant& value);
 
 // A number in the query language's notation: an optional sign, digits and a point before any
-// decimals, blanks around it ignored. Throws DatabaseError when the text is no such number or
-// names one that a double does not hold exactly.
+// decimals, blanks around it ignored. Throws DatabaseError when the text is empty, is no such
+// number or names one that a double does not hold exactly.
 double queryNumber(const QString& text);
 
 // Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
