@@ -70,7 +70,7 @@ QVariant Field::convert(const QVariant& value) const {
             if (calculated_ && !std::isfinite(value.toDouble())) return {};
             return formats::storedNumber(value.toDouble(), type_, displayLabel());
         case QMetaType::QDate:
-            if (type_ == FieldType::Date) return formats::storedDate(value.toDate());
+            if (type_ == FieldType::Date) return formats::storedDate(value.toDate(), displayLabel());
             if (type_ == FieldType::String) return parse(formats::displayText(FieldType::Date, value));
             break;
         default:

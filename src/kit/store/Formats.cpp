@@ -96,7 +96,20 @@ QVariant storedNumber(double value, FieldType type, const QString& fieldName) {
     return value;
 }
 
-QVariant storedDate(const QDate& date) { return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(); }
+QDate firstStoredDate() { return {1, 1, 1}; }
+
+QDate lastStoredDate() { return {9999, 12, 31}; }
+
+// Outside its years the ISO text of a date is empty: such a date would be stored as none.
+QVariant storedDate(const QDate& date, const QString& fieldName) {
+    if (!date.isValid()) return {};
+    if (date < firstStoredDate() || date > lastStoredDate()) {
+        const QString field = fieldName.isEmpty() ? QString() : u" для поля "_s + fieldName;
+        throw DatabaseError(u"«%1» — неправильная дата%2: дата вне допустимого диапазона"_s.arg(
+            locale().toString(date, QLocale::ShortFormat), field));
+    }
+    return date.toString(Qt::ISODate);
+}
 
 QDate dateOf(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QDate) return stored.toDate();
@@ -136,7 +149,7 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return {};
     if (type == FieldType::Date) {
-        if (auto d = parseDate(t)) return storedDate(*d);
+        if (auto d = parseDate(t)) return storedDate(*d, fieldName);
         throw DatabaseError(u"«%1» — неправильная дата для поля %2"_s.arg(text, fieldName));
     }
     QString number = t;

@@ -38,9 +38,15 @@ QString valueText(const QVariant& value);
 double queryNumber(const QString& text);
 
 // Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
-// hold is refused with the conversion error naming the field.
+// hold, or a date outside those the store holds, is refused with the conversion error naming the
+// field.
 QVariant storedNumber(double value, FieldType type, const QString& fieldName);
-QVariant storedDate(const QDate& date);
+QVariant storedDate(const QDate& date, const QString& fieldName = {});
 QDate dateOf(const QVariant& stored);
+
+// The dates the store holds: from 1 January 1 to 31 December 9999, the years its ISO text writes in
+// four digits (the calendar has no year 0).
+QDate firstStoredDate();
+QDate lastStoredDate();
 
 }  // namespace kit::formats
