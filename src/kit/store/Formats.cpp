@@ -144,8 +144,19 @@ QString plainText(FieldType type, const QVariant& value) {
     return displayText(type, value);
 }
 
+qsizetype characterCount(QStringView text) {
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) --count;
+    return count;
+}
+
 QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
-    if (type == FieldType::String) return text.isEmpty() ? QVariant() : QVariant(text);
+    if (type == FieldType::String) {
+        if (!text.isValidUtf16())
+            throw DatabaseError(u"«%1» — неправильный текст для поля %2: неполный символ"_s.arg(text, fieldName));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     const QString t = text.trimmed();
     if (t.isEmpty()) return {};
     if (type == FieldType::Date) {

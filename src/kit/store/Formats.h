@@ -22,7 +22,12 @@ QString editText(FieldType type, const QVariant& value);
 // Plain text of a value (numbers in general format, money without the sign).
 QString plainText(FieldType type, const QVariant& value);
 
-// Converts typed text to a stored value; empty text is an empty value. A number is taken only
+// Characters of a text as the store's length counts them: a character outside the basic plane is
+// one, though it takes two UTF-16 units.
+qsizetype characterCount(QStringView text);
+
+// Converts typed text to a stored value; empty text is an empty value. A text with half a character
+// is refused, so that what is stored is always valid UTF-8. A number is taken only
 // where a double holds it exactly (at most 15 significant digits, within range; money below 10^13).
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);
