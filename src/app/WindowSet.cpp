@@ -80,7 +80,10 @@ void destroyWindowSet() {
 }
 
 int run(QApplication& app) {
-    QApplication::setApplicationDisplayName(u"Tarvelo"_s);
+    // The title bars show the captions as they are; the desktop knows the program by its desktop
+    // file, and the message boxes by its name.
+    QApplication::setApplicationName(u"Tarvelo"_s);
+    QGuiApplication::setDesktopFileName(u"org.tarvelo.Tarvelo"_s);
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();

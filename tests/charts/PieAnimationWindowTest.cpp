@@ -2,6 +2,7 @@
 // numbers and draw nothing; "Анимация" switches the animation off and on again.
 
 #include <QCheckBox>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -98,6 +99,29 @@ TEST_P(PieAnimation, UntickingReturnsToTheAutomaticSizeInItsAngleAndTickingResum
         // The first tick steps from the automatic size, the step as it was left.
         EXPECT_EQ(w.stepX(), stepX);
         EXPECT_EQ(pie->customXRadius(), automatic + stepX);
+    });
+}
+
+// The plotting rectangle is the chart's area less margins, title and legend, so that at the top of
+// the swing, a third of it, the pie and its marks stay inside the chart and clear of its bottom
+// margin, where only the background shows, one colour a row.
+TEST_P(PieAnimation, AtTheTopOfItsSwingThePieAndItsMarksStayClearOfTheChartsBottomMargin) {
+    const PieWindow& w = GetParam();
+    kit::chart::Chart* chart = w.chart();
+    kit::chart::PieSeries* pie = w.pie();
+    whileShown(w.form(), [&] {
+        QTest::mouseClick(w.box(), Qt::LeftButton);  // stopped: the radii are the test's
+        chart->repaint();
+        const QRect plotting = chart->chartRect();
+        ASSERT_TRUE(chart->rect().contains(plotting)) << plotting.height() << " px high in " << chart->height();
+        pie->setCustomXRadius(plotting.width() / 3);
+        pie->setCustomYRadius(plotting.height() / 3);
+        QImage image(chart->size(), QImage::Format_RGB32);
+        chart->render(&image, {}, {}, QWidget::DrawWindowBackground);  // without the controls on it
+        const int bevel = 2;
+        for (int y = plotting.bottom() + 1; y < chart->height() - bevel; ++y)
+            for (int x = bevel; x < chart->width() - bevel; ++x)
+                ASSERT_EQ(image.pixel(x, y), image.pixel(bevel, y)) << x << ", " << y;
     });
 }
 

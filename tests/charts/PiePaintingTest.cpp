@@ -167,21 +167,25 @@ TEST_F(Pie, RadiusBelow1DrawsNoPieAndReadsAsTheCustomRadius) {
     }
 }
 
-TEST_F(Pie, ZoomScalesTheAutomaticRadiiAndThePlottingRectangleVertOffsetMovesThemDown) {
+// The plotting rectangle read stays the one before the zoom, within the chart.
+TEST_F(Pie, ZoomScalesTheAutomaticRadiiVertOffsetMovesThePieDownAndThePlottingRectangleStays) {
     values({1});
-    draw();
+    QImage image = draw();
     const int x100 = pie->xRadius(), y100 = pie->yRadius();
     const QRect rect100 = chart.chartRect();
+    ASSERT_EQ(at(image, 90, 0.95), pointColor(0));
 
-    chart.view3D.zoom = 124;
+    chart.view3D.zoom = 110;
     chart.view3D.vertOffset = 20;
-    draw();
-    EXPECT_NEAR(pie->xRadius(), x100 * 1.24, 1);
-    EXPECT_NEAR(pie->yRadius(), y100 * 1.24, 1);
-    EXPECT_NEAR(chart.chartRect().width(), rect100.width() * 1.24, 1);
-    EXPECT_NEAR(chart.chartRect().height(), rect100.height() * 1.24, 1);
-    EXPECT_NEAR(QRectF(chart.chartRect()).center().y(), QRectF(rect100).center().y() + 20, 1);
-    EXPECT_NEAR(QRectF(chart.chartRect()).center().x(), QRectF(rect100).center().x(), 1);
+    image = draw();
+    EXPECT_NEAR(pie->xRadius(), x100 * 1.1, 1);
+    EXPECT_NEAR(pie->yRadius(), y100 * 1.1, 1);
+    EXPECT_EQ(chart.chartRect(), rect100);
+    EXPECT_TRUE(chart.rect().contains(chart.chartRect()));
+    // The top of the pie, 20 px lower than the zoom alone would put it.
+    const QPoint c = QRectF(rect100).center().toPoint();
+    EXPECT_EQ(image.pixelColor(c.x(), c.y() + 20 - pie->yRadius() + 2), pointColor(0));
+    EXPECT_EQ(image.pixelColor(c.x(), c.y() + 20 - pie->yRadius() - 2), kBackground);
 }
 
 TEST_F(Pie, NothingIsDrawnBeforeTheFirstDrawingAndAHiddenChartIsNotDrawn) {

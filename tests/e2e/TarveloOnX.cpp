@@ -7,16 +7,31 @@
 
 using namespace std::chrono_literals;
 
-TarveloOnX::TarveloOnX()
-    : process_(TARVELO_BIN, {},
-               {{"DISPLAY", x_.display()},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
-                {"TARVELO_ENGINE_CONFIG", store_.configPath().toStdString()}},
-               QDir::tempPath().toStdString()) {}
+TarveloOnX::TarveloOnX(Frames frames, TempStore::Content office) : store_(office) {
+    if (frames == Frames::ByWindowManager) {
+        // Its settings and logs go to a folder of its own, never the user's.
+        const std::string home = windowManagerHome_.path().toStdString();
+        windowManager_ =
+            std::make_unique<e2e::Process>("openbox", std::vector<std::string>{"--sm-disable"},
+                                           std::map<std::string, std::string>{{"DISPLAY", x_.display()},
+                                                                              {"HOME", home},
+                                                                              {"XDG_CONFIG_HOME", home + "/config"},
+                                                                              {"XDG_CACHE_HOME", home + "/cache"},
+                                                                              {"XDG_DATA_HOME", home + "/data"}});
+        if (!e2e::waitForWindowManager(x_.display(), 20s))
+            throw std::runtime_error("the window manager did not start: " + windowManager_->stderrText());
+    }
+    process_ = std::make_unique<e2e::Process>(
+        TARVELO_BIN, std::vector<std::string>{},
+        std::map<std::string, std::string>{{"DISPLAY", x_.display()},
+                                           {"QT_QPA_PLATFORM", "xcb"},
+                                           {"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
+                                           {"TARVELO_ENGINE_CONFIG", store_.configPath().toStdString()}},
+        QDir::tempPath().toStdString());
+}
 
 std::optional<unsigned long> TarveloOnX::mainWindow() { return e2e::findWindow(x_.display(), "Главное меню", 20s); }
 
 std::string TarveloOnX::whatWasSeen() {
-    return "windows seen: " + ::testing::PrintToString(e2e::windowTitles(x_.display())) + "\n" + process_.stderrText();
+    return "windows seen: " + ::testing::PrintToString(e2e::windowTitles(x_.display())) + "\n" + process_->stderrText();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,13 +9,15 @@
 #include "support/TempStore.h"
 
 // The real program on a private X server over a demo office of its own, started from a folder
-// that is not its data directory.
+// that is not its data directory; with frames, a window manager frames its windows as a desktop
+// does.
 class TarveloOnX {
 public:
-    TarveloOnX();
+    enum class Frames { None, ByWindowManager };
+    explicit TarveloOnX(Frames frames = Frames::None, TempStore::Content office = TempStore::Content::Demo);
 
     std::string display() const { return x_.display(); }
-    e2e::Process& process() { return process_; }
+    e2e::Process& process() { return *process_; }
     // The main window, once it is shown; none after 20 s.
     std::optional<unsigned long> mainWindow();
     // For a failure's text: the windows on the screen and what the program said on stderr.
@@ -23,6 +26,8 @@ public:
 private:
     TempStore store_;
     QTemporaryDir runtime_;
+    QTemporaryDir windowManagerHome_;
     e2e::Xvfb x_;
-    e2e::Process process_;
+    std::unique_ptr<e2e::Process> windowManager_;
+    std::unique_ptr<e2e::Process> process_;
 };

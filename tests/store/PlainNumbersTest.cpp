@@ -64,8 +64,9 @@ TEST_P(QueryNumber, IsReadInTheQueryNotationOrRefused) {
         const double read = kit::formats::queryNumber(t.text);
         FAIL() << "read as " << read;
     } catch (const kit::DatabaseError& e) {
-        EXPECT_TRUE(e.text().startsWith(u"«%1» — неправильное число в запросе"_s.arg(t.text)))
-            << e.text().toStdString();
+        const QString said = t.text.trimmed().isEmpty() ? u"Не введено число для запроса"_s
+                                                        : u"«%1» — неправильное число в запросе"_s.arg(t.text);
+        EXPECT_EQ(e.text().left(said.size()), said);
     }
 }
 

@@ -135,6 +135,45 @@ TEST_F(BoundControls, LeavingTheEditWithARefusedValueKeepsTheFocusAndSwallowsThe
     EXPECT_EQ(post.fieldByName(u"PTel"_s).asFloat(), 7.0);
 }
 
+// While the rule's message is up, the grid row shows the value as stored, not the refused one,
+// whether it was typed into the edit or into the row's own cell.
+TEST_F(BoundControls, WhileTheRulesMessageIsUpTheGridRowShowsTheStoredValue) {
+    struct Case {
+        const char* name;
+        std::function<void()> typeAndLeave;
+    };
+    const Case cases[] = {
+        {"edit",
+         [this] {
+             typeInto(phone, u"-5"_s);
+             QTest::mouseClick(other, Qt::LeftButton);
+         }},
+        {"cell",
+         [this] {
+             grid->setFocus();
+             grid->setCurrentIndex(grid->model()->index(0, 2));
+             QTest::keyClick(grid, Qt::Key_Minus);
+             QWidget* editor = QApplication::focusWidget();
+             QTest::keyClick(editor, Qt::Key_5);
+             QTest::keyClick(editor, Qt::Key_Tab);
+         }},
+    };
+    for (const Case& c : cases) {
+        post.first();
+        QStringList rowShown;
+        kit::ui::setMessageSink([&](const kit::ui::Message&) {
+            rowShown.append(dataText(0, 2));
+            return true;
+        });
+        c.typeAndLeave();
+        QApplication::processEvents();
+        EXPECT_EQ(rowShown, QStringList{u"100"_s}) << c.name;
+        EXPECT_EQ(post.fieldByName(u"PTel"_s).asFloat(), 100.0) << c.name;
+        kit::ui::guarded([this] { post.cancel(); });
+        other->setFocus();
+    }
+}
+
 TEST_F(BoundControls, GridKeysAppendInsertDeleteAndJump) {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);

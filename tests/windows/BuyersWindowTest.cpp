@@ -44,6 +44,20 @@ TEST_F(BuyersWindow, GridsTitleTheBuyersByLabelAndTheInvoicesByColumnName) {
     });
 }
 
+// Its columns come from the table when the cursor opens; each is as wide as its field, so that all
+// seven, "NCena" and "NSum" too, are in view.
+TEST_F(BuyersWindow, InvoicesGridColumnsAreAsWideAsTheirFieldsAndAllInView) {
+    whileShown(Fmpok, [&] {
+        kit::DBGrid* grid = Fmpok->DBGrid2;
+        const int last = grid->model()->columnCount() - 1;
+        ASSERT_EQ(last, 6);
+        const int averageChar = grid->fontMetrics().averageCharWidth();
+        for (int c = 0; c <= last; ++c)
+            EXPECT_LT(grid->columnWidth(c), 14 * averageChar) << "column " << c << ": " << grid->columnWidth(c);
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    });
+}
+
 TEST_F(BuyersWindow, InvoicesGridShowsTheInvoicesOfTheCurrentBuyerOnly) {
     whileShown(Fmpok, [&] {
         moveToBuyer(1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "data/Store.h"
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "kit/ui/Rules.h"
 #include "support/MessageRecorder.h"
@@ -128,6 +130,29 @@ const EditorCase kEditorCases[] = {
          e.post.post();
          EXPECT_EQ(e.stored(u"PName1"_s).toString(), u"Абвгдеёжзийклмно"_s);
      }},
+    // Sizes count characters, as the store's length does: a character outside the basic plane is
+    // one, though it takes two UTF-16 units, and the limit never cuts between them.
+    {"APasteAtTheLimitKeepsWholeCharactersAndIsStoredAsValidUtf8",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         const QString sixteen = u"абвгдежзийклмно😀"_s;  // 15 letters and an emoji
+         editor->selectAll();
+         QTest::keyClick(editor, Qt::Key_Backspace);
+         QApplication::clipboard()->setText(sixteen + u"x"_s);
+         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+         EXPECT_EQ(editor->text(), sixteen);
+         // Typed into the full text, a letter is refused where it was typed.
+         editor->setCursorPosition(3);
+         typeText(editor, u"Я"_s);
+         EXPECT_EQ(editor->text(), sixteen);
+         e.leave();
+         EXPECT_TRUE(e.messages.messages.isEmpty()) << e.messages.texts().join(u'|').toStdString();
+         e.post.post();
+         EXPECT_EQ(e.stored(u"PName1"_s).toString(), sixteen);
+         EXPECT_EQ(e.store.scalar(u"SELECT hex(PName1) FROM postavshik WHERE PID = 1"_s).toString(),
+                   QString::fromLatin1(sixteen.toUtf8().toHex().toUpper()));
+     }},
     {"AChangedTextLongerThanTheFieldIsRefusedNotCut",
      [](Editors& e, Surface s) {
          QLineEdit* editor = e.open(s, u"PName1"_s);
@@ -191,6 +216,18 @@ const EditorCase kEditorCases[] = {
          EXPECT_EQ(e.post.fieldByName(u"PTel"_s).asFloat(), 100.0);
      }},
 };
+
+// A text with half a character, set by a handler, is refused: the store only ever holds valid
+// UTF-8.
+TEST(FieldText, WithHalfACharacterIsRefusedAndTheStoredTextStays) {
+    Editors e;
+    e.post.edit();
+    const QString half = u"абв"_s + QChar(0xD83D);
+    EXPECT_THROW(e.post.fieldByName(u"PName1"_s).setAsString(half), kit::DatabaseError);
+    EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
+    e.post.post();
+    EXPECT_EQ(e.stored(u"PName1"_s).toString(), kLong);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditors,
                          ::testing::Combine(::testing::Values(Surface::Edit, Surface::Cell),

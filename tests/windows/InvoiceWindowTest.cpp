@@ -10,11 +10,13 @@
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Guard.h"
 #include "kit/ui/MonthCalendar.h"
 #include "support/Windows.h"
 
 using namespace Qt::StringLiterals;
 using kit::DataSetState;
+using kit::ui::MonthCalendar;
 
 namespace {
 
@@ -233,6 +235,46 @@ const InvoiceCase kCases[] = {
          EXPECT_EQ(t.store.count(u"Nakladnaya WHERE NID IS NULL AND NDate = '1899-12-30' AND NtID IS NULL"_s), 1);
          EXPECT_EQ(T::state(), DataSetState::Browse);
      }},
+    // The calendar stays within the dates the store holds, at both ends.
+    {"AtDecember9999TheCalendarGoesNoFurtherAndAClickedDayIsSaved",
+     [](T& t) { t.store.exec(u"UPDATE Nakladnaya SET NDate = '9999-12-30' WHERE NID = 2"_s); },
+     [](T&) {
+         MonthCalendar* calendar = Fmnakl->MonthCalendar1;
+         QTest::mouseClick(calendar, Qt::LeftButton, {}, {calendar->width() - 8, 8});  // the arrow on
+         EXPECT_EQ(calendar->yearShown(), 9999);
+         EXPECT_EQ(calendar->monthShown(), 12);
+         clickDay(calendar, 18);
+         clickDay(calendar, 18);
+         Fmnakl->nakl->next();
+     },
+     {},
+     [](T& t) { EXPECT_EQ(t.storedDate(2), u"9999-12-18"_s); }},
+    {"AtJanuaryOfTheFirstYearTheCalendarGoesNoFurtherBackAndAClickedDayIsSaved",
+     [](T& t) { t.store.exec(u"UPDATE Nakladnaya SET NDate = '0001-01-05' WHERE NID = 2"_s); },
+     [](T&) {
+         MonthCalendar* calendar = Fmnakl->MonthCalendar1;
+         QTest::mouseClick(calendar, Qt::LeftButton, {}, {8, 8});  // the arrow back
+         EXPECT_EQ(calendar->yearShown(), 1);
+         EXPECT_EQ(calendar->monthShown(), 1);
+         clickDay(calendar, 18);
+         clickDay(calendar, 18);
+         Fmnakl->nakl->next();
+     },
+     {},
+     [](T& t) { EXPECT_EQ(t.storedDate(2), u"0001-01-18"_s); }},
+    {"ADateTheStoreCannotHoldIsRefusedWithTheConversionErrorNotReplaced",
+     {},
+     [](T&) {
+         kit::ui::guarded([] {
+             Fmnakl->nakl->edit();
+             Fmnakl->naklNDate->setAsDate(QDate(10000, 1, 5));
+         });
+         EXPECT_EQ(T::dateOfRecord(), QDate(2025, 1, 22));
+         EXPECT_EQ(T::calendarDay(), QDate(2025, 1, 22));
+         Fmnakl->nakl->next();
+     },
+     {u"«05.01.10000» — неправильная дата для поля Дата: дата вне допустимого диапазона"_s},
+     [](T& t) { EXPECT_EQ(t.storedDate(2), u"2025-01-22"_s); }},
     {"DeletingAnUntouchedNewInvoiceDropsIt",
      {},
      [](T&) {

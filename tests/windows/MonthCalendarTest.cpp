@@ -203,6 +203,66 @@ TEST_F(MonthCalendar, OnlyAClickOrReturnChoosesADay) {
     }
 }
 
+// The calendar offers only the dates the store holds, 1 January 1 to 31 December 9999: at the ends
+// no arrow, wheel, key or typed year goes further, and the days beyond, still on the page, are
+// blank and choose nothing.
+TEST_F(MonthCalendar, StaysWithinTheDatesTheStoreHolds) {
+    const QDate last(9999, 12, 30), first(1, 1, 2);
+    struct Case {
+        const char* name;
+        QDate start;
+        std::function<void(MonthCalendar&)> act;
+    };
+    const Case cases[] = {
+        {"the arrow on", last,
+         [](MonthCalendar& t) {
+             t.clickAt({t.calendar.width() - 8, 8});
+         }},
+        {"the wheel on", last, [](MonthCalendar& t) { t.wheel(-120); }},
+        {"Page Down", last, [](MonthCalendar& t) { QTest::keyClick(&t.calendar, Qt::Key_PageDown); }},
+        {"Down", last, [](MonthCalendar& t) { QTest::keyClick(&t.calendar, Qt::Key_Down); }},
+        {"a day of January 10000", last,
+         [](MonthCalendar& t) { t.clickAt(t.calendar.dayRect(QDate(10000, 1, 2)).center()); }},
+        {"the arrow back", first,
+         [](MonthCalendar& t) {
+             t.clickAt({8, 8});
+         }},
+        {"the wheel back", first, [](MonthCalendar& t) { t.wheel(120); }},
+        {"Page Up", first, [](MonthCalendar& t) { QTest::keyClick(&t.calendar, Qt::Key_PageUp); }},
+        {"Up", first, [](MonthCalendar& t) { QTest::keyClick(&t.calendar, Qt::Key_Up); }},
+        {"a day of the December before", first,
+         [](MonthCalendar& t) { t.clickAt(t.calendar.dayRect(QDate(1, 1, 1).addDays(-1)).center()); }},
+    };
+    for (const Case& c : cases) {
+        calendar.setFocus();
+        calendar.setSelectedDate(c.start);
+        calendar.setCurrentPage(c.start.year(), c.start.month());
+        QSignalSpy spy(&calendar, &kit::ui::MonthCalendar::dayChosen);
+        c.act(*this);
+        EXPECT_EQ(spy.count(), 0) << c.name;
+        EXPECT_EQ(calendar.selectedDate(), c.start) << c.name;
+        EXPECT_EQ(calendar.yearShown(), c.start.year()) << c.name;
+        EXPECT_EQ(calendar.monthShown(), c.start.month()) << c.name;
+    }
+
+    // The year's entry takes the years from the first to the last.
+    clickAt(calendar.yearRect().center());
+    auto* year = calendar.findChild<QSpinBox*>();
+    ASSERT_TRUE(year && year->isVisible());
+    EXPECT_EQ(year->minimum(), 1);
+    EXPECT_EQ(year->maximum(), 9999);
+    QTest::keyClick(year, Qt::Key_Escape);
+
+    // A day beyond the last is blank: its cell is painted like the empty base around the numbers.
+    calendar.setSelectedDate(last);
+    const QImage shot = calendar.grab().toImage();
+    const QRect beyond = calendar.dayRect(QDate(10000, 1, 2));
+    ASSERT_FALSE(beyond.isEmpty());
+    const QColor base = calendar.palette().color(QPalette::Base);
+    for (int y = beyond.top(); y <= beyond.bottom(); ++y)
+        for (int x = beyond.left(); x <= beyond.right(); ++x) ASSERT_EQ(shot.pixelColor(x, y), base) << x << ", " << y;
+}
+
 // A page is six weeks from Monday, and its first row always holds a day of the month before: March
 // 2025 begins on a Saturday, September 2025 on a Monday.
 TEST_F(MonthCalendar, APageIsSixWeeksFromMonday) {

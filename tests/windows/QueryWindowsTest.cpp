@@ -107,16 +107,21 @@ TEST_F(SupplierGoodsQuery, PriceFilterComparesTheNumberWithThePrice) {
 }
 
 // A price that is no number: the cursor stays closed, the error goes to the general error box, the
-// grid is empty until a later filter succeeds.
+// grid is empty until a later filter succeeds. An empty entry is told that no number was typed.
 TEST_F(SupplierGoodsQuery, APriceThatIsNoNumberLeavesTheGridEmpty) {
+    const std::pair<QString, QString> cases[] = {
+        {u"2,5"_s, u"«2,5» — неправильное число"_s},
+        {u""_s, u"Не введено число для запроса"_s},
+        {u"  "_s, u"Не введено число для запроса"_s},
+        {u"сто"_s, u"«сто» — неправильное число"_s},
+    };
     whileShown(Fmzappost, [&] {
-        for (const QString& price : {u"2,5"_s, u""_s, u"сто"_s}) {
+        for (const auto& [price, said] : cases) {
             messages.clear();
             filter(Fmzappost->Edit1, Fmzappost->Button2, price);
             ASSERT_EQ(messages.messages.size(), 1) << price.toStdString();
             EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
-            EXPECT_TRUE(messages.messages[0].text.startsWith(u"«%1» — неправильное число"_s.arg(price)))
-                << messages.messages[0].text.toStdString();
+            EXPECT_TRUE(messages.messages[0].text.startsWith(said)) << messages.messages[0].text.toStdString();
             EXPECT_FALSE(Fmzappost->Query1->isActive());
             EXPECT_EQ(shownRows(), 0);
         }

@@ -102,7 +102,8 @@ void Chart::paintChart(QPainter& painter) {
     QRectF plot(area);
     QRectF scaled(0, 0, plot.width() * zoom, plot.height() * zoom);
     scaled.moveCenter(plot.center() + QPointF(0, view3D.enabled ? view3D.vertOffset : 0));
-    chartRect_ = scaled.toRect();
+    // Read before the zoom: a pie swinging to a third of the zoomed rectangle would leave the chart.
+    chartRect_ = area;
 
     if (series_) {
         QFont markFont = series_->marks.font.value_or(font());

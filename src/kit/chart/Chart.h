@@ -56,7 +56,8 @@ public:
     Series* series() const { return series_; }
     // Loads the series from its cursor and redraws.
     void refreshData();
-    // The plotting rectangle of the last drawing, after zoom; empty until the first drawing.
+    // The plotting rectangle of the last drawing: the chart's area inside its margins, less the
+    // title and the legend, before the 3-D zoom; empty until the first drawing.
     QRect chartRect() const { return chartRect_; }
 
 protected:

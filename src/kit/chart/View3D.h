@@ -14,8 +14,9 @@ namespace kit::chart {
 //   straight down at sin 45 of its length, a plain oblique view from above and in front.
 //   `perspective` makes the far face of a pie smaller by that many per cent; 0 is a parallel view.
 // - `zoom` (per cent) scales the scene about the centre of the plotting rectangle and `vertOffset`
-//   moves that centre down (pixels). The plotting rectangle and the radii read after a drawing are
-//   those after both. A pie's custom radii are pixels of the drawing and are not zoomed.
+//   moves that centre down (pixels). The radii read after a drawing are those after both; the
+//   plotting rectangle read is the one before them, which never exceeds the chart. A pie's custom
+//   radii are pixels of the drawing and are not zoomed.
 // - `zoomText`: mark text is scaled with the zoom too.
 struct View3D {
     bool enabled = true;

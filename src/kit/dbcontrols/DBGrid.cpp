@@ -48,6 +48,11 @@ DBGrid::DBGrid(QWidget* parent, DataSource* source, QList<GridColumn> columns)
         jumped_ = false;
     });
 
+    // Columns that come with the cursor's opening get their widths whenever the model takes them
+    // in, also when the grid catches up on being shown; widths the clerk changed stay otherwise.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->columnCount() != columnsFitted_) applyColumnWidths();
+    });
     source_->addControl(this);
     applyColumnWidths();
 }
@@ -57,6 +62,7 @@ DBGrid::~DBGrid() {
 }
 
 void DBGrid::applyColumnWidths() {
+    columnsFitted_ = model_->columnCount();
     const QFontMetrics text(font());
     const QFontMetrics title(horizontalHeader()->font());
     for (int c = 0; c < model_->columnCount(); ++c) {
@@ -146,9 +152,7 @@ void DBGrid::refresh(DataEvent event, Field*) {
     switch (event) {
         case DataEvent::DataSetChange:
         case DataEvent::RowsChange: {
-            const int columns = model_->columnCount();
             model_->rowsChanged();
-            if (model_->columnCount() != columns) applyColumnWidths();
             if (event == DataEvent::RowsChange) {
                 followCursor(true);
                 return;

@@ -67,9 +67,10 @@ private:
     CellDelegate* delegate_;
     QScrollBar* rowBar_;
     IndicatorHeader* indicator_;
-    bool stale_ = true;    // events came while the grid was out of sight
-    bool jumped_ = false;  // the move under way is the bar's
-    int screenRow_ = 0;    // where the current record stood on the screen
+    int columnsFitted_ = 0;  // the columns whose widths were set
+    bool stale_ = true;      // events came while the grid was out of sight
+    bool jumped_ = false;    // the move under way is the bar's
+    int screenRow_ = 0;      // where the current record stood on the screen
     // Three rows a notch.
     ui::WheelSteps wheel_{QWheelEvent::DefaultDeltasPerStep / 3};
 };

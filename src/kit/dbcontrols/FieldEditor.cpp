@@ -4,19 +4,16 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "kit/dbcontrols/CharacterLimit.h"
+#include "kit/store/Formats.h"
 #include "kit/ui/ClickGuard.h"
 #include "kit/ui/Guard.h"
 
 namespace kit {
 
-namespace {
-
-constexpr int kNoLimit = 32767;  // QLineEdit's own default
-
-}  // namespace
-
 FieldEditor::FieldEditor(QWidget* parent, DataSource* source, const QString& fieldName, Place place)
-    : QLineEdit(parent), source_(source), fieldName_(fieldName), place_(place) {
+    : QLineEdit(parent), source_(source), fieldName_(fieldName), place_(place), limit_(new CharacterLimit(this)) {
+    setValidator(limit_);
     connect(this, &QLineEdit::textEdited, this, &FieldEditor::onTextEdited);
 }
 
@@ -32,20 +29,19 @@ void FieldEditor::showValue(bool force) {
     if (f && f->dataSet().isActive()) ui::guarded([&] { text = editing ? f->editText() : f->displayText(); });
     // Setting the same text again would lose its selection.
     if (text != this->text()) {
-        if (maxLength() < text.size()) setMaxLength(kNoLimit);
+        limit_->setLimit(-1);
         setText(text);
     }
     fitLimit();
     changed_ = false;
 }
 
-// At most the field's size; a longer stored text is shown whole, and the limit closes in on the
-// size as the clerk shortens it.
+// At most the field's size in characters; a longer stored text is shown whole, and the limit
+// closes in on the size as the clerk shortens it.
 void FieldEditor::fitLimit() {
     Field* f = field();
-    const int limit =
-        f && f->type() == FieldType::String && f->size() > 0 ? std::max<int>(f->size(), int(text().size())) : kNoLimit;
-    if (maxLength() != limit) setMaxLength(limit);  // an unchanged limit keeps the selection
+    const bool sized = f && f->type() == FieldType::String && f->size() > 0;
+    limit_->setLimit(sized ? std::max<qsizetype>(f->size(), formats::characterCount(text())) : -1);
 }
 
 void FieldEditor::onTextEdited(const QString& text) {

@@ -7,13 +7,15 @@
 
 namespace kit {
 
+class CharacterLimit;
+
 // The editor of one field of a cursor's current record, the same in a bound edit and in a grid
 // cell. It shows the field's display text, and its edit text while it has the focus; takes at most
-// the field's size in characters, though a longer stored text is still shown whole; starts editing
-// the record on the first change and puts the clerk's text back after it; writes the text into the
-// field when the clerk leaves it or the record is posted; keeps a refused text, selected, with the
-// focus; and takes back the typed text on Esc. Esc with nothing typed is left to the editor's
-// parent (a grid cancels the record).
+// the field's size in characters as the store counts them, never half a character, though a longer
+// stored text is still shown whole; starts editing the record on the first change and puts the
+// clerk's text back after it; writes the text into the field when the clerk leaves it or the record
+// is posted; keeps a refused text, selected, with the focus; and takes back the typed text on Esc.
+// Esc with nothing typed is left to the editor's parent (a grid cancels the record).
 class FieldEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ private:
     QPointer<DataSource> source_;
     QString fieldName_;
     Place place_;
+    CharacterLimit* limit_;
     bool changed_ = false;
 };
 

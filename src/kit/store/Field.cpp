@@ -46,7 +46,7 @@ QString Field::editTextOf(const QVariant& value) const { return formats::editTex
 
 QVariant Field::parse(const QString& text) const {
     const QVariant v = formats::parse(type_, text, displayLabel());
-    if (type_ == FieldType::String && size_ > 0 && text.size() > size_)
+    if (type_ == FieldType::String && size_ > 0 && formats::characterCount(text) > size_)
         throw DatabaseError(u"«%1» — текст длиннее %2 символов для поля %3"_s.arg(text).arg(size_).arg(displayLabel()));
     return v;
 }
@@ -70,7 +70,7 @@ QVariant Field::convert(const QVariant& value) const {
             if (calculated_ && !std::isfinite(value.toDouble())) return {};
             return formats::storedNumber(value.toDouble(), type_, displayLabel());
         case QMetaType::QDate:
-            if (type_ == FieldType::Date) return formats::storedDate(value.toDate());
+            if (type_ == FieldType::Date) return formats::storedDate(value.toDate(), displayLabel());
             if (type_ == FieldType::String) return parse(formats::displayText(FieldType::Date, value));
             break;
         default:

@@ -96,7 +96,20 @@ QVariant storedNumber(double value, FieldType type, const QString& fieldName) {
     return value;
 }
 
-QVariant storedDate(const QDate& date) { return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(); }
+QDate firstStoredDate() { return {1, 1, 1}; }
+
+QDate lastStoredDate() { return {9999, 12, 31}; }
+
+// Outside its years the ISO text of a date is empty: such a date would be stored as none.
+QVariant storedDate(const QDate& date, const QString& fieldName) {
+    if (!date.isValid()) return {};
+    if (date < firstStoredDate() || date > lastStoredDate()) {
+        const QString field = fieldName.isEmpty() ? QString() : u" для поля "_s + fieldName;
+        throw DatabaseError(u"«%1» — неправильная дата%2: дата вне допустимого диапазона"_s.arg(
+            locale().toString(date, QLocale::ShortFormat), field));
+    }
+    return date.toString(Qt::ISODate);
+}
 
 QDate dateOf(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QDate) return stored.toDate();
@@ -131,12 +144,23 @@ QString plainText(FieldType type, const QVariant& value) {
     return displayText(type, value);
 }
 
+qsizetype characterCount(QStringView text) {
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) --count;
+    return count;
+}
+
 QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
-    if (type == FieldType::String) return text.isEmpty() ? QVariant() : QVariant(text);
+    if (type == FieldType::String) {
+        if (!text.isValidUtf16())
+            throw DatabaseError(u"«%1» — неправильный текст для поля %2: неполный символ"_s.arg(text, fieldName));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     const QString t = text.trimmed();
     if (t.isEmpty()) return {};
     if (type == FieldType::Date) {
-        if (auto d = parseDate(t)) return storedDate(*d);
+        if (auto d = parseDate(t)) return storedDate(*d, fieldName);
         throw DatabaseError(u"«%1» — неправильная дата для поля %2"_s.arg(text, fieldName));
     }
     QString number = t;
@@ -173,6 +197,7 @@ double queryNumber(const QString& text) {
         if (!why.isEmpty()) message += u": "_s + why;
         return DatabaseError(message);
     };
+    if (t.isEmpty()) throw DatabaseError(u"Не введено число для запроса"_s);
     if (!notation.match(t).hasMatch()) throw refused();
     const int digits = significantDigits(t);
     if (digits > kExactDigits) throw refused(u"больше %1 значащих цифр"_s.arg(kExactDigits));

@@ -22,7 +22,12 @@ QString editText(FieldType type, const QVariant& value);
 // Plain text of a value (numbers in general format, money without the sign).
 QString plainText(FieldType type, const QVariant& value);
 
-// Converts typed text to a stored value; empty text is an empty value. A number is taken only
+// Characters of a text as the store's length counts them: a character outside the basic plane is
+// one, though it takes two UTF-16 units.
+qsizetype characterCount(QStringView text);
+
+// Converts typed text to a stored value; empty text is an empty value. A text with half a character
+// is refused, so that what is stored is always valid UTF-8. A number is taken only
 // where a double holds it exactly (at most 15 significant digits, within range; money below 10^13).
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);
@@ -33,14 +38,20 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName);
 QString valueText(const QVariant& value);
 
 // A number in the query language's notation: an optional sign, digits and a point before any
-// decimals, blanks around it ignored. Throws DatabaseError when the text is no such number or
-// names one that a double does not hold exactly.
+// decimals, blanks around it ignored. Throws DatabaseError when the text is empty, is no such
+// number or names one that a double does not hold exactly.
 double queryNumber(const QString& text);
 
 // Storage form of values: numbers as doubles, dates as ISO text. A number that a double cannot
-// hold is refused with the conversion error naming the field.
+// hold, or a date outside those the store holds, is refused with the conversion error naming the
+// field.
 QVariant storedNumber(double value, FieldType type, const QString& fieldName);
-QVariant storedDate(const QDate& date);
+QVariant storedDate(const QDate& date, const QString& fieldName = {});
 QDate dateOf(const QVariant& stored);
+
+// The dates the store holds: from 1 January 1 to 31 December 9999, the years its ISO text writes in
+// four digits (the calendar has no year 0).
+QDate firstStoredDate();
+QDate lastStoredDate();
 
 }  // namespace kit::formats

@@ -1,6 +1,7 @@
 #include "kit/ui/Form.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 
 #include "kit/store/DataSet.h"
 #include "kit/ui/Guard.h"
@@ -21,7 +22,7 @@ void resyncCursors(QObject* owner) {
 
 }  // namespace
 
-Form::Form(const QString& caption, QSize outerSize, std::optional<QPoint> place) : QDialog(nullptr) {
+Form::Form(const QString& caption, QSize outerSize, std::optional<QPoint> place) : QDialog(nullptr), centred_(!place) {
     setWindowTitle(caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -40,8 +41,19 @@ void Form::becomeActive() {
     guarded([this] { activated(); });
 }
 
+// The client area is placed, not the frame's corner: once the window manager has framed the window,
+// a move by the corner counts the frame twice, and the window would reopen lower than it first stood.
+void Form::centre() {
+    const QRect desk = screen()->availableGeometry();
+    const QSize outer = size() + kFrame;
+    const QPoint corner(desk.x() + (desk.width() - outer.width()) / 2, desk.y() + (desk.height() - outer.height()) / 2);
+    const int side = kFrame.width() / 2;
+    setGeometry(QRect(corner + QPoint(side, kFrame.height() - side), size()));
+}
+
 void Form::showModal() {
     opener_ = activeForm();
+    if (centred_) centre();
     guarded([this] {
         resyncCursors(this);
         showing();

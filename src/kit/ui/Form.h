@@ -15,7 +15,8 @@ namespace kit::ui {
 class Form : public QDialog {
     Q_OBJECT
 public:
-    // The size is the outer size, frame and title bar included; without a place it is centred.
+    // The size is the outer size, frame and title bar included; without a place the window is
+    // centred on the desktop at each opening.
     Form(const QString& caption, QSize outerSize, std::optional<QPoint> place = std::nullopt);
 
     // Shows the window over the active one and returns when it is closed.
@@ -37,10 +38,12 @@ protected:
 
 private:
     void becomeActive();
+    void centre();
 
     // The window that was active when this one opened; it is active again, without an
     // activation, as soon as this one closes.
     QPointer<Form> opener_;
+    bool centred_;
 };
 
 // The frame and title bar a window manager adds around the client area.

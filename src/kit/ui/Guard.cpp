@@ -14,6 +14,8 @@ QString currentErrorText() {
         throw;
     } catch (const DatabaseError& e) {
         return e.text();
+    } catch (const Refusal& r) {
+        return r.message;
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -26,6 +28,9 @@ bool guarded(const std::function<void()>& handler) {
         handler();
         return true;
     } catch (const SilentAbort&) {
+        return false;
+    } catch (const Refusal& r) {
+        showMessage(r.message);
         return false;
     } catch (...) {
         showError(currentErrorText());

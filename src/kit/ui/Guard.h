@@ -12,8 +12,18 @@ struct SilentAbort {};
 
 [[noreturn]] inline void stopSilently() { throw SilentAbort{}; }
 
+// Refuses the operation under way with a message. The operation unwinds first, undoing what it had
+// begun, and the guard of the handler then shows the message and ends quietly: so that while the
+// box is up, nothing shows a refused value as if it were stored.
+struct Refusal {
+    QString message;
+};
+
+[[noreturn]] inline void refuse(const QString& message) { throw Refusal{message}; }
+
 // Runs an event handler. An error that leaves it is shown in the general error box and the
-// program goes on; a silent abort ends it quietly. Returns false when the handler did not finish.
+// program goes on; a refusal shows its message and a silent abort nothing, and both end it quietly.
+// Returns false when the handler did not finish.
 bool guarded(const std::function<void()>& handler);
 
 // Connects a signal to an event handler that runs guarded; the signal's arguments are not passed.

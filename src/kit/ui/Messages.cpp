@@ -20,8 +20,7 @@ bool show(MessageKind kind, const QString& text) {
     QMessageBox box(kind == MessageKind::Error      ? QMessageBox::Critical
                     : kind == MessageKind::Question ? QMessageBox::Question
                                                     : QMessageBox::NoIcon,
-                    QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    QGuiApplication::applicationName(), text, QMessageBox::NoButton, QApplication::activeWindow());
     if (kind == MessageKind::Question) {
         QPushButton* yes = box.addButton(u"Да"_s, QMessageBox::YesRole);
         box.addButton(u"Нет"_s, QMessageBox::NoRole);

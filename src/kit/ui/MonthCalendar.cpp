@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <QStyleOptionFocusRect>
 
+#include "kit/store/Formats.h"
+
 namespace kit::ui {
 
 namespace {
@@ -17,6 +19,15 @@ constexpr int kTitleGap = 10;        // between the month and the year
 constexpr int kRows = 1 + MonthPage::kWeeks;
 
 bool weekend(Qt::DayOfWeek day) { return day == Qt::Saturday || day == Qt::Sunday; }
+
+// The calendar offers the dates the store holds, and no day beyond them.
+bool offered(QDate date) {
+    return date.isValid() && date >= formats::firstStoredDate() && date <= formats::lastStoredDate();
+}
+
+// Months in order, across the missing year 0 as well.
+int monthIndex(int year, int month) { return year * 12 + month - 1; }
+int monthIndex(QDate date) { return monthIndex(date.year(), date.month()); }
 
 QFont titleFont(QFont font) {
     font.setBold(true);
@@ -42,7 +53,7 @@ void MonthCalendar::setSelectedDate(QDate date) {
 void MonthCalendar::setCurrentPage(int year, int month) { showPage(MonthPage(year, month, locale().firstDayOfWeek())); }
 
 void MonthCalendar::select(QDate date) {
-    if (!date.isValid()) return;  // a key past the last day there is
+    if (!offered(date)) return;  // a key past the last day there is
     const QDate before = selected_;
     selected_ = date;
     if (!page_.inMonth(date)) return showPage(MonthPage(date.year(), date.month(), locale().firstDayOfWeek()));
@@ -50,7 +61,12 @@ void MonthCalendar::select(QDate date) {
     update(dayRect(date));
 }
 
+// A month beyond the dates offered shows the first or the last month there is instead.
 void MonthCalendar::showPage(const MonthPage& page) {
+    const int month = monthIndex(page.year(), page.month());
+    const QDate first = formats::firstStoredDate(), last = formats::lastStoredDate();
+    if (month < monthIndex(first)) return showPage(MonthPage(first.year(), first.month(), locale().firstDayOfWeek()));
+    if (month > monthIndex(last)) return showPage(MonthPage(last.year(), last.month(), locale().firstDayOfWeek()));
     if (page == page_) return;
     page_ = page;
     update();
@@ -130,11 +146,13 @@ void MonthCalendar::paintEvent(QPaintEvent* event) {
 void MonthCalendar::paintTitle(QPainter& p) const {
     const int h = titleHeight();
     p.fillRect(0, 0, width(), h, palette().highlight());
-    const auto drawArrow = [&](const QIcon& icon, int left) {
-        icon.paint(&p, QRect((kArrowWidth - kIconSize) / 2 + left, (h - kIconSize) / 2, kIconSize, kIconSize));
+    const auto drawArrow = [&](const QIcon& icon, int left, bool enabled) {
+        icon.paint(&p, QRect((kArrowWidth - kIconSize) / 2 + left, (h - kIconSize) / 2, kIconSize, kIconSize),
+                   Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
     };
-    drawArrow(previousArrow_, 0);
-    drawArrow(nextArrow_, width() - kArrowWidth);
+    const int shown = monthIndex(page_.year(), page_.month());
+    drawArrow(previousArrow_, 0, shown > monthIndex(formats::firstStoredDate()));
+    drawArrow(nextArrow_, width() - kArrowWidth, shown < monthIndex(formats::lastStoredDate()));
 
     p.setFont(titleFont(font()));
     p.setPen(palette().highlightedText().color());
@@ -169,6 +187,7 @@ void MonthCalendar::paintDay(QPainter& p, int cell) const {
     const QDate date = page_.dateAt(week, column);
     const bool selected = date == selected_;
     p.fillRect(r, selected ? palette().highlight() : palette().base());
+    if (!offered(date)) return;  // a day the store cannot hold stays blank
     QColor ink = palette().text().color();
     if (selected)
         ink = palette().highlightedText().color();
@@ -216,6 +235,11 @@ void MonthCalendar::mousePressEvent(QMouseEvent* event) {
             pressedCell_ = cellAt(at);
             if (pressedCell_ < 0) return;
             pressed_ = page_.dateAt(pressedCell_ / MonthPage::kDays, pressedCell_ % MonthPage::kDays);
+            if (!offered(pressed_)) {
+                pressed_ = {};
+                pressedCell_ = -1;
+                return;
+            }
             select(pressed_);
             return;
     }
@@ -301,7 +325,7 @@ void MonthCalendar::chooseMonth() {
 void MonthCalendar::editYear() {
     if (!yearEdit_) {
         yearEdit_ = new QSpinBox(this);
-        yearEdit_->setRange(100, 9999);
+        yearEdit_->setRange(formats::firstStoredDate().year(), formats::lastStoredDate().year());
         yearEdit_->setFrame(false);
         connect(yearEdit_, &QSpinBox::valueChanged, this, [this](int year) { setCurrentPage(year, page_.month()); });
         connect(yearEdit_, &QSpinBox::editingFinished, this, [this] { endYearEdit(true); });

@@ -18,6 +18,9 @@ namespace kit::ui {
 // and arrows to the months around, the names of the days, and six weeks of days. A new day of the
 // same month repaints two days, not the calendar.
 //
+// It offers the dates the store holds: no month beyond the first or the last is shown, and a day
+// beyond them, still on the page, is blank and cannot be selected or chosen.
+//
 // dayChosen is the clerk choosing a day: a click on it, or Return or Enter on the selected one, so
 // that the keyboard can do what the mouse does. Setting the day from the program, and moving the
 // selection with the keys, choose nothing. The arrows, the wheel, the month's list (a click on the
@@ -28,7 +31,7 @@ public:
     explicit MonthCalendar(QWidget* parent);
 
     QDate selectedDate() const { return selected_; }
-    // Shows the day's month; an invalid date is ignored.
+    // Shows the day's month; an invalid date, or one the store cannot hold, is ignored.
     void setSelectedDate(QDate date);
     int yearShown() const { return page_.year(); }
     int monthShown() const { return page_.month(); }

@@ -8,10 +8,7 @@
 namespace kit::ui {
 
 void refuseNegative(const Field& field, const QString& message) {
-    if (field.asFloat() < 0) {
-        showMessage(message);
-        stopSilently();
-    }
+    if (field.asFloat() < 0) refuse(message);
 }
 
 void requireFilled(std::initializer_list<FillStep> steps) {

@@ -11,8 +11,9 @@ class Field;
 
 namespace kit::ui {
 
-// A validation hook's rule: a value below zero is refused with the rule's message in a box, then
-// a silent abort; zero and an empty value are accepted.
+// A validation hook's rule: a value below zero is refused with the rule's message in a box, shown
+// once the field holds its stored value again, then a silent abort; zero and an empty value are
+// accepted.
 void refuseNegative(const Field& field, const QString& message);
 
 // A completeness check: the edits are read in the given order, and the first whose text is empty

@@ -509,6 +509,32 @@ std::vector<std::string> windowTitles(const std::string& display) {
     return titles;
 }
 
+std::optional<std::string> windowTitle(const std::string& display, unsigned long window) {
+    auto c = Connection::open(display);
+    auto title = netWmName(*c, window);
+    if (!title) title = wmName(*c, window);
+    c->ensureAlive();
+    return title;
+}
+
+bool waitForWindowManager(const std::string& display, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    auto c = Connection::open(display);
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(c->get(), DefaultRootWindow(c->get()), c->atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data);
+        if (data) XFree(data);
+        c->ensureAlive();
+        if (type == XA_WINDOW && count == 1) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 void closeWindow(const std::string& display, unsigned long window) {
     auto c = Connection::open(display);
     Display* d = c->get();

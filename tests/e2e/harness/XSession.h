@@ -75,6 +75,12 @@ std::optional<unsigned long> findWindow(const std::string& display, const std::s
 // Titles of viewable windows (the ones findWindow can see), for failure texts.
 std::vector<std::string> windowTitles(const std::string& display);
 
+// The title a window manager shows: _NET_WM_NAME, or WM_NAME without it; nullopt without either.
+std::optional<std::string> windowTitle(const std::string& display, unsigned long window);
+
+// Polls until a window manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK).
+bool waitForWindowManager(const std::string& display, std::chrono::milliseconds timeout);
+
 // Sends WM_PROTOCOLS/WM_DELETE_WINDOW like a window manager's close box.
 // Throws if the window is gone or does not take part in that protocol.
 void closeWindow(const std::string& display, unsigned long window);
