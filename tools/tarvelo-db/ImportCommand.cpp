@@ -1,15 +1,13 @@
 #include "ImportCommand.h"
 
-#include <unistd.h>
-
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QStringDecoder>
-#include <cstdio>
 
 #include "Import.h"
 #include "ParadoxTable.h"
+#include "Progress.h"
+#include "ToolOutput.h"
 #include "data/Store.h"
 
 using namespace Qt::StringLiterals;
@@ -18,44 +16,23 @@ namespace import {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+using tool::err;
+using tool::kBadArguments;
+using tool::kFailed;
+using tool::out;
 
-void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
-void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
-
-// Report lines go out as they come, so a long report costs no memory; the progress line is drawn
-// only on a terminal and is cleared before each report line.
+// Report lines go out as they come, so a long report costs no memory; the progress line is taken
+// away before each report line.
 class Output : public Listener {
 public:
-    Output() : terminal_(isatty(STDOUT_FILENO)) { sinceDrawn_.start(); }
-
     void reportLine(const QString& line) override {
-        clearProgress();
+        progress_.clear();
         out(line);
     }
-
-    void progress(const QString& file, int done, int total) override {
-        if (!terminal_) return;
-        const bool finished = done == total;
-        if (!finished && drawn_ && sinceDrawn_.elapsed() < 100) return;
-        std::fputs(u"\r\033[K%1: %2 из %3"_s.arg(file).arg(done).arg(total).toLocal8Bit().constData(), stdout);
-        if (finished) std::fputs("\n", stdout);
-        std::fflush(stdout);
-        drawn_ = !finished;
-        sinceDrawn_.restart();
-    }
+    void progress(const QString& file, int done, int total) override { progress_.show(file, done, total); }
 
 private:
-    void clearProgress() {
-        if (!drawn_) return;
-        std::fputs("\r\033[K", stdout);
-        drawn_ = false;
-    }
-
-    bool terminal_;
-    bool drawn_ = false;
-    QElapsedTimer sinceDrawn_;
+    Progress progress_;
 };
 
 QString shellWord(const QString& word) {
