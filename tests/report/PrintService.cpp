@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
 #include <memory>
@@ -68,22 +68,33 @@ int jobNumber(const QString& fileName) {
 
 class Service {
 public:
-    Service() : dir_(QDir::temp().filePath(u"tarvelo-print-XXXXXX"_s)) {
+    // The folder is made only when the service starts, so that a program that never starts it,
+    // such as a death test's child, leaves nothing behind.
+    Service()
+        : dir_(QDir::temp().filePath(u"tarvelo-print-%1-%2"_s.arg(::getpid())
+                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))) {
         qputenv("CUPS_SERVER", path(u"cups.sock"_s).toUtf8());
     }
+    ~Service() {
+        if (made_) QDir(dir_).removeRecursively();
+    }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return dir_ + u'/' + name; }
 
     void start() {
         if (cupsd_) return;
+        if (!made_) {
+            ASSERT_TRUE(QDir().mkdir(dir_)) << dir_.toStdString();
+            made_ = true;
+        }
         ASSERT_EQ(::geteuid(), 0u) << "cupsd and cups-pdf print only as root";
         const passwd* lp = ::getpwnam("lp");
         ASSERT_NE(lp, nullptr) << "no user lp for the print filters";
         removeSettingsOfEndedPrograms();
         // The filters run as lp: they reach the folder and write in its spool, cache and temp.
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                               QFileDevice::ExeGroup);
+        QFile::setPermissions(dir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                        QFileDevice::ExeGroup);
         for (const QString& sub : {u"spool"_s, u"cache"_s, u"tmp"_s, u"state"_s, u"out"_s, u"cups-pdf"_s}) {
             QDir().mkpath(path(sub));
             if (sub == u"spool"_s || sub == u"cache"_s || sub == u"tmp"_s) {
@@ -98,10 +109,10 @@ public:
         write(path(u"cups-files.conf"_s),
               u"ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
               u"AccessLog %1/access_log\nErrorLog %1/error_log\nPageLog %1/page_log\n"
-              u"ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser lp\nGroup lp\n"_s.arg(dir_.path()));
+              u"ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser lp\nGroup lp\n"_s.arg(dir_));
         const QString instance = kInstancePrefix + QString::number(::getpid());
         settings_ = settingsFile(instance);
-        write(settings_, u"Out %1/out\nAnonDirName %1/out\nSpool %1/cups-pdf\nLog %1\n"_s.arg(dir_.path()));
+        write(settings_, u"Out %1/out\nAnonDirName %1/out\nSpool %1/cups-pdf\nLog %1\n"_s.arg(dir_));
 
         cupsd_ = std::make_unique<QProcess>();
         cupsd_->setStandardOutputFile(path(u"cupsd.out"_s));
@@ -113,8 +124,8 @@ public:
         while (!QFile::exists(path(u"cups.sock"_s)) && cupsd_->state() == QProcess::Running && waited.elapsed() < 20000)
             QThread::msleep(20);
         ASSERT_TRUE(QFile::exists(path(u"cups.sock"_s))) << contents(path(u"cupsd.out"_s)).toStdString();
-        // The Cairo renderer keeps the characters of the text through PostScript, so that poppler
-        // reads the printed PDF back as words.
+        // The Cairo renderer keeps the glyphs' outlines closest to the file printed by Qt, so that
+        // the printed pages draw nearly as the file's do.
         run(u"lpadmin"_s, {u"-p"_s, kQueue, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s + instance, u"-m"_s,
                            u"lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"_s, u"-o"_s, u"pdftops-renderer-default=pdftocairo"_s});
         run(u"lpadmin"_s, {u"-d"_s, kQueue});
@@ -166,7 +177,8 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
+    QString dir_;
+    bool made_ = false;
     std::unique_ptr<QProcess> cupsd_;
     QString settings_;
     QStringList seen_;

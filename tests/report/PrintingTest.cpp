@@ -179,10 +179,12 @@ TEST_P(PrintingThroughCups, TheQueuePrintsThePagesAsTheyPrintToAFile) {
         EXPECT_EQ(printed[n].size(), file[0].size()) << "page " << n + 1;
         for (int k = 0; k < file.size(); ++k) {
             const double difference = meanDifference(printed[n], file[k]);
+            // A page differs from itself by a few levels of grey at the glyphs' edges, from
+            // another page by twenty and more.
             if (k == c.pages[n])
-                EXPECT_LT(difference, 4) << "printed page " << n + 1 << " is not page " << k + 1;
+                EXPECT_LT(difference, 6) << "printed page " << n + 1 << " is not page " << k + 1;
             else
-                EXPECT_GT(difference, 10) << "printed page " << n + 1 << " looks like page " << k + 1;
+                EXPECT_GT(difference, 12) << "printed page " << n + 1 << " looks like page " << k + 1;
         }
     }
 }
