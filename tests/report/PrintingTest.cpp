@@ -59,17 +59,21 @@ protected:
 class CancelAfterOnePage {
 public:
     CancelAfterOnePage() {
-        QObject::connect(&watch_, &QTimer::timeout, [] {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || w->windowTitle() != u"Printing progress"_s) continue;
-                if (w->findChild<QProgressBar*>()->value() >= 1) w->findChild<QPushButton*>()->click();
+                if (w->findChild<QProgressBar*>()->value() < 1) continue;
+                w->findChild<QPushButton*>()->click();
+                clicked_ = true;
             }
         });
         watch_.start(0);
     }
+    bool clicked() const { return clicked_; }
 
 private:
     QTimer watch_;
+    bool clicked_ = false;
 };
 
 struct Failure {
@@ -110,6 +114,9 @@ TEST_P(AfterAFailedPrint, TheNextSetupAndPrintWork) {
         f.arrange(*this, preview, cancel);
         ASSERT_FALSE(HasFatalFailure());
         print(preview);
+        if (cancel) {
+            EXPECT_TRUE(cancel->clicked()) << "the print ended before its Cancel";
+        }
         cancel.reset();
         const QString said = f.message(*this);
         EXPECT_EQ(messages.texts(), said.isEmpty() ? QStringList() : QStringList{said});
