@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -63,4 +65,31 @@ PdfText readPdf(const QString& path) {
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return out;
+}
+
+QList<QImage> renderPdf(const QString& path, int dpi) {
+    QTemporaryDir out;
+    QProcess pdftoppm;
+    pdftoppm.start(u"pdftoppm"_s,
+                   {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-png"_s, path, out.filePath(u"page"_s)});
+    EXPECT_TRUE(pdftoppm.waitForFinished(60000)) << "pdftoppm did not finish";
+    EXPECT_EQ(pdftoppm.exitCode(), 0) << path.toStdString();
+    QList<QImage> pages;
+    // page-1.png, page-2.png, ... with as many digits as the last page number needs
+    QStringList files = QDir(out.path()).entryList({u"page-*.png"_s}, QDir::Files);
+    std::sort(files.begin(), files.end(),
+              [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    for (const QString& f : files) pages.append(QImage(out.filePath(f)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) sum += std::abs(int(p[x]) - int(q[x]));
+    }
+    return double(sum) / (qint64(a.width()) * a.height());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -26,3 +27,8 @@ struct PdfText {
 };
 
 PdfText readPdf(const QString& path);
+
+// The pages of a PDF as poppler's pdftoppm draws them, in grey at the given resolution.
+QList<QImage> renderPdf(const QString& path, int dpi);
+// How far two drawings of a page differ: the mean difference of their pixels, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b);

@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 
 #include "PdfWords.h"
 #include "ReportRun.h"
+#include "kit/report/Pages.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
 #include "kit/report/ReportFile.h"
@@ -29,6 +32,27 @@ using namespace Qt::StringLiterals;
 using namespace kit::report;
 
 namespace {
+
+// Pages made to order.
+class MadePages : public Pages {
+public:
+    explicit MadePages(QList<Page> pages) : pages_(std::move(pages)) {}
+    int count() const override { return int(pages_.size()); }
+    Page page(int n) override { return pages_[n]; }
+
+private:
+    QList<Page> pages_;
+};
+
+// A page of texts of the given length, wrapped in boxes or on one line, and of frames.
+Page madePage(int runs, int characters, bool wrap, int frames) {
+    Page page;
+    for (int i = 0; i < runs; ++i)
+        page.runs.append(TextRun{QRect(1000 + i % 190 * 100, 1000 + i / 190 * 100, 500, 400), QString(characters, u'w'),
+                                 Font{}, Align::Left, wrap});
+    for (int i = 0; i < frames; ++i) page.frames.append(QRect(1000, 1000 + i % 270 * 100, 19000, 100));
+    return page;
+}
 
 class ReportFile : public ::testing::Test {
 protected:
@@ -154,6 +178,85 @@ TEST_F(ReportFile, ADamagedFileIsRefusedWithAMessageThatSaysWhy) {
             for (int n = 0; n < pages->count(); ++n) pages->page(n);
         } catch (const ReportError&) {
         }
+    }
+}
+
+TEST_F(ReportFile, APageHoldsNoMoreThanAPageCanShow) {
+    using namespace reportfile;
+    const struct {
+        const char* what;
+        Page page;
+        QString why;  // empty: read
+    } cases[] = {
+        {"as many texts as a page shows", madePage(kMaxRunsPerPage, 1, false, 0), {}},
+        {"one text more", madePage(kMaxRunsPerPage + 1, 1, false, 0), u"больше надписей"_s},
+        {"as many frames as a page shows", madePage(1, 1, false, kMaxFramesPerPage), {}},
+        {"one frame more", madePage(1, 1, false, kMaxFramesPerPage + 1), u"больше рамок"_s},
+        {"as much text as a page shows", madePage(kMaxTextPerPage / 4096, 4096, false, 0), {}},
+        {"one character more", madePage(kMaxTextPerPage / 4096 + 1, 4096, false, 0), u"больше текста"_s},
+        {"as many wrapped texts as a page shows", madePage(kMaxWrappedRunsPerPage, 10, true, 0), {}},
+        {"one wrapped text more", madePage(kMaxWrappedRunsPerPage + 1, 10, true, 0), u"больше переносимых надписей"_s},
+    };
+    for (const auto& c : cases) {
+        MadePages pages({madePage(1, 5, false, 1), c.page});
+        const QString path = write(encode(pages));
+        try {
+            auto loaded = load(path);
+            EXPECT_TRUE(c.why.isEmpty()) << c.what << ": read";
+            if (loaded) {
+                EXPECT_EQ(loaded->page(1), c.page) << c.what;
+            }
+        } catch (const ReportError& e) {
+            const QString said = QString::fromUtf8(e.what());
+            EXPECT_FALSE(c.why.isEmpty()) << c.what << ": " << e.what();
+            EXPECT_TRUE(said.startsWith(u"Файл «r.trp» не открыт как отчёт: на странице "_s) && said.contains(c.why))
+                << c.what << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(ReportFile, ATextLongerThanARunHoldsIsSavedCutAtAWholeCharacter) {
+    // 6001 bytes of UTF-8, of which the 4096th is the first half of a letter.
+    Page page = madePage(1, 1, false, 0);
+    page.runs[0].text = u"w"_s + QString(3000, u'ж');
+    MadePages pages({page});
+    const auto loaded = reportfile::decode(reportfile::encode(pages));
+    EXPECT_EQ(loaded->page(0).runs[0].text, u"w"_s + QString(2047, u'ж'));
+}
+
+// A large file is read while the preview paints and answers; its commands wait until it is read,
+// and closing the preview stops the reading.
+TEST_F(ReportFile, LoadingALargeFileKeepsThePreviewAnsweringAndClosingItStops) {
+    QList<Page> many;
+    for (int n = 0; n < 40; ++n) many.append(madePage(4000, 8, false, 40));
+    MadePages large(many);
+    const QString path = write(reportfile::encode(large), u"large.trp"_s);
+    ASSERT_GT(QFileInfo(path).size(), 4 << 20);
+    for (const bool close : {false, true}) {
+        MessageRecorder messages;
+        QStringList seen;
+        whilePreviewed(holder->QuickRep1, [&](Preview* preview) {
+            bool loading = true;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                if (!loading) return;
+                seen.append(u"%1 print %2"_s.arg(preview->statusText()).arg(preview->action(u"Print"_s)->isEnabled()));
+                if (close && seen.size() == 2) preview->closeButton()->click();
+            });
+            tick.start(0);
+            preview->loadFrom(path);
+            loading = false;
+            if (close) {
+                EXPECT_FALSE(preview->isVisible());
+                EXPECT_EQ(preview->pages()->count(), 2) << "the pages were replaced";
+            } else {
+                EXPECT_EQ(preview->statusText(), u"Page 1 of 40"_s);
+                EXPECT_TRUE(preview->action(u"Print"_s)->isEnabled());
+            }
+        });
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u"; "_s).toStdString();
+        ASSERT_GE(seen.size(), close ? 2 : 4) << "the preview did not answer while the file was read";
+        for (const QString& s : seen) EXPECT_TRUE(s.endsWith(u"% print 0"_s)) << s.toStdString();
     }
 }
 

@@ -215,6 +215,83 @@ INSTANTIATE_TEST_SUITE_P(AllFive, ReportLayouts, ::testing::ValuesIn(kLayouts), 
     return name.remove(u'-').toStdString();
 });
 
+// Every word of every page lies in the space of the item it starts in: from the item's left edge
+// to the next item's in its band, or to the band's right edge. A value wider than its space is cut
+// there, in the PDF's text too, so that no tail runs under its neighbour or shows after it.
+enum class Office { Demo, Wide };
+
+void PrintTo(Office office, std::ostream* os) { *os << (office == Office::Demo ? "demo office" : "wide values"); }
+
+// One of each record with every text at its field's size, in broad letters, and long numbers.
+void fillWide(TempStore& store) {
+    const auto broad = [](int size) {
+        QString s;
+        for (int i = 0; i < size; ++i) s.append(i % 6 == 5 ? u' ' : u'Ж');
+        return s;
+    };
+    store.exec(u"INSERT INTO postavshik VALUES (99999999, ?, ?, ?, ?, 9999999999, 99999999999, ?)"_s,
+               {broad(17), broad(13), broad(12), broad(30), u"wwwwwwwwwwwwwwwww"_s});
+    store.exec(u"INSERT INTO Tovar VALUES (99999999, ?, ?, 999999999, 9999999999.99, 99999999, 9999999999.99)"_s,
+               {broad(35), broad(4)});
+    store.exec(u"INSERT INTO Sklad VALUES (99999999, 99999999, 1, 999999999, 9999999999.99, 9999999999.99)"_s);
+    store.exec(u"INSERT INTO pokupatel VALUES (99999999, ?, ?, ?, ?, 99999999999, 'нал', 9999999999, 'w@w.ru')"_s,
+               {broad(16), broad(10), broad(20), broad(30)});
+}
+
+// The left edges of a band's items on the page, in millimetres, and the band's right edge last.
+QList<double> itemEdges(const kit::report::Band& band) {
+    QList<double> edges;
+    for (const kit::report::Item& item : band.items) edges.append(kMargin + item.left / 100.0);
+    std::sort(edges.begin(), edges.end());
+    edges.append(210 - kMargin);
+    return edges;
+}
+
+class ValuesInTheirSpace : public ::testing::TestWithParam<std::tuple<LayoutCase, Office>> {
+protected:
+    void SetUp() override { kit::ui::useProgramLook(); }
+    QTemporaryDir dir;
+};
+
+TEST_P(ValuesInTheirSpace, NoWordReachesPastTheNextItem) {
+    const auto& [c, office] = GetParam();
+    TempStore store(office == Office::Demo ? TempStore::Content::Demo : TempStore::Content::Empty);
+    if (office == Office::Wide) fillWide(store);
+    Holder holder = c.holder();
+    const QString pdfPath = dir.filePath(u"report.pdf"_s);
+    printToPdf(holder.report, pdfPath);
+    const PdfText pdf = readPdf(pdfPath);
+    const kit::report::Layout& layout = holder.report->layout();
+    const QList<double> title = itemEdges(layout.title), header = itemEdges(layout.columnHeader),
+                        detail = itemEdges(layout.detail);
+    ASSERT_GT(pdf.words.size(), 0);
+    int reaching = 0;  // words that end near their neighbour: the wide office fills its spaces
+    for (const PdfWord& w : pdf.words) {
+        // The band a word stands in, from where the bands of its page lie.
+        const double middle = (w.top + w.bottom) / 2;
+        const double headerTop = kMargin + (w.page == 0 ? c.titleHeight : 0);
+        const QList<double>& edges = middle < headerTop ? title : middle < headerTop + c.headerHeight ? header : detail;
+        const auto next = std::find_if(edges.begin(), edges.end(), [&](double x) { return x > w.left + kTolerance; });
+        ASSERT_NE(next, edges.begin()) << w.text.toStdString() << " left of every item";
+        ASSERT_NE(next, edges.end()) << w.text.toStdString() << " right of the band";
+        EXPECT_LE(w.right, *next + 0.05) << "page " << w.page + 1 << ": \"" << w.text.toStdString() << "\" from "
+                                         << w.left << " mm runs past the next item at " << *next << " mm";
+        reaching += w.right > *next - 5;
+    }
+    if (office == Office::Wide) {
+        EXPECT_GT(reaching, 0) << "no value reached its neighbour";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFive, ValuesInTheirSpace,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts),
+                                            ::testing::Values(Office::Demo, Office::Wide)),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(std::get<0>(info.param).name);
+                             return name.remove(u'-').toStdString() +
+                                    (std::get<1>(info.param) == Office::Demo ? "Demo" : "Wide");
+                         });
+
 class GoodsReport : public ::testing::Test {
 protected:
     void SetUp() override { kit::ui::useProgramLook(); }
@@ -299,12 +376,72 @@ TEST(PageLayout, AnAutoSizedValueIsAsWideAsItsTextAndIsCutAtTheBandsEdge) {
     ASSERT_EQ(page.runs.size(), texts.size());
     const QFontMetricsF metrics(kit::report::deviceFont(kit::report::Font{}));
     const int room = kit::report::mm(190 - 150);
-    for (const kit::report::TextRun& run : page.runs) {
-        const double shaped = metrics.horizontalAdvance(run.text);
-        EXPECT_EQ(run.cut, shaped > room + 1) << run.text.toStdString();
+    for (int i = 0; i < texts.size(); ++i) {
+        const kit::report::TextRun& run = page.runs[i];
+        const double shaped = metrics.horizontalAdvance(texts[i]);
+        EXPECT_EQ(run.cut, shaped > room + 1) << texts[i].toStdString();
         // Within 0.05 mm of the text as the painter shapes it, or the band's edge.
-        EXPECT_NEAR(run.rect.width(), std::min<double>(shaped, room), 5) << run.text.toStdString();
+        EXPECT_NEAR(run.rect.width(), std::min<double>(shaped, room), 5) << texts[i].toStdString();
         EXPECT_EQ(run.rect.left(), kit::report::mm(160));
+        // A cut text keeps the start that fits; the last item needs no gap after it.
+        if (run.cut) {
+            EXPECT_TRUE(texts[i].startsWith(run.text)) << run.text.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(run.text), room) << run.text.toStdString();
+            EXPECT_GT(metrics.horizontalAdvance(texts[i].left(run.text.size() + 1)), room - 5);
+        } else {
+            EXPECT_EQ(run.text, texts[i]);
+        }
+    }
+}
+
+TEST(PageLayout, AValueWiderThanItsSpaceIsCutInWholeCharactersASpaceBeforeTheNextItem) {
+    kit::ui::useProgramLook();
+    kit::report::Layout layout;
+    layout.detail.setHeight(7);
+    // Out of order on purpose: the next item is the nearest to the right, wherever it is listed.
+    layout.detail.addField(u"next"_s, 60, 1);
+    layout.detail.addField(u"v"_s, 20, 1);
+    layout.detail.addField(u"far"_s, 120, 1);
+    const QFontMetricsF metrics(kit::report::deviceFont(kit::report::Font{}));
+    const double space = metrics.horizontalAdvance(u' ');
+    const double room = kit::report::mm(40) - space;
+    // A text as wide as the room less a little: what fits, what touches its neighbour.
+    const auto widthOf = [&](const QString& t) { return metrics.horizontalAdvance(t); };
+    QString touching = u"Бумага"_s;
+    while (widthOf(touching + u'л') <= kit::report::mm(40)) touching += u'л';
+    const struct {
+        const char* what;
+        QString text;
+        QString shown;  // empty: the start that fits
+    } cases[] = {
+        {"a value that fits", u"Скрепки 28 мм"_s, u"Скрепки 28 мм"_s},
+        {"a name longer than its space", u"Скрепки металлические 28 мм и ещё"_s, {}},
+        {"a value that would touch its neighbour", touching, {}},
+        {"letters with combining accents", (u"Ё\u0301"_s).repeated(40), {}},
+        {"pictographs outside the basic plane", (u"\U0001F4CE"_s).repeated(40), {}},
+        {"spaces where it is cut", u"Шило"_s + QString(40, u' ') + u"тяжёлое"_s, u"Шило"_s},
+    };
+    kit::report::PageMaker maker(layout, {[](const QVariantList& row) { return row[0].toString(); },
+                                          [](const QVariantList& row) { return row[1].toString(); },
+                                          [](const QVariantList& row) { return row[0].toString(); }});
+    for (const auto& c : cases) {
+        const QList<QVariantList> rows = {{u"95"_s, c.text}};
+        const kit::report::Page page = maker.make(kit::report::Pagination(layout, 1), 0, rows);
+        ASSERT_EQ(page.runs.size(), 3) << c.what;
+        const kit::report::TextRun& run = page.runs[1];
+        EXPECT_EQ(run.rect.left(), kit::report::mm(30)) << c.what;
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(run.text, c.shown) << c.what;
+        }
+        EXPECT_EQ(run.cut, run.text != c.text) << c.what;
+        EXPECT_TRUE(c.text.startsWith(run.text)) << c.what;
+        EXPECT_FALSE(run.text.isEmpty()) << c.what;
+        EXPECT_LE(widthOf(run.text), room + 1) << c.what;
+        EXPECT_LE(run.rect.right(), kit::report::mm(70) - space) << c.what;
+        // Whole characters: the cut leaves no mark without its letter nor half a pair.
+        EXPECT_FALSE(run.text.back().isHighSurrogate() || c.text.at(run.text.size()).isMark()) << c.what;
+        // The next item is untouched.
+        EXPECT_EQ(page.runs[0].text, u"95"_s) << c.what;
     }
 }
 

@@ -14,7 +14,8 @@ namespace kit::report {
 
 // A piece of text placed on a page, in hundredths of a millimetre from the paper's corner.
 // A wrapped run is a box whose text is aligned in it and breaks at word boundaries; any other
-// run is one line, as wide as its text unless it is cut at its right edge.
+// run is one line, as wide as its text, or cut: its text cut to the whole characters that fit
+// its space and painted no further than its right edge.
 struct TextRun {
     QRect rect;
     QString text;

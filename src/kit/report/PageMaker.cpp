@@ -1,5 +1,7 @@
 #include "kit/report/PageMaker.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace kit::report {
@@ -36,6 +38,25 @@ qreal PageMaker::widthOf(const Font& font, const QString& text) const {
     return width;
 }
 
+Length PageMaker::spaceEnd(const Band& band, const Item& item) const {
+    Length end = layout_.page.printableWidth();
+    for (const Item& other : band.items)
+        if (other.left > item.left) end = std::min(end, other.left);
+    return layout_.page.margin + end;
+}
+
+QString PageMaker::fitting(const Font& font, const QString& text, qreal room) const {
+    // Whole characters only: a letter and its marks, or a surrogate pair, are never split.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    std::vector<qsizetype> ends;
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) ends.push_back(at);
+    const auto past = std::partition_point(ends.begin(), ends.end(),
+                                           [&](qsizetype end) { return widthOf(font, text.left(end)) <= room; });
+    QString fit = past == ends.begin() ? QString() : text.left(*(past - 1));
+    while (!fit.isEmpty() && fit.back().isSpace()) fit.chop(1);
+    return fit;
+}
+
 Page PageMaker::make(const Pagination& pagination, int page, const QList<QVariantList>& rows) const {
     Page out;
     out.width = layout_.page.width;
@@ -55,7 +76,6 @@ Page PageMaker::make(const Pagination& pagination, int page, const QList<QVarian
 
 Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVariantList* row) const {
     const Length left = layout_.page.margin;
-    const Length right = left + layout_.page.printableWidth();
     const bool isDetail = &band == &layout_.detail;
     for (int i = 0; i < band.items.size(); ++i) {
         const Item& item = band.items[i];
@@ -75,9 +95,18 @@ Length PageMaker::placeBand(Page& page, const Band& band, Length top, const QVar
             run.rect = QRect(x, y, *item.width, std::max(lineHeight, band.height - item.top));
         } else {
             if (text.isEmpty()) continue;
+            // A space's width before the next item keeps the two from reading as one.
+            const Length end = spaceEnd(band, item);
+            const bool neighbour = end < left + layout_.page.printableWidth();
+            const Length room = end - x - (neighbour ? Length(std::ceil(widthOf(font, QStringLiteral(" ")))) : 0);
             const Length width = Length(std::ceil(widthOf(font, text)));
-            run.cut = width > right - x;
-            run.rect = QRect(x, y, std::max<Length>(0, std::min(width, right - x)), lineHeight);
+            if (width > room) {
+                // Cut in the text itself, so that a PDF's text holds no hidden tail.
+                run.text = fitting(font, text, room);
+                run.cut = true;
+                if (run.text.isEmpty()) continue;
+            }
+            run.rect = QRect(x, y, std::min(width, room), lineHeight);
         }
         page.runs.append(run);
     }

@@ -30,6 +30,11 @@ public:
 private:
     Length placeBand(Page& page, const Band& band, Length top, const QVariantList* row) const;
     Font fontOf(const Band& band, const Item& item) const;
+    // Where an auto-sized item's space ends on the page: at the left edge of the nearest item to
+    // its right in the band, or at the band's right edge.
+    Length spaceEnd(const Band& band, const Item& item) const;
+    // The longest start of the text, in whole characters, no wider than the room.
+    QString fitting(const Font& font, const QString& text, qreal room) const;
     // The width of a line of text, in the page's units.
     qreal widthOf(const Font& font, const QString& text) const;
 

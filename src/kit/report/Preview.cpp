@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -239,7 +240,7 @@ void Preview::showPage(int n) {
 QString Preview::statusText() const { return status_->text(); }
 
 void Preview::updateState() {
-    const bool ready = pages_ != nullptr;
+    const bool ready = pages_ != nullptr && !loading_;
     for (QAction* a : commands_) a->setEnabled(ready);
     if (!ready) return;
     status_->setText(u"Page %1 of %2"_s.arg(current_ + 1).arg(pages_->count()));
@@ -279,7 +280,20 @@ void Preview::saveTo(const QString& path) {
 }
 
 void Preview::loadFrom(const QString& path) {
-    auto loaded = reportfile::load(path);
+    // A large file is read while the preview goes on painting and can be closed, which stops
+    // the reading; its commands wait meanwhile.
+    loading_ = true;
+    updateState();
+    const auto done = qScopeGuard([this] {
+        loading_ = false;
+        updateState();
+    });
+    auto loaded = reportfile::load(path, [this](int percent) {
+        showProgress(percent);
+        QCoreApplication::processEvents();
+        return isVisible();
+    });
+    if (!loaded) return;
     ahead_->stop();
     pages_ = std::move(loaded);
     current_ = -1;

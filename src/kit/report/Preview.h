@@ -46,6 +46,8 @@ public:
     // False when printing was cancelled or refused.
     bool print();
     void saveTo(const QString& path);
+    // Shows the pages of a report file; the pages stay as they were when it is refused, or when
+    // the preview is closed while it is read.
     void loadFrom(const QString& path);
 
     QAction* action(const QString& hint) const;
@@ -74,6 +76,7 @@ private:
     QList<QAction*> commands_;
     QPushButton* closeButton_;
     QTimer* ahead_;
+    bool loading_ = false;
 };
 
 }  // namespace kit::report

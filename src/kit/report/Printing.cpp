@@ -20,6 +20,9 @@ namespace kit::report {
 
 namespace {
 
+const QString kNoPrinter =
+    u"Принтер не установлен. Чтобы напечатать отчёт в файл PDF, выберите печать в файл в окне «Printer setup»."_s;
+
 // "Printing progress": a bar and "Cancel", on top of the preview and holding it still.
 class ProgressWindow : public QDialog {
 public:
@@ -52,6 +55,13 @@ void useReportPaper(QPrinter& printer) {
 }
 
 bool printPages(Pages& pages, QPrinter& printer, QWidget* over) {
+    // A printer made while none was installed prints to a file that is not named yet; a start on
+    // it would fail and leave it printing for good, refusing every later setting. The printer
+    // installed since, if any, is taken instead.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        if (printer.outputFormat() != QPrinter::NativeFormat) throw ReportError(kNoPrinter);
+    }
     int from = 1, to = pages.count();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::max(1, printer.fromPage());
@@ -63,8 +73,11 @@ bool printPages(Pages& pages, QPrinter& printer, QWidget* over) {
     if (total == 0) return true;
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            throw ReportError(u"Не удалось начать печать в файл «%1»"_s.arg(printer.outputFileName()));
         throw ReportError(u"Не удалось начать печать на принтере «%1»"_s.arg(printer.printerName()));
+    }
     ProgressWindow progress(over, total);
     progress.show();
 

@@ -25,6 +25,7 @@ constexpr int kMaxFonts = 1024;
 constexpr int kMinPoints = 1, kMaxPoints = 2000;  // tenths of a point
 constexpr int kRunBytes = 4 * 4 + 2 + 1 + 4;      // the least a run takes
 constexpr int kFrameBytes = 4 * 4;
+constexpr qsizetype kProgressStep = qsizetype(1) << 20;
 
 // --- writing --------------------------------------------------------------------------------
 
@@ -43,7 +44,13 @@ public:
     }
     void i32(qint32 v) { u32(quint32(v)); }
     void text(const QString& s) {
-        const QByteArray utf8 = s.toUtf8().left(kMaxText);
+        QByteArray utf8 = s.toUtf8();
+        // Cut at a whole character, so that the file stays UTF-8 and can be read back.
+        if (utf8.size() > kMaxText) {
+            qsizetype end = kMaxText;
+            while (end > 0 && (quint8(utf8[end]) & 0xc0) == 0x80) --end;
+            utf8.truncate(end);
+        }
         u32(quint32(utf8.size()));
         out_.append(utf8);
     }
@@ -156,8 +163,13 @@ Page readPage(Reader& r, const std::vector<Font>& fonts) {
     page.height = r.inRange(1, kMaxPageSide, "page height");
     const quint32 runs = r.u32();
     const quint32 frames = r.u32();
-    // Counts are held to what the record can hold before anything is allocated for them.
+    // Counts are held to what a page can show and to what the record can hold before anything
+    // is allocated for them.
+    if (runs > quint32(kMaxRunsPerPage)) damaged(u"на странице больше надписей, чем она может показать"_s);
+    if (frames > quint32(kMaxFramesPerPage)) damaged(u"на странице больше рамок, чем она может показать"_s);
     if (qint64(runs) * kRunBytes + qint64(frames) * kFrameBytes > r.left()) damaged(u"файл обрезан или повреждён"_s);
+    qsizetype text = 0;
+    int wrapped = 0;
     page.runs.reserve(qsizetype(runs));
     for (quint32 i = 0; i < runs; ++i) {
         TextRun run;
@@ -171,6 +183,11 @@ Page readPage(Reader& r, const std::vector<Font>& fonts) {
         run.wrap = flags & 2;
         run.cut = flags & 4;
         run.text = r.text(kMaxText);
+        text += run.text.size();
+        if (text > kMaxTextPerPage) damaged(u"на странице больше текста, чем она может показать"_s);
+        wrapped += run.wrap;
+        if (wrapped > kMaxWrappedRunsPerPage)
+            damaged(u"на странице больше переносимых надписей, чем она может показать"_s);
         page.runs.append(run);
     }
     page.frames.reserve(qsizetype(frames));
@@ -238,7 +255,7 @@ void save(const QString& path, Pages& pages) {
 
 // --- reading --------------------------------------------------------------------------------
 
-std::unique_ptr<FilePages> decode(const QByteArray& bytes) {
+std::unique_ptr<FilePages> decode(const QByteArray& bytes, const Progress& progress) {
     try {
         if (bytes.size() > kMaxFileBytes) damaged(u"файл слишком велик"_s);
         if (!bytes.startsWith(kMagic)) damaged(u"это не файл отчёта"_s);
@@ -252,7 +269,12 @@ std::unique_ptr<FilePages> decode(const QByteArray& bytes) {
         qsizetype at = head.at();
         bool sawHeader = false, sawEnd = false;
         quint32 declared = 0;
+        qsizetype told = 0;
         while (at < bytes.size()) {
+            if (progress && at - told >= kProgressStep) {
+                told = at;
+                if (!progress(int(50 + at * 50 / bytes.size()))) return nullptr;
+            }
             if (sawEnd) damaged(u"данные после конца отчёта"_s);
             Reader frame(bytes, at, bytes.size());
             const quint8 kind = frame.u8();
@@ -300,16 +322,29 @@ std::unique_ptr<FilePages> decode(const QByteArray& bytes) {
     }
 }
 
-std::unique_ptr<FilePages> load(const QString& path) {
+std::unique_ptr<FilePages> load(const QString& path, const Progress& progress) {
     const auto refused = [&](const QString& why) {
         return ReportError(u"Файл «%1» не открыт как отчёт: %2."_s.arg(QFileInfo(path).fileName(), why));
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw refused(file.errorString());
     if (file.size() > kMaxFileBytes) throw refused(u"файл слишком велик"_s);
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Read a megabyte at a time, the first half of the progress.
+    QByteArray bytes;
+    const qint64 size = file.size();
+    bytes.reserve(qsizetype(size));
+    while (!file.atEnd() && bytes.size() <= kMaxFileBytes) {
+        const QByteArray part = file.read(kProgressStep);
+        if (part.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) throw refused(file.errorString());
+            break;
+        }
+        bytes += part;
+        if (progress && !progress(int(std::min<qint64>(bytes.size(), size) * 50 / std::max<qint64>(1, size))))
+            return nullptr;
+    }
     try {
-        return decode(bytes);
+        return decode(bytes, progress);
     } catch (const ReportError& e) {
         throw refused(QString::fromUtf8(e.what()));
     }
