@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& codePage : {QString(), u"UTF-8"_s}) {
         import::ParadoxTable table(path, codePage);
         if (!table.problem().isEmpty()) continue;
-        for (int recno = 0; recno < table.recordCount() && table.read(recno); ++recno)
+        while (table.next())
             for (qsizetype field = 0; field < table.fields().size(); ++field) (void)table.value(int(field));
     }
     return 0;

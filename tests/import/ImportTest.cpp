@@ -406,6 +406,38 @@ const Case kCases[] = {
      {},
      1,
      {u"pokupatel.DB, запись 2, поле PokID, значение пустое: второй пустой ключ"_s}},
+    // Refusals found once every row is in still name the record, past records left out before.
+    {"a second blank key after a record left out is named by its own record",
+     [](Office& o) {
+         auto& t = o.table(u"pokupatel"_s);
+         t.fields[t.column(u"PokPay"_s)].length = 10;
+         t.rows.insert(1, t.rows[1]);
+         t.rows[1][t.column(u"PokPay"_s)] = u"наличными"_s;
+         t.rows.insert(2, t.rows[0]);
+     },
+     {},
+     {u"--skip-bad-rows"_s},
+     0,
+     {u"pokupatel.DB, запись 2, поле PokPay, значение «наличными»: текст длиннее 6 символов (9)"_s,
+      u"pokupatel.DB, запись 3, поле PokID, значение пустое: второй пустой ключ"_s,
+      u"pokupatel.DB              5           3          2"_s},
+     {u"(SELECT count(*) FROM pokupatel WHERE PokID IS NULL) = 1 AND (SELECT count(*) FROM pokupatel) = 3"_s}},
+    {"a table of many data blocks comes across whole and in its order",
+     [](Office& o) {
+         auto& t = o.table(u"Nakladnaya"_s);
+         const paradox::Row model = t.rows[0];
+         t.rows.clear();
+         for (int i = 1; i <= 2000; ++i) {
+             t.rows.append(model);
+             t.rows.last()[t.column(u"NID"_s)] = double(i);
+         }
+     },
+     {},
+     {},
+     0,
+     {u"Nakladnaya.DB          2000        2000          0"_s},
+     {u"(SELECT count(*) || '|' || sum(NID) FROM Nakladnaya) = '2000|2001000.0'"_s,
+      u"NOT EXISTS (SELECT 1 FROM Nakladnaya a JOIN Nakladnaya b ON b.rowid = a.rowid + 1 WHERE b.NID <> a.NID + 1)"_s}},
     {"numbers that are no numbers are reported",
      [](Office& o) {
          auto& t = o.table(u"Tovar"_s);
@@ -507,6 +539,26 @@ TEST_P(Import, ComesAcrossOrSaysWhyNot) {
         for (const QString& condition : c.holds)
             EXPECT_EQ(store.scalar(u"SELECT "_s + condition).toInt(), 1) << condition.toStdString();
     }
+}
+
+// The rows come in before the store's rules; the store that results is the one `tarvelo-db create`
+// makes, its change ledger counting the rows.
+TEST(ImportedStore, HoldsWhatCreateMakesAndALedgerOfItsRows) {
+    TempStore created(TempStore::Content::Empty);
+    TempStore imported(TempStore::Content::None);
+    QTemporaryDir work;
+    const QString source = work.filePath(u"office"_s);
+    ASSERT_TRUE(QDir().mkpath(source));
+    paradox::smallOffice().write(source);
+    const ToolRun run = tarveloDb({u"import"_s, source, imported.dir()});
+    ASSERT_EQ(run.status, 0) << (run.out + run.err).toStdString();
+
+    const QString schema = u"SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name"_s;
+    EXPECT_EQ(imported.rows(schema, 4), created.rows(schema, 4));
+    for (const QString& table : {u"postavshik"_s, u"Tovar"_s, u"Sklad"_s, u"Nakladnaya"_s, u"pokupatel"_s})
+        EXPECT_EQ(imported.scalar(u"SELECT rows FROM kit_changes WHERE name = ?"_s, {table}).toInt(),
+                  imported.count(table))
+            << table.toStdString();
 }
 
 TEST(ImportArguments, ExitStatusesSayWhatWentWrong) {

@@ -21,6 +21,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
 using kit::FieldType;
@@ -38,6 +39,18 @@ struct Source {
     QString file;  // the file's own name, as found in the directory
     std::unique_ptr<ParadoxTable> paradox;
     QList<int> fieldOf;  // for each column of the store, its field in the file
+    TableSummary summary;
+    QList<int> notInserted;  // the records refused as they came, in order
+
+    // The record a row came from: rows are numbered as they are inserted.
+    int recordOf(qint64 rowid) const {
+        qint64 record = rowid;
+        for (const int refused : notInserted) {
+            if (refused > record) break;
+            ++record;
+        }
+        return int(record);
+    }
 };
 
 // Rows are imported parents first.
@@ -159,7 +172,7 @@ private:
                 fits = false;
                 continue;
             }
-            Source s{t, found.first(), nullptr, {}};
+            Source s{t, found.first(), nullptr, {}, {found.first()}, {}};
             s.paradox = std::make_unique<ParadoxTable>(QDir(directory).filePath(s.file), o_.codePage);
             reportMessages(s);
             if (!s.paradox->problem().isEmpty()) {
@@ -208,15 +221,19 @@ private:
         for (const QString& m : s.paradox->takeMessages()) listener_.reportLine(u"%1: %2"_s.arg(s.file, m));
     }
 
-    // Builds the database in the directory aside, every table in one transaction.
+    // Builds the database in the directory aside, in one transaction: the tables are filled with
+    // the store's checks of each row off and without its other indexes, rules and change ledger;
+    // the rows are then checked against every one of those rules at once, and the indexes made.
+    // The rules and the ledger follow as the store adds them to any file that lacks them when it
+    // is opened.
     QString fill(const QString& directory) {
-        data::createDatabase(directory, false);
-        auto db = kit::Database::open(directory, kit::OpenMode::Existing);
+        auto db = kit::Database::open(directory, kit::OpenMode::CreateIfMissing);
+        const QString first = data::tables().first().name;
         // The file aside is thrown away on any failure, so its rollback journal need not be on disk;
         // a new file's journal holds only the few pages it had, and no log doubles every write.
         // The file alone is then moved into place, with nothing left in a log beside it.
         try {
-            auto journal = db->prepare(u"PRAGMA journal_mode = MEMORY"_s, data::tables().first().name);
+            auto journal = db->prepare(u"PRAGMA journal_mode = MEMORY"_s, first);
             if (!journal->step() || journal->value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
                 return u"база данных не создана: журнал не переключён"_s;
         } catch (const kit::DatabaseError& e) {
@@ -226,18 +243,31 @@ private:
         struct Abandoned {};
         QString failure;
         try {
-            db->write(data::tables().first().name, [&] {
+            db->write(first, [&] {
+                for (const QString& statement : kit::sqlite::tableStatements(data::tables())) db->run(statement, first);
+                db->run(u"PRAGMA ignore_check_constraints = ON"_s, first);
                 for (Source& s : sources_) {
                     failure = fillTable(s, *db);
                     if (!failure.isEmpty()) throw Abandoned{};
                 }
+                checkRules(*db);
+                db->run(u"PRAGMA ignore_check_constraints = OFF"_s, first);
+                for (const Source& s : sources_) result_.tables.append(s.summary);
                 if (badRows_ > 0 && !o_.skipBadRows) throw Abandoned{};
+                for (const QString& statement : kit::sqlite::indexStatements(data::tables())) db->run(statement, first);
             });
         } catch (const kit::DatabaseError& e) {
             return u"база данных не записана: %1"_s.arg(e.text());
         } catch (const Abandoned&) {
+            return failure;
         }
-        return failure;
+        db.reset();
+        try {
+            kit::Database::open(directory, kit::OpenMode::Existing);
+        } catch (const kit::DatabaseError& e) {
+            return u"база данных не записана: %1"_s.arg(e.text());
+        }
+        return {};
     }
 
     QString fillTable(Source& s, kit::Database& db) {
@@ -254,14 +284,13 @@ private:
         auto keyTaken =
             db.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s)), t.name);
 
-        TableSummary summary{s.file};
+        TableSummary& summary = s.summary;
         ParadoxTable& px = *s.paradox;
         const int total = px.recordCount();
         listener_.progress(s.file, 0, total);
         QVariantList values(t.columns.size());
-        for (int recno = 0; recno < total; ++recno) {
-            const int record = recno + 1;
-            const bool readable = px.read(recno);
+        for (int record = 1; record <= total; ++record) {
+            const bool readable = px.next();
             reportMessages(s);
             if (!readable)
                 return u"%1, запись %2: запись не читается, файл повреждён; ничего не записано"_s.arg(s.file).arg(
@@ -303,12 +332,62 @@ private:
             } else {
                 ++summary.skipped;
                 ++badRows_;
+                s.notInserted.append(record);
             }
             if (record % kProgressStep == 0) listener_.progress(s.file, record, total);
         }
         listener_.progress(s.file, total, total);
-        result_.tables.append(summary);
         return {};
+    }
+
+    // The store's rules on inserted rows, checked over all the rows in at once: a row that breaks
+    // one is reported as the rule's refusal of it would have been, and left out.
+    void checkRules(kit::Database& db) {
+        for (const kit::sqlite::Breaches& b : kit::sqlite::breaches(data::tables())) {
+            Source& s = sourceOf(b.table);
+            QList<qint64> refused;
+            const auto rows = db.prepare(b.select, b.table);
+            while (rows->step()) {
+                const qint64 rowid = rows->value(0).toLongLong();
+                const int record = s.recordOf(rowid);
+                for (int r = 0, column = 1; r < b.rules.size(); column += 1 + int(b.rules[r++].fields.size())) {
+                    if (rows->value(column).toInt() == 0) continue;
+                    const kit::sqlite::Breaches::Refusal& rule = b.rules[r];
+                    const bool key = rule.fields == s.table.key;
+                    QStringList shown;
+                    bool blank = true;
+                    for (int f = 0; f < rule.fields.size(); ++f) {
+                        const QVariant v = rows->value(column + 1 + f);
+                        shown.append(v.isNull() ? QString()
+                                     : key      ? QString::number(v.toDouble(), 'g', 17)
+                                                : v.toString());
+                        blank = blank && v.isNull();
+                    }
+                    const QString problem = !key ? u"база данных не принимает: %1"_s.arg(rule.message)
+                                            : blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s
+                                                    : u"такой ключ уже есть"_s;
+                    listener_.reportLine(rowLine(s.file, record, rule.fields.join(u", "_s),
+                                                 blank ? QString() : shown.join(u", "_s), problem));
+                }
+                refused.append(rowid);
+            }
+            auto remove = db.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(kit::sql::quoted(b.table)), b.table);
+            for (const qint64 rowid : std::as_const(refused)) {
+                remove->reset();
+                remove->bind(0, rowid);
+                while (remove->step()) {
+                }
+            }
+            s.summary.imported -= int(refused.size());
+            s.summary.skipped += int(refused.size());
+            badRows_ += int(refused.size());
+        }
+    }
+
+    Source& sourceOf(const QString& table) {
+        for (Source& s : sources_)
+            if (s.table.name == table) return s;
+        throw std::logic_error("a rule on a table that is not imported");
     }
 
     // The store's own rules apply here as to any writer; a refusal becomes a line of the report.

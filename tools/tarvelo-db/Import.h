@@ -36,8 +36,8 @@ public:
 };
 
 // Reads every source table first and stops before writing if their structure does not fit; then
-// fills a database built aside in the target directory in one transaction, and moves it into place
-// only when everything is in. A failure leaves the target without a database.
+// fills a database built aside in the target directory, and moves it into place only when
+// everything is in. A failure leaves the target without a database.
 Result importOffice(const Options& options, Listener& listener);
 
 }  // namespace import

@@ -170,8 +170,8 @@ QString countRecords(std::FILE* file, qint64 size, const Header& head, ParadoxLa
         if (seen[block]) return u"цепочка блоков данных замыкается на блоке %1; файл повреждён"_s.arg(block);
         seen[block] = true;
         unsigned char blockHead[kBlockHead];
-        if (!readAt(file, head.size() + qint64(block - 1) * blockSize, blockHead, sizeof blockHead))
-            return u"блок данных %1 не читается"_s.arg(block);
+        const qint64 place = head.size() + qint64(block - 1) * blockSize;
+        if (!readAt(file, place, blockHead, sizeof blockHead)) return u"блок данных %1 не читается"_s.arg(block);
         const int next = qFromLittleEndian<quint16>(blockHead), back = qFromLittleEndian<quint16>(blockHead + 2);
         const int used = qFromLittleEndian<qint16>(blockHead + 4) + recordSize;  // it gives the last record's offset
         if (back != previous)
@@ -188,6 +188,7 @@ QString countRecords(std::FILE* file, qint64 size, const Header& head, ParadoxLa
                 .arg(used / recordSize)
                 .arg(perBlock);
         records += used / recordSize;
+        layout.blocks.append({place + kBlockHead, used / recordSize});
         previous = block;
         block = next;
     }

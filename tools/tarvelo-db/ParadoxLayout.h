@@ -16,6 +16,12 @@ struct ParadoxField {
     int offset = 0;    // where it starts in the record
 };
 
+// A data block's records, where the block chain puts them.
+struct ParadoxBlock {
+    qint64 start = 0;  // the file offset of its first record
+    int records = 0;
+};
+
 // What a Paradox table file says of itself: its header's figures, its fields and the chain of its
 // data blocks, read by us and checked against each other and against the file's size. pxlib 0.6.8
 // trusts them: where they disagree it reads past its buffers, reads memory it never filled or
@@ -28,6 +34,7 @@ struct ParadoxLayout {
     int recordSize = 0;
     int records = 0;  // as counted in the data blocks, which the header agrees with
     QList<ParadoxField> fields;
+    QList<ParadoxBlock> blocks;  // in the order of the chain, which is the order of the records
 };
 
 // file: the table, open for reading; size: its size in bytes; codePage: the one given by the user,

@@ -1,6 +1,7 @@
 #include "ParadoxTable.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -176,7 +177,8 @@ ParadoxTable::ParadoxTable(const QString& path, const QString& codePage) {
                 f.name, typeName(f.type));
             return;
         }
-    record_.resize(layout.recordSize);
+    blocks_ = layout.blocks;
+    recordSize_ = layout.recordSize;
 }
 
 ParadoxTable::~ParadoxTable() {
@@ -189,7 +191,25 @@ ParadoxTable::~ParadoxTable() {
 
 QStringList ParadoxTable::takeMessages() { return std::exchange(messages_, {}); }
 
-bool ParadoxTable::read(int recno) { return PX_get_record(doc_, recno, record_.data()) != nullptr; }
+bool ParadoxTable::next() {
+    if (leftInBlock_ > 0) {
+        recordAt_ += recordSize_;
+        --leftInBlock_;
+        return true;
+    }
+    while (nextBlock_ < blocks_.size()) {
+        const ParadoxBlock& b = blocks_[nextBlock_++];
+        if (b.records == 0) continue;
+        const size_t bytes = size_t(b.records) * size_t(recordSize_);
+        block_.resize(qsizetype(bytes));
+        if (::fseeko(file_, off_t(b.start), SEEK_SET) != 0 || std::fread(block_.data(), 1, bytes, file_) != bytes)
+            return false;
+        recordAt_ = 0;
+        leftInBlock_ = b.records - 1;
+        return true;
+    }
+    return false;
+}
 
 QString ParadoxTable::decode(const char* bytes, qsizetype size) {
     decoder_.resetState();
@@ -198,7 +218,7 @@ QString ParadoxTable::decode(const char* bytes, qsizetype size) {
 
 SourceValue ParadoxTable::value(int field) {
     const Field& f = fields_[field];
-    char* data = record_.data() + f.offset;
+    char* data = block_.data() + recordAt_ + f.offset;
     // NULL is zero bytes. pxlib 0.6.8 reads a NULL date or long as -2147483648 and never marks a NULL
     // number or currency, so every type is checked here before its getter runs.
     if (allZero(data, f.length)) return {};

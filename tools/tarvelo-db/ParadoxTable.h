@@ -24,8 +24,9 @@ struct SourceValue {
 };
 
 // A Paradox table file opened read-only through pxlib, once its layout has passed our own check.
-// Every pxlib message goes to messages() rather than to stdout; values are read with the per-type
-// getters, around pxlib 0.6.8's faults.
+// Every pxlib message goes to messages() rather than to stdout. Records are read a block at a time
+// along the checked chain (pxlib's own record reads walk the chain from its start for every
+// record); values are read with pxlib's per-type getters, around pxlib 0.6.8's faults.
 class ParadoxTable {
 public:
     using Field = ParadoxField;
@@ -45,8 +46,9 @@ public:
     int recordCount() const { return recordCount_; }
     const QByteArray& encoding() const { return encoding_; }
 
-    // Reads record recno (from 0) into the table's buffer; false when pxlib cannot.
-    bool read(int recno);
+    // Reads the next record, from the first, into the table's buffer; false when there is none
+    // left or its block does not read.
+    bool next();
     SourceValue value(int field);
 
     static QString typeName(int type);
@@ -68,7 +70,12 @@ private:
     int recordCount_ = 0;
     QByteArray encoding_;
     QStringDecoder decoder_;
-    QByteArray record_;
+    QList<ParadoxBlock> blocks_;
+    qsizetype nextBlock_ = 0;
+    QByteArray block_;  // the records of the block being read
+    int recordSize_ = 0;
+    qsizetype recordAt_ = 0;  // where the record read last starts in it
+    int leftInBlock_ = 0;     // records after it
 };
 
 }  // namespace import

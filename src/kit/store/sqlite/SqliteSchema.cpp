@@ -15,28 +15,40 @@ using schema::kLedger;
 using schema::Link;
 using schema::Table;
 
-QString checkOf(const Column& c) {
+// A column's check, which every row's value meets: its condition, the message it refuses with,
+// and the condition of a value that breaks it, the same one turned round for a search of many rows.
+struct Check {
+    QString condition;
+    QString message;
+    QString broken;
+};
+
+Check checkOf(const Column& c) {
     const QString col = sql::quoted(c.name);
     switch (c.type) {
         case FieldType::Float:
         case FieldType::Currency:
-            return u"CONSTRAINT %1 CHECK (typeof(%2) IN ('integer', 'real', 'null'))"_s.arg(
-                sql::quoted(u"поле %1 должно быть числом"_s.arg(c.name)), col);
+            // Texts and blobs, and they alone, sort after every number: one comparison finds them.
+            return {u"typeof(%1) IN ('integer', 'real', 'null')"_s.arg(col),
+                    u"поле %1 должно быть числом"_s.arg(c.name), u"%1 >= ''"_s.arg(col)};
         case FieldType::Date:
-            return u"CONSTRAINT %1 CHECK (%2 IS NULL OR %2 IS date(%2))"_s.arg(
-                sql::quoted(u"поле %1 должно быть датой"_s.arg(c.name)), col);
+            return {u"%1 IS NULL OR %1 IS date(%1)"_s.arg(col), u"поле %1 должно быть датой"_s.arg(c.name),
+                    u"%1 IS NOT NULL AND %1 IS NOT date(%1)"_s.arg(col)};
         case FieldType::String:
-            return u"CONSTRAINT %1 CHECK (length(%2) <= %3)"_s
-                .arg(sql::quoted(u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)), col)
-                .arg(c.size);
+            return {u"length(%1) <= %2"_s.arg(col).arg(c.size),
+                    u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size),
+                    u"length(%1) > %2"_s.arg(col).arg(c.size)};
     }
     return {};
 }
 
 QString createTable(const Table& t) {
     QStringList parts;
-    for (const Column& c : t.columns)
-        parts.append(u"%1 %2 %3"_s.arg(sql::quoted(c.name), declarationOf(c.type, c.size), checkOf(c)));
+    for (const Column& c : t.columns) {
+        const Check check = checkOf(c);
+        parts.append(u"%1 %2 CONSTRAINT %3 CHECK (%4)"_s.arg(sql::quoted(c.name), declarationOf(c.type, c.size),
+                                                             sql::quoted(check.message), check.condition));
+    }
     QStringList key;
     for (const QString& k : t.key) key.append(sql::quoted(k));
     parts.append(u"PRIMARY KEY (%1)"_s.arg(key.join(u", "_s)));
@@ -73,6 +85,10 @@ Rule ledgerOf(const Table& t) {
              trigger(u"DELETE"_s, u", rows = rows - 1"_s)}};
 }
 
+QString keyTakenMessage(const Table& t) {
+    return u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s));
+}
+
 // A blank key counts as one value, so the comparison is IS, not =.
 QList<Rule> uniqueKey(const Table& t) {
     QStringList same, changed, keyColumns;
@@ -81,7 +97,7 @@ QList<Rule> uniqueKey(const Table& t) {
         changed.append(u"NEW.%1 IS NOT OLD.%1"_s.arg(sql::quoted(k)));
         keyColumns.append(sql::quoted(k));
     }
-    const QString message = u"Таблица %1: запись с таким ключом (%2) уже есть"_s.arg(t.name, t.key.join(u", "_s));
+    const QString message = keyTakenMessage(t);
     const QString table = sql::quoted(t.name);
     return {
         refusal(t.name + u"_key_insert"_s,
@@ -97,19 +113,70 @@ QList<Rule> uniqueKey(const Table& t) {
 
 // The engine's date() hands a day that does not exist (30 February) back unchanged; shifting by
 // no days makes it roll over, so only a real day equals its own shift.
+QString noRealDay(const Column& c) {
+    return u"NEW.%1 IS NOT NULL AND NEW.%1 IS NOT date(NEW.%1, '+0 days')"_s.arg(sql::quoted(c.name));
+}
+QString noRealDayMessage(const Table& t, const Column& c) {
+    return u"Таблица %1: в поле %2 не дата или такого дня нет"_s.arg(t.name, c.name);
+}
+
 QList<Rule> realDates(const Table& t) {
     QList<Rule> rules;
     for (const Column& c : t.columns) {
         if (c.type != FieldType::Date) continue;
         const QString col = sql::quoted(c.name);
-        const QString wrong = u"NEW.%1 IS NOT NULL AND NEW.%1 IS NOT date(NEW.%1, '+0 days')"_s.arg(col);
-        const QString message = u"Таблица %1: в поле %2 не дата или такого дня нет"_s.arg(t.name, c.name);
+        const QString wrong = noRealDay(c);
+        const QString message = noRealDayMessage(t, c);
         rules.append(refusal(t.name + u'_' + c.name + u"_date_insert"_s,
                              u"BEFORE INSERT ON %1 WHEN %2"_s.arg(sql::quoted(t.name), wrong), message));
         rules.append(refusal(t.name + u'_' + c.name + u"_date_update"_s,
                              u"BEFORE UPDATE OF %1 ON %2 WHEN %3"_s.arg(col, sql::quoted(t.name), wrong), message));
     }
     return rules;
+}
+
+// The rows of a table whose own values break a column's check or the rule on its days: for
+// each rule, whether the row breaks it and the value.
+Breaches valueBreaches(const Table& t) {
+    Breaches b{t.name, {}, {}};
+    QStringList columns{u"NEW.rowid"_s}, broken;
+    const auto add = [&](const Column& c, const QString& condition, const QString& message) {
+        b.rules.append({{c.name}, message});
+        columns.append(u"(%1) IS 1, NEW.%2"_s.arg(condition, sql::quoted(c.name)));
+        broken.append(u"(%1)"_s.arg(condition));
+    };
+    // A day's column is checked by the rule on its days alone: what its check refuses, that rule
+    // refuses too, and first, since a trigger runs before the checks.
+    for (const Column& c : t.columns) {
+        const Check check = checkOf(c);
+        if (c.type == FieldType::Date)
+            add(c, noRealDay(c), noRealDayMessage(t, c));
+        else
+            add(c, check.broken, check.message);
+    }
+    b.select = u"SELECT %1 FROM %2 AS NEW WHERE %3 ORDER BY NEW.rowid"_s.arg(columns.join(u", "_s), sql::quoted(t.name),
+                                                                             broken.join(u" OR "_s));
+    return b;
+}
+
+// The rows of a table whose key an earlier row has: the first row of a key stands, as it would
+// have had the rows come in one by one. The table's primary key refuses a key without blanks that
+// another row has as each row comes in, so only a key with a blank can repeat; grouping puts
+// blanks together, as the rule has it.
+Breaches keyBreaches(const Table& t) {
+    QStringList key, keyOfNew, same, blank;
+    for (const QString& k : t.key) {
+        key.append(sql::quoted(k));
+        keyOfNew.append(u"NEW."_s + sql::quoted(k));
+        same.append(u"NEW.%1 IS taken.%1"_s.arg(sql::quoted(k)));
+        blank.append(u"%1 IS NULL"_s.arg(sql::quoted(k)));
+    }
+    const QString table = sql::quoted(t.name);
+    return {t.name,
+            {{t.key, keyTakenMessage(t)}},
+            u"SELECT NEW.rowid, 1, %1 FROM %2 AS NEW JOIN (SELECT %3, min(rowid) AS first FROM %2 WHERE %4 GROUP BY %3 "
+            u"HAVING count(*) > 1) AS taken ON %5 AND NEW.rowid > taken.first ORDER BY NEW.rowid"_s.arg(
+                keyOfNew.join(u", "_s), table, key.join(u", "_s), blank.join(u" OR "_s), same.join(u" AND "_s))};
 }
 
 QList<Rule> linkRules(const Link& l) {
@@ -139,12 +206,28 @@ QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links) {
     return all;
 }
 
+QList<Breaches> breaches(const QList<Table>& tables) {
+    QList<Breaches> all;
+    for (const Table& t : tables) all += {valueBreaches(t), keyBreaches(t)};
+    return all;
+}
+
+QStringList tableStatements(const QList<Table>& tables) {
+    QStringList statements;
+    for (const Table& t : tables) statements.append(createTable(t));
+    return statements;
+}
+
+QStringList indexStatements(const QList<Table>& tables) {
+    QStringList statements;
+    for (const Table& t : tables)
+        for (const Index& index : t.indexes) statements.append(createIndex(t, index));
+    return statements;
+}
+
 QStringList createStatements(const QList<Table>& tables, const QList<Link>& links) {
     QStringList statements;
-    for (const Table& t : tables) {
-        statements.append(createTable(t));
-        for (const Index& index : t.indexes) statements.append(createIndex(t, index));
-    }
+    for (const Table& t : tables) statements += QStringList{createTable(t)} + indexStatements({t});
     for (const Rule& r : rules(tables, links)) statements.append(r.statements);
     return statements;
 }

@@ -18,6 +18,27 @@ struct Rule {
 };
 QList<Rule> rules(const QList<schema::Table>& tables, const QList<schema::Link>& links);
 
+// The rows already in a table that its rules on inserted rows (its columns' checks, the rules on
+// days and keys above) would have refused: a statement that selects, by row id, each such row's
+// id and for each rule whether the row breaks it and the values of the rule's fields. Rows put in
+// under the table's primary key, with its columns' checks off and before the rules, are so checked
+// all at once.
+struct Breaches {
+    struct Refusal {
+        QStringList fields;
+        QString message;
+    };
+    QString table;
+    QList<Refusal> rules;
+    QString select;
+};
+QList<Breaches> breaches(const QList<schema::Table>& tables);
+
+// The tables with their columns' checks and keys, and their other indexes, apart: the indexes and
+// the rules can follow once rows are in.
+QStringList tableStatements(const QList<schema::Table>& tables);
+QStringList indexStatements(const QList<schema::Table>& tables);
+// All of it: the tables, their indexes, the rules and the change ledger.
 QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links);
 
 }  // namespace kit::sqlite
