@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -187,6 +188,61 @@ TEST_F(Pie, ZoomScalesTheAutomaticRadiiVertOffsetMovesThePieDownAndThePlottingRe
     EXPECT_EQ(image.pixelColor(c.x(), c.y() + 20 - pie->yRadius() + 2), pointColor(0));
     EXPECT_EQ(image.pixelColor(c.x(), c.y() + 20 - pie->yRadius() - 2), kBackground);
 }
+
+// The widths of the marks' texts are kept from one drawing to the next; the widest of them leaves
+// the room at the pie's sides. A change of the points, of what the marks show or of their font
+// leaves the room a chart drawn afresh leaves.
+struct MarksChange {
+    const char* name;
+    std::function<void(kit::chart::PieSeries&)> change;
+};
+
+const MarksChange kMarksChanges[] = {
+    {"OtherPoints",
+     [](kit::chart::PieSeries& pie) {
+         pie.clear();
+         pie.add(1, QStringLiteral("a label as long as a goods name"));
+         pie.add(2, QStringLiteral("b"));
+     }},
+    {"AnotherStyle", [](kit::chart::PieSeries& pie) { pie.marks.style = kit::chart::Marks::Style::LabelPercent; }},
+    {"AnotherFont",
+     [](kit::chart::PieSeries& pie) {
+         QFont font = pie.chart()->font();
+         font.setPointSize(font.pointSize() * 3);
+         pie.marks.font = font;
+     }},
+};
+
+void PrintTo(const MarksChange& c, std::ostream* os) { *os << c.name; }
+
+class MarksRoom : public Pie, public ::testing::WithParamInterface<MarksChange> {};
+
+TEST_P(MarksRoom, FollowsWhatTheMarksShow) {
+    pie->marks.visible = true;
+    values({1, 2});
+    draw();
+    const int before = pie->xRadius();
+    GetParam().change(*pie);
+    draw();
+    const int after = pie->xRadius();
+
+    kit::chart::Chart fresh(nullptr);
+    fresh.resize(chart.size());
+    fresh.bevelOuter = chart.bevelOuter;
+    fresh.legend.visible = false;
+    fresh.view3D = chart.view3D;
+    auto* again = new kit::chart::PieSeries(&fresh);
+    again->marks = pie->marks;
+    for (int i = 0; i < pie->count(); ++i) again->add(pie->point(i).value, pie->point(i).label);
+    QImage image(fresh.size(), QImage::Format_RGB32);
+    fresh.render(&image);
+
+    EXPECT_LT(after, before) << "the change should take more room";
+    EXPECT_EQ(after, again->xRadius());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MarksRoom, ::testing::ValuesIn(kMarksChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pie, NothingIsDrawnBeforeTheFirstDrawingAndAHiddenChartIsNotDrawn) {
     values({1});

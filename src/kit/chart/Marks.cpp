@@ -47,10 +47,12 @@ private:
 // Mark text is set without kerning, so that a text's width is the sum of its characters'
 // advances: boxes are placed, and hidden ones left out, without shaping their texts.
 MarkPainter::MarkPainter(const Series& series, const QFont& font, const QRect& panel)
-    : series_(series), marks_(series.marks), font_(font), panel_(panel) {
+    : series_(series), marks_(series.marks), widths_(series.markWidths()), font_(font), panel_(panel) {
     font_.setKerning(false);
     boxHeight_ = QFontMetrics(font_).height() + 2 * kPadY;
     if (marks_.visible) pending_.reserve(std::size_t(series.count()));
+    if (widths_.bounds.size() != std::size_t(series.count()) || widths_.font != font_ || widths_.style != marks_.style)
+        widths_ = {font_, marks_.style, std::vector<double>(std::size_t(series.count()), -1)};
 }
 
 void MarkPainter::add(int point, QPointF anchor, QPointF direction) {
@@ -90,6 +92,12 @@ double MarkPainter::widthOf(const QString& text) {
 // number of digits in the widest digit, from its value in hundredths (looked at from both sides of
 // the rounding, so that a value on the edge of a digit is not undercounted).
 double MarkPainter::widthBound(int point) {
+    double& kept = widths_.bounds[std::size_t(point)];
+    if (kept < 0) kept = measureBound(point);
+    return kept;
+}
+
+double MarkPainter::measureBound(int point) {
     const QString& label = series_.point(point).label;
     double width = widthOf(label.isEmpty() ? series_.valueText(point) : label);
     if (marks_.style != Marks::Style::LabelPercent) return width;

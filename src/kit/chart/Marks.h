@@ -29,6 +29,15 @@ struct Marks {
     QColor backColor{255, 255, 128};
 };
 
+// What a series keeps of its marks from one drawing to the next: each point's bound on the width
+// of its text, measured in a font and style, for as long as the points stay as they are. A turning
+// pie draws the same texts at every tick.
+struct MarkWidths {
+    QFont font;
+    Marks::Style style = Marks::Style::Label;
+    std::vector<double> bounds;  // by point; negative: not measured yet
+};
+
 // Draws the marks of one drawing in the order they are added, later ones over earlier ones.
 // What cannot be seen is left out before any text is made or measured: a mark outside the panel,
 // and a box or line that the boxes after it (or the areas given as drawn over the marks) cover
@@ -62,11 +71,13 @@ private:
 
     QRect boxAt(const Mark& mark, double textWidth) const;
     double widthBound(int point);
+    double measureBound(int point);
     double widthOf(const QString& text);
     double advanceOf(QChar c);
 
     const Series& series_;
     const Marks& marks_;
+    MarkWidths& widths_;
     QFont font_;
     QRect panel_;
     int boxHeight_ = 0;

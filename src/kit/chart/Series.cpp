@@ -13,10 +13,15 @@ Series::Series(Chart* chart) : QObject(chart), chart_(chart) { chart->series_ = 
 
 void Series::changed() { chart_->update(); }
 
+void Series::pointsChanged() {
+    markWidths_.bounds.clear();
+    changed();
+}
+
 void Series::clear() {
     points_.clear();
     absoluteSum_ = 0;
-    changed();
+    pointsChanged();
 }
 
 void Series::add(std::optional<double> value, const QString& label) {
@@ -24,7 +29,7 @@ void Series::add(std::optional<double> value, const QString& label) {
     if (value) p.color = pointColor(count());
     absoluteSum_ += std::fabs(p.value);
     points_.push_back(std::move(p));
-    changed();
+    pointsChanged();
 }
 
 void Series::setDataSource(DataSet* source, const QString& labelField, const QString& valueField) {

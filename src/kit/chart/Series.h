@@ -68,6 +68,8 @@ public:
     QString legendText(int i) const;
 
     Marks marks;
+    // What the marks' painter keeps of these points between drawings.
+    MarkWidths& markWidths() const { return markWidths_; }
 
     // Drawing, by the chart. A series reads the scene and draws itself and its marks; the marks
     // are painted last, with what the chart draws over them excluded.
@@ -82,9 +84,13 @@ protected:
     void changed();
 
 private:
+    // The points' texts and shares change, so what was measured of them goes.
+    void pointsChanged();
+
     Chart* chart_;
     std::vector<Point> points_;
     double absoluteSum_ = 0;
+    mutable MarkWidths markWidths_;
     DataSet* source_ = nullptr;
     QString labelField_;
     QString valueField_;
