@@ -1,6 +1,6 @@
-// tarvelo-bench-chart [--data DIR] [--reps N] [NAME…]: the warehouse pie painted whole with many
-// points, and what the two pie windows cost while they animate hidden. One line per figure:
-// NAME key=value …
+// tarvelo-bench-chart [--data DIR] [--reps N] [NAME…]: the warehouse pie painted whole with the large
+// office's slices, beside plain QPainter::drawPie of the same slices, and what the two pie windows
+// cost while they animate hidden. One line per figure: NAME key=value …
 
 #include <time.h>
 
@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QString>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -28,9 +29,10 @@ namespace {
 
 using namespace bench;
 
-const QStringList kNames = {u"pie_frame_1000"_s, u"pie_frame_50000"_s, u"pies_hidden_cpu"_s};
+const QStringList kNames = {u"pie_frame_100000"_s, u"pies_hidden_cpu"_s};
 constexpr double kTickMs = 100;  // the warehouse pie's timer
 constexpr int kHiddenSeconds = 10;
+constexpr double kBar = 2.0;
 
 double cpuSeconds() {
     timespec t{};
@@ -50,29 +52,32 @@ protected:
     }
 };
 
-// Points like the warehouse's: goods names, sums of a few hundred to a hundred thousand, one in a
-// hundred without a sum. Fixed seed.
-void fillPoints(kit::chart::PieSeries& pie, int n) {
-    pie.clear();
-    quint32 seed = 12345;
-    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    const QStringList names = {u"Бумага офисная А4, 500 л."_s, u"Ручка шариковая синяя"_s,
-                               u"Сахар-песок 1 кг"_s,          u"Порошок стиральный 3 кг"_s,
-                               u"Батарейки АА, 4 шт."_s,       u"Чай чёрный листовой 100 г"_s};
-    for (int i = 0; i < n; ++i) {
-        const QString label = names[int(next() % names.size())] + u" №"_s + QString::number(i + 1);
-        if (next() % 100 == 0)
-            pie.add(std::nullopt, label);
-        else
-            pie.add(double(next() % 10000000) / 100, label);
-    }
-}
-
 // Shows a window modally for a moment, as the clerk opening and closing it: its chart loads and
 // paints once.
 void openAndClose(kit::ui::Form* form) {
     QTimer::singleShot(50, form, [form] { form->close(); });
     form->showModal();
+}
+
+// Every slice of the pie, by its share of the sum, filled with drawPie in the slice's colour over the
+// ellipse the pie was last drawn in.
+void plainPie(QImage& image, const kit::chart::PieSeries& pie) {
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    const kit::chart::Chart& chart = *pie.chart();
+    const QPointF centre = QRectF(chart.chartRect()).center() + QPointF(0, chart.view3D.vertOffset);
+    const QRectF ellipse(centre - QPointF(pie.xRadius(), pie.yRadius()), QSizeF(2 * pie.xRadius(), 2 * pie.yRadius()));
+    const double sum = pie.absoluteSum();
+    double at = pie.rotationAngle();
+    for (int i = 0; i < pie.count(); ++i) {
+        const kit::chart::Point& p = pie.point(i);
+        if (!p.color) continue;
+        const double to = at + std::fabs(p.value) / sum * 360;
+        const int from16 = int(std::lround(at * 16));
+        painter.setBrush(*p.color);
+        painter.drawPie(ellipse, from16, int(std::lround(to * 16)) - from16);
+        at = to;
+    }
 }
 
 class Bench {
@@ -90,28 +95,46 @@ public:
         kit::Database::closeAll();
     }
 
-    // The warehouse window's chart with its legend and marks as the window sets them, painted
-    // whole into an image of its size, as a tick of the shown window repaints it.
-    void pieFrame(const char* name, int points) {
+    // The warehouse window's chart over the office's rows, with its legend and marks as the window
+    // sets them, painted whole into an image of its size as a tick of the shown window repaints
+    // it; beside it the same slices, each filled with QPainter::drawPie in its colour, into the
+    // same image.
+    void pieFrame(const char* name) {
+        if (Fmdiagsklad->Series1->count() == 0) openAndClose(Fmdiagsklad);
         kit::chart::Chart& chart = *Fmdiagsklad->DBChart1;
         kit::chart::PieSeries& pie = *Fmdiagsklad->Series1;
-        fillPoints(pie, points);
         QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
-        const int reps = reps_ > 0 ? reps_ : 15;
-        std::vector<double> ms;
-        for (int r = -1; r < reps; ++r) {
-            pie.setRotationAngle((pie.rotationAngle() + 5) % 360);
-            const auto t = Clock::now();
+        // The first drawing after the points are loaded measures the marks' texts, which the
+        // ticks after it keep.
+        chart.refreshData();
+        auto t = Clock::now();
+        {
             QPainter painter(&image);
             chart.render(&painter);
-            painter.end();
-            if (r >= 0) ms.push_back(msSince(t));
-            if (verbose() && r >= 0) std::fprintf(stderr, "  %s rep %d: %.2f ms\n", name, r, ms.back());
+        }
+        const double firstMs = msSince(t);
+        const int reps = reps_ > 0 ? reps_ : 15;
+        std::vector<double> ours, ref;
+        for (int r = -1; r < reps; ++r) {
+            pie.setRotationAngle((pie.rotationAngle() + 5) % 360);
+            t = Clock::now();
+            {
+                QPainter painter(&image);
+                chart.render(&painter);
+            }
+            const double oursMs = msSince(t);
+            t = Clock::now();
+            plainPie(image, pie);
+            const double refMs = msSince(t);
+            if (r < 0) continue;
+            ours.push_back(oursMs);
+            ref.push_back(refMs);
+            if (verbose()) std::fprintf(stderr, "  %s rep %d: ours %.2f ms, ref %.2f ms\n", name, r, oursMs, refMs);
         }
         expect(pie.xRadius() > 0 && pie.yRadius() > 0, "the pie was drawn");
-        if (qEnvironmentVariableIsSet("TARVELO_BENCH_SHOT")) image.save(qEnvironmentVariable("TARVELO_BENCH_SHOT"));
-        std::printf("%s points=%d reps=%d ours_ms=%.2f limit_ms=%.0f\n", name, points, int(ms.size()), median(ms),
-                    kTickMs);
+        const double o = median(ours), f = median(ref);
+        std::printf("%s slices=%d reps=%d first_ms=%.2f ours_ms=%.2f ref_ms=%.2f ratio=%.2f bar=%.1f limit_ms=%.0f\n",
+                    name, pie.count(), int(ours.size()), firstMs, o, f, o / f, kBar, kTickMs);
         std::fflush(stdout);
     }
 
@@ -142,7 +165,7 @@ public:
         expect(goodsTicks > 0 && skladTicks > 0, "both pies ticked");
         std::printf(
             "pies_hidden_cpu seconds=%d goods_points=%d warehouse_points=%d goods_ticks=%d warehouse_ticks=%d "
-            "paints=%d cpu_ms=%.1f cpu_pct=%.3f limit_pct=1\n",
+            "paints=%d cpu_ms=%.1f ours_pct=%.3f limit_pct=1\n",
             kHiddenSeconds, Fmdiagtovar->Series1->count(), Fmdiagsklad->Series1->count(), goodsTicks, skladTicks,
             goodsPaints.paints + skladPaints.paints, cpuMs, cpuMs / wallMs * 100);
         std::fflush(stdout);
@@ -161,10 +184,8 @@ int main(int argc, char** argv) {
         useOffice(options.dataDir);
         Bench bench(options.reps);
         for (const QString& name : options.names) {
-            if (name == u"pie_frame_1000"_s)
-                bench.pieFrame("pie_frame_1000", 1000);
-            else if (name == u"pie_frame_50000"_s)
-                bench.pieFrame("pie_frame_50000", 50000);
+            if (name == u"pie_frame_100000"_s)
+                bench.pieFrame("pie_frame_100000");
             else
                 bench.piesHiddenCpu();
         }

@@ -1,28 +1,31 @@
 // tarvelo-bench-import [--data DIR] [--reps N] [NAME…]: `tarvelo-db import` of a generated Paradox office
-// (written by the tests' pxlib writer into a temporary folder) with 250,000 and with 1,000,000 invoices,
-// beside pxlib alone reading every invoice record. The import runs as the real tool in a child
-// process, so peak_mb is its own peak; the two sizes show whether memory grows with the rows.
-// One line per figure: NAME rows=… ours_ms ref_ms ratio import_rows_per_s peak_mb
+// (written by the tests' pxlib writer) with 250,000 and with 1,000,000 invoices, beside the least a
+// program must do for the same tables: the same block-by-block reading of the same files and a plain
+// SQLite C API insert into the tables without the store's rules. The import runs as the real tool in
+// a child process, so peak_mb is its own peak; the two sizes show whether time and memory grow
+// faster than the rows. One line per figure: NAME key=value …
 
-#include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "ParadoxOffice.h"
+#include "ParadoxTable.h"
+#include "data/Schema.h"
+#include "kit/store/SqlText.h"
+#include "kit/store/sqlite/SqliteSchema.h"
 #include "support/BenchSupport.h"
-
-extern "C" {
-#include <paradox.h>
-}
 
 extern char** environ;
 
@@ -32,14 +35,13 @@ namespace {
 
 using namespace bench;
 using paradox::Null;
-using paradox::Row;
 using paradox::TableWriter;
 
 const QStringList kNames = {u"import_250000"_s, u"import_1000000"_s};
 constexpr int kSuppliers = 200, kGoods = 5000, kBuyers = 2000, kStock = 5000;
 
 // The office, every table streamed through the writer in key order.
-int writeOffice(const QString& dir, int invoices) {
+void writeOffice(const QString& dir, int invoices) {
     const auto path = [&](const char* file) { return QDir(dir).filePath(QString::fromLatin1(file)); };
     {
         TableWriter w(path("postavshik.DB"), paradox::suppliersLayout(), 1251);
@@ -72,21 +74,68 @@ int writeOffice(const QString& dir, int invoices) {
                    double(i % 50 + 1), paradox::Decimal{QByteArray::number(i % 900 + 10) + ".50"},
                    double(i % 50 + 1) * (i % 900 + 10.5)});
     }
-    return kSuppliers + kGoods + kStock + kBuyers + invoices;
 }
 
-// The reference: pxlib reading every invoice record, no conversion, nothing written.
-double pxlibReadMs(const QString& file) {
+// The reference: the same reading of the same files, block by block, and each value put with the
+// SQLite C API into the same tables with their checks off, the other indexes made after the rows
+// and no rules, in one transaction of a new file with its journal in memory, as the import's own.
+double plainImportMs(const QString& source, const QString& target) {
     const auto start = Clock::now();
-    std::FILE* f = std::fopen(QFile::encodeName(file).constData(), "rb");
-    pxdoc_t* doc = PX_new();
-    expect(f && PX_open_fp(doc, f) == 0, "pxlib opens the invoices");
-    std::vector<char> record(PX_get_recordsize(doc));
-    const int n = PX_get_num_records(doc);
-    for (int i = 0; i < n; ++i) expect(PX_get_record(doc, i, record.data()) != nullptr, "pxlib reads a record");
-    PX_close(doc);
-    PX_delete(doc);
-    std::fclose(f);
+    sqlite3* db = nullptr;
+    const auto exec = [&](const QString& sql) {
+        expect(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+               "the reference's statement runs");
+    };
+    expect(sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr) == SQLITE_OK,
+           "the reference's file opens");
+    exec(u"PRAGMA journal_mode = MEMORY"_s);
+    exec(u"PRAGMA ignore_check_constraints = ON"_s);
+    exec(u"BEGIN"_s);
+    for (const QString& statement : kit::sqlite::tableStatements(data::tables())) exec(statement);
+    for (const kit::schema::Table& t : data::tables()) {
+        import::ParadoxTable px(QDir(source).filePath(t.name + u".DB"_s), {});
+        expect(px.problem().isEmpty(), "the reference reads the table");
+        QStringList columns, marks;
+        QList<int> fieldOf;
+        for (const kit::schema::Column& c : t.columns) {
+            columns.append(kit::sql::quoted(c.name));
+            marks.append(u"?"_s);
+            for (qsizetype f = 0; f < px.fields().size(); ++f)
+                if (px.fields()[f].name.compare(c.name, Qt::CaseInsensitive) == 0) fieldOf.append(int(f));
+        }
+        expect(fieldOf.size() == t.columns.size(), "the reference finds every field");
+        const QByteArray sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
+                                   .arg(kit::sql::quoted(t.name), columns.join(u", "_s), marks.join(u", "_s))
+                                   .toUtf8();
+        sqlite3_stmt* insert = nullptr;
+        expect(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK, "the reference's insert");
+        QByteArray text;
+        while (px.next()) {
+            for (int c = 0; c < fieldOf.size(); ++c) {
+                const import::SourceValue v = px.value(fieldOf[c]);
+                switch (v.kind) {
+                    case import::SourceValue::Kind::Number:
+                        sqlite3_bind_double(insert, c + 1, v.number);
+                        break;
+                    case import::SourceValue::Kind::Text:
+                    case import::SourceValue::Kind::Date:
+                        text = v.kind == import::SourceValue::Kind::Text ? v.text.toUtf8()
+                                                                         : v.date.toString(Qt::ISODate).toLatin1();
+                        sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                        break;
+                    default:
+                        sqlite3_bind_null(insert, c + 1);
+                }
+            }
+            expect(sqlite3_step(insert) == SQLITE_DONE, "the reference inserts a row");
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    for (const QString& statement : kit::sqlite::indexStatements(data::tables())) exec(statement);
+    exec(u"COMMIT"_s);
+    sqlite3_close(db);
     return msSince(start);
 }
 
@@ -100,9 +149,15 @@ ChildRun runImport(const QString& source, const QString& target) {
     const QByteArray program = TARVELO_DB, s = QFile::encodeName(source), t = QFile::encodeName(target);
     std::vector<char*> argv = {const_cast<char*>(program.constData()), const_cast<char*>("import"),
                                const_cast<char*>(s.constData()), const_cast<char*>(t.constData()), nullptr};
+    // What the tool says goes to a file, shown only when it fails or when asked for.
+    QTemporaryFile said;
+    expect(said.open(), "a file for what the tool says");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!verbose()) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!verbose()) {
+        posix_spawn_file_actions_adddup2(&actions, said.handle(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, said.handle(), STDERR_FILENO);
+    }
     const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
@@ -112,8 +167,25 @@ ChildRun runImport(const QString& source, const QString& target) {
     rusage usage{};
     expect(wait4(pid, &status, 0, &usage) == pid, "tarvelo-db is waited for");
     const double ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s", said.readAll().constData());
     expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the import succeeds");
     return {ms, usage.ru_maxrss / 1024.0};
+}
+
+// The office of so many invoices, written once into the cache folder (TARVELO_BENCH_CACHE, which
+// bench/run.sh sets) and found there by later runs; without one, into the run's own folder.
+QString officeWith(int invoices, const QString& work) {
+    const QString cache = qEnvironmentVariable("TARVELO_BENCH_CACHE");
+    const QString dir = QDir(cache.isEmpty() ? work : cache).filePath(u"paradox-%1-v1"_s.arg(invoices));
+    if (QFileInfo::exists(QDir(dir).filePath(u"Nakladnaya.DB"_s))) return dir;
+    const QString fresh = dir + u".new"_s;
+    QDir(fresh).removeRecursively();
+    expect(QDir().mkpath(fresh), "the office's folder is made");
+    const auto writing = Clock::now();
+    writeOffice(fresh, invoices);
+    if (verbose()) std::fprintf(stderr, "office of %d invoices written in %.0f ms\n", invoices, msSince(writing));
+    expect(QDir().rename(fresh, dir), "the office takes its name");
+    return dir;
 }
 
 }  // namespace
@@ -121,31 +193,34 @@ ChildRun runImport(const QString& source, const QString& target) {
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv, "tarvelo-bench-import", kNames);
     QCoreApplication app(argc, argv);
-    const int reps = o.reps ? o.reps : 1;
     try {
         for (const QString& name : o.names) {
             const int invoices = name.section(u'_', 1).toInt();
+            const int reps = o.reps ? o.reps : invoices > 500'000 ? 3 : 5;
             QTemporaryDir work;
-            const QString source = work.filePath(u"office"_s);
-            QDir().mkpath(source);
-            const auto generating = Clock::now();
-            const int rows = writeOffice(source, invoices);
-            if (verbose())
-                std::fprintf(stderr, "%s: office written in %.0f ms\n", qPrintable(name), msSince(generating));
+            const QString source = officeWith(invoices, work.path());
+            const int rows = kSuppliers + kGoods + kStock + kBuyers + invoices;
 
             std::vector<double> ours, ref, peak;
             for (int r = 0; r < reps; ++r) {
-                ref.push_back(pxlibReadMs(QDir(source).filePath(u"Nakladnaya.DB"_s)));
+                const QString plain = work.filePath(u"plain%1.sqlite"_s.arg(r));
+                ref.push_back(plainImportMs(source, plain));
+                QFile::remove(plain);
                 const QString target = work.filePath(u"db%1"_s.arg(r));
                 const ChildRun run = runImport(source, target);
                 ours.push_back(run.ms);
                 peak.push_back(run.peakMb);
                 QDir(target).removeRecursively();
+                if (verbose())
+                    std::fprintf(stderr, "  %s rep %d: ours %.0f ms, ref %.0f ms\n", qPrintable(name), r, ours.back(),
+                                 ref.back());
             }
             const double ms = median(ours), refMs = median(ref);
-            std::printf("%s rows=%d ours_ms=%.0f ref_ms=%.0f ratio=%.2f import_rows_per_s=%.0f peak_mb=%.1f\n",
-                        qPrintable(name), rows, ms, refMs, ms / refMs, rows / (ms / 1000.0),
-                        *std::max_element(peak.begin(), peak.end()));
+            std::printf(
+                "%s rows=%d rows_per_s=%.0f ours_ms=%.0f ref_ms=%.0f ratio=%.2f bar=1.5 limit_ms=%.0f "
+                "peak_mb=%.1f\n",
+                qPrintable(name), rows, rows / (ms / 1000.0), ms, refMs, ms / refMs, rows / 100.0,
+                *std::max_element(peak.begin(), peak.end()));
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

@@ -1,20 +1,31 @@
 // tarvelo-bench-report [--data DIR] [--reps N] [NAME…]: the goods report over 50,000 goods and the
-// warehouse report over 100,000 warehouse rows. Page 1: the time from the start until the preview
-// shows its first page and the page count, beside the plain SQLite C API reading that page's rows
-// and the count; data_ms is the same start's data work alone (the moment taken, the count, page 1
-// laid out) without the window. Print: the whole report printed to PDF through the preview's
-// "Print". Each line carries the peak memory of that figure alone (the peak is reset before each).
+// warehouse report over 100,000 warehouse rows. Page 1: from the start until the preview has shown
+// and painted its first page with the page count, beside the least a program must do for the same
+// screen: the plain SQLite C API counting the rows and reading page 1's, and a plain window painting
+// the same page. Print growth: the memory printing the warehouse report to PDF takes beyond what
+// the process held before it, over the office and over a copy with half its warehouse rows.
+// One line per figure: NAME key=value …
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "data/Store.h"
@@ -23,6 +34,7 @@
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
 #include "kit/report/SnapshotPages.h"
+#include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "reports/Utprintsklad.h"
@@ -36,8 +48,9 @@ namespace {
 
 using namespace bench;
 
-const QStringList kNames = {u"report_goods_page1"_s, u"report_sklad_page1"_s, u"report_goods_print"_s,
-                            u"report_sklad_print"_s};
+const QStringList kNames = {u"report_goods_page1"_s, u"report_sklad_page1"_s, u"report_print_growth"_s};
+constexpr double kPageBar = 1.5, kGrowthBar = 1.2;
+constexpr int kPaperGap = 12;  // pixels of grey the preview leaves around the paper
 
 // The peak of what follows only, not of what ran before in this process.
 void resetPeak() {
@@ -45,7 +58,13 @@ void resetPeak() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// --- the reference: the C API straight ------------------------------------------------------
+// What the process holds now, with the memory it has freed given back first.
+double heldMb() {
+    malloc_trim(0);
+    return statusMb("VmRSS");
+}
+
+// --- the reference: the C API straight and a plain window -----------------------------------
 
 // The first rows of a statement whose one parameter is its row limit.
 int readFirst(PlainSqlite& db, const char* sql, int limit) {
@@ -55,6 +74,82 @@ int readFirst(PlainSqlite& db, const char* sql, int limit) {
     sqlite3_finalize(s);
     return rows;
 }
+
+// A page painted by a plain widget: white paper on grey, then each text's white background and its
+// text, then the frames, at the scale the preview shows it.
+class PlainPage : public QWidget {
+public:
+    PlainPage(QWidget* parent, const kit::report::Page& page, QSize size) : QWidget(parent), page_(page) {
+        resize(size);
+        scale_ = double(size.width() - 2 * kPaperGap) / (page.width / 100.0);
+    }
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(128, 128, 128));
+        const QRectF paper(kPaperGap, kPaperGap, page_.width / 100.0 * scale_, page_.height / 100.0 * scale_);
+        p.fillRect(paper.translated(3, 3), QColor(64, 64, 64));
+        p.fillRect(paper, Qt::white);
+        p.translate(paper.topLeft());
+        const double s = scale_ / 100.0;
+        const auto device = [s](const QRect& r) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); };
+        p.setPen(Qt::black);
+        for (const kit::report::TextRun& run : page_.runs) {
+            const QRectF r = device(run.rect);
+            p.fillRect(r, Qt::white);
+            QFont font(run.font.family);
+            font.setPixelSize(std::max(1, int(run.font.points * 25.4 / 72.0 * scale_)));
+            font.setBold(run.font.bold);
+            font.setItalic(run.font.italic);
+            p.setFont(font);
+            const int align = run.align == kit::report::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+            p.drawText(r, align | Qt::AlignTop | (run.wrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::TextDontClip,
+                       run.text);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (const QRect& f : page_.frames) p.drawRect(device(f));
+        painted = true;
+    }
+
+private:
+    kit::report::Page page_;
+    double scale_ = 1;
+};
+
+// What the preview showed of page 1, for the reference to show the same.
+struct Shown {
+    kit::report::Page page;
+    QRect window;
+    QSize view;
+    int pages = 0;
+    int commands = 0;
+};
+
+// The preview's screen drawn by plain Qt widgets: a tool bar of as many buttons with icons of the
+// same size and a close button, a status bar with the page position, and the page in a scroll area.
+class PlainPreview : public QMainWindow {
+public:
+    explicit PlainPreview(const Shown& shown) {
+        setGeometry(shown.window);
+        QToolBar* bar = addToolBar(u"Preview"_s);
+        bar->setMovable(false);
+        QPixmap pixmap(24, 24);
+        pixmap.fill(QColor(0, 0, 96));
+        const QIcon icon(pixmap);
+        for (int i = 0; i < shown.commands; ++i) bar->addAction(icon, QString::number(i));
+        bar->addWidget(new QPushButton(u"&Close"_s, bar));
+        auto* scroll = new QScrollArea(this);
+        scroll->setBackgroundRole(QPalette::Dark);
+        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        page = new PlainPage(scroll, shown.page, shown.view);
+        scroll->setWidget(page);
+        setCentralWidget(scroll);
+        statusBar()->addWidget(new QLabel(u"Page 1 of %1"_s.arg(shown.pages), this), 1);
+    }
+    PlainPage* page;
+};
 
 struct Subject {
     const char* name;
@@ -106,13 +201,9 @@ double startAndShow(kit::Report* report, const std::function<void(kit::report::P
 
 class Bench {
 public:
-    Bench(const QString& dataDir, int reps) : reps_(reps), path_(QDir(dataDir).filePath(data::kDatabaseFile).toUtf8()) {
-        tovar_ = std::make_unique<Tfmprinttovar>();
-        sklad_ = std::make_unique<TFmprintsklad>();
-    }
+    Bench(const QString& office, int reps) : reps_(reps), office_(office) { makeReports(); }
     ~Bench() {
-        sklad_.reset();
-        tovar_.reset();
+        dropReports();
         kit::Database::closeAll();
     }
 
@@ -125,75 +216,123 @@ public:
                 "select * from tovar, sklad where TID=STID LIMIT ?"};
     }
 
+    // The reference: the count and page 1's rows read, and a plain window of the preview's size
+    // painting the same page where the preview shows it.
+    double plainPage1(const Subject& s, const Shown& shown) {
+        const auto t = Clock::now();
+        PlainSqlite db(QDir(office_).filePath(data::kDatabaseFile).toUtf8(), PlainSqlite::Mode::Read);
+        const int rows = int(db.scalar(s.count));
+        const kit::report::Pagination p(s.report->layout(), rows);
+        expect(p.pageCount() == shown.pages, "the reference counts the pages");
+        expect(readFirst(db, s.page, p.rowCount(0)) == p.rowCount(0), "the reference reads page 1");
+        PlainPreview window(shown);
+        window.show();
+        while (!window.page->painted) QApplication::processEvents();
+        return msSince(t);
+    }
+
     void page1(const Subject& s) {
-        const int reps = reps_ > 0 ? reps_ : 7;
-        std::vector<double> ours, ref, data;
-        int rows = 0, pages = 0;
-        resetPeak();
+        const int reps = reps_ > 0 ? reps_ : 9;
+        std::vector<double> ours, ref;
+        Shown shown;
         for (int r = -1; r < reps; ++r) {  // -1: warm-up, not counted
-            const auto t = Clock::now();
-            {
-                PlainSqlite db(path_, PlainSqlite::Mode::Read);
-                rows = int(db.scalar(s.count));
-                const kit::report::Pagination p(s.report->layout(), rows);
-                pages = p.pageCount();
-                expect(readFirst(db, s.page, p.rowCount(0)) == p.rowCount(0), "reference first page");
-            }
-            const double refMs = msSince(t);
             const double oursMs = startAndShow(s.report, [&](kit::report::Preview* preview) {
-                expect(preview->statusText() == u"Page 1 of %1"_s.arg(pages), "the page count");
+                shown.pages = preview->pages()->count();
+                expect(preview->statusText() == u"Page 1 of %1"_s.arg(shown.pages), "the page count");
+                shown.page = preview->pages()->page(0);
+                shown.window = preview->geometry();
+                shown.view = preview->findChild<QScrollArea*>()->widget()->size();
+                shown.commands = int(preview->findChildren<QToolButton*>().size());
             });
-            // The same data work without the window: the moment taken, counted, page 1 laid out.
-            const auto d = Clock::now();
-            double snapshotMs = 0;
-            {
-                kit::report::SnapshotPages alone(s.report->layout(), *s.report->dataSet());
-                snapshotMs = msSince(d);
-                expect(alone.count() == pages && !alone.page(0).runs.isEmpty(), "page 1 without the window");
-            }
-            const double dataMs = msSince(d);
+            QApplication::processEvents();
+            const double refMs = plainPage1(s, shown);
+            QApplication::processEvents();
+            if (r < 0) continue;
+            ours.push_back(oursMs);
+            ref.push_back(refMs);
             if (verbose())
-                std::fprintf(stderr, "    data alone: moment and count %.2f ms, page 1 laid out %.2f ms\n", snapshotMs,
-                             dataMs - snapshotMs);
-            if (r >= 0) {
-                ours.push_back(oursMs);
-                ref.push_back(refMs);
-                data.push_back(dataMs);
-            }
-            if (verbose() && r >= 0)
                 std::fprintf(stderr, "  %s_page1 rep %d: ours %.2f ms, ref %.2f ms\n", s.name, r, oursMs, refMs);
         }
-        const double o = median(ours), f = median(ref), dm = median(data);
-        std::printf(
-            "%s_page1 rows=%d pages=%d reps=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f data_ms=%.2f data_ratio=%.2f "
-            "peak_mb=%.1f\n",
-            s.name, rows, pages, int(ours.size()), o, f, o / f, dm, dm / f, peakMb());
+        const double o = median(ours), f = median(ref);
+        std::printf("%s_page1 pages=%d reps=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f bar=%.1f peak_mb=%.1f\n", s.name,
+                    shown.pages, int(ours.size()), o, f, o / f, kPageBar, peakMb());
         std::fflush(stdout);
     }
 
-    void print(const Subject& s) {
+    // The warehouse report printed to PDF through the preview's "Print": what the process holds at
+    // its peak beyond what it held before, and the pages.
+    struct Print {
+        double growthMb;
+        int pages;
+        double ms;
+    };
+    Print print() {
         QTemporaryDir dir;
-        QPrinter& printer = s.report->printer();
+        QPrinter& printer = sklad_->QuickRep1->printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(u"report.pdf"_s));
-        int pages = 0;
-        double ms = 0;
-        resetPeak();
-        startAndShow(s.report, [&](kit::report::Preview* preview) {
-            pages = preview->pages()->count();
+        Print p{};
+        startAndShow(sklad_->QuickRep1, [&](kit::report::Preview* preview) {
+            p.pages = preview->pages()->count();
+            const double before = heldMb();
+            resetPeak();
             const auto t = Clock::now();
             expect(preview->print(), "printing finished");
-            ms = msSince(t);
+            p.ms = msSince(t);
+            p.growthMb = peakMb() - before;
         });
-        const double mb = QFile(printer.outputFileName()).size() / 1048576.0;
-        std::printf("%s_print pages=%d ms=%.0f pages_per_s=%.1f pdf_mb=%.1f peak_mb=%.1f\n", s.name, pages, ms,
-                    pages / (ms / 1000.0), mb, peakMb());
+        return p;
+    }
+
+    // The same print over the office and over a copy with every other warehouse row; once first
+    // for the caches that any first print fills.
+    void printGrowth() {
+        const QString half = halfOffice();
+        useOffice(half);
+        print();
+        const Print small = print();
+        useOffice(office_);
+        const Print large = print();
+        std::printf(
+            "report_print_growth pages=%d ref_pages=%d pages_per_s=%.0f ours_mb=%.1f ref_mb=%.1f ratio=%.2f bar=%.1f "
+            "peak_mb=%.1f\n",
+            large.pages, small.pages, large.pages / (large.ms / 1000.0), large.growthMb, small.growthMb,
+            large.growthMb / small.growthMb, kGrowthBar, peakMb());
         std::fflush(stdout);
     }
 
 private:
+    void makeReports() {
+        tovar_ = std::make_unique<Tfmprinttovar>();
+        sklad_ = std::make_unique<TFmprintsklad>();
+    }
+    void dropReports() {
+        sklad_.reset();
+        tovar_.reset();
+    }
+
+    // The reports made afresh over the office in a folder.
+    void useOffice(const QString& folder) {
+        dropReports();
+        kit::Database::closeAll();
+        kit::aliases::define(data::kAlias, folder);
+        makeReports();
+    }
+
+    // A copy of the office without every other warehouse row, beside it.
+    QString halfOffice() {
+        const QString folder = office_ + u"-half"_s;
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(data::kDatabaseFile);
+        QFile::remove(file);
+        expect(QFile::copy(QDir(office_).filePath(data::kDatabaseFile), file), "the office is copied");
+        PlainSqlite db(file.toUtf8(), PlainSqlite::Mode::Write);
+        db.exec("DELETE FROM Sklad WHERE rowid % 2 = 0");
+        return folder;
+    }
+
     int reps_;
-    QByteArray path_;
+    QString office_;
     std::unique_ptr<Tfmprinttovar> tovar_;
     std::unique_ptr<TFmprintsklad> sklad_;
 };
@@ -204,17 +343,14 @@ int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv, "tarvelo-bench-report", kNames);
     QApplication app(argc, argv);
     try {
-        useOffice(options.dataDir);
-        Bench bench(options.dataDir, options.reps);
+        Bench bench(useOffice(options.dataDir), options.reps);
         for (const QString& name : options.names) {
             if (name == u"report_goods_page1"_s)
                 bench.page1(bench.goods());
             else if (name == u"report_sklad_page1"_s)
                 bench.page1(bench.sklad());
-            else if (name == u"report_goods_print"_s)
-                bench.print(bench.goods());
             else
-                bench.print(bench.sklad());
+                bench.printGrowth();
         }
         return 0;
     } catch (const kit::DatabaseError& e) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv, "tarvelo-bench-startup", kNames);
     QApplication app(argc, argv);
     try {
-        useOffice(options.dataDir);
+        const QString office = useOffice(options.dataDir);
         QTemporaryDir demo;
         data::createDatabase(demo.path(), true);
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         double demoWritten = 0, largeWritten = 0;
         for (int r = -1; r < reps; ++r) {  // -1: warm-up, not counted
             const Run small = startAndExit(demo.path());
-            const Run large = startAndExit(options.dataDir);
+            const Run large = startAndExit(office);
             if (r < 0) continue;
             demoStart.push_back(small.startMs);
             largeStart.push_back(large.startMs);
@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
         for (const QString& name : options.names) {
             const bool start = name == u"startup"_s;
             const double ours = median(start ? largeStart : largeExit), ref = median(start ? demoStart : demoExit);
-            std::printf("%s office=large ref=demo reps=%d ours_ms=%.1f ref_ms=%.1f ratio=%.2f limit=1.5",
+            std::printf("%s office=large ref=demo reps=%d ours_ms=%.1f ref_ms=%.1f ratio=%.2f bar=1.5",
                         qPrintable(name), reps, ours, ref, ours / ref);
-            if (start) std::printf(" written_kb=%.0f ref_written_kb=%.0f", largeWritten, demoWritten);
+            if (start) std::printf(" ours_written_kb=%.0f limit_written_kb=%.0f", largeWritten, demoWritten);
             std::printf(" peak_mb=%.1f\n", peakMb());
             std::fflush(stdout);
         }

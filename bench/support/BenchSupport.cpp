@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,18 @@ namespace {
                  "  NAME: %s (default: all, in this order)\n",
                  program, message.c_str(), program, known.join(u' ').toLocal8Bit().constData());
     std::exit(2);
+}
+
+// The offscreen platform says, for every window shown, that it cannot pass size hints on; that
+// says nothing of the figures.
+QtMessageHandler otherMessages = nullptr;
+
+void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(u"propagateSizeHints()"_s)) return;
+    if (otherMessages)
+        otherMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 }  // namespace
@@ -64,13 +77,24 @@ Options parseOptions(int argc, char** argv, const char* program, const QStringLi
         if (o.names.isEmpty() || o.names.contains(name)) ordered.append(name);
     o.names = ordered;
 
-    // Our own alias file, so the user's configuration is neither read nor written.
-    qputenv("TARVELO_ENGINE_CONFIG", QDir(o.dataDir).filePath(u"engine.ini"_s).toLocal8Bit());
+    // Our own alias file, so that neither the user's configuration nor the data set's folder,
+    // which other runs share, is written.
+    static QTemporaryDir config;
+    if (!config.isValid()) usage(program, known, "no temporary folder for the engine's configuration");
+    qputenv("TARVELO_ENGINE_CONFIG", config.filePath(u"engine.ini"_s).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", config.path().toLocal8Bit());
+    otherMessages = qInstallMessageHandler(quietPlatform);
     return o;
 }
 
-void useOffice(const QString& dataDir) {
+QString useOffice(const QString& dataDir) {
+    // A copy of the office, so that nothing the figures do writes to the data set, which other
+    // runs share.
+    static QTemporaryDir scratch;
+    const QString copy = scratch.filePath(data::kDatabaseFile);
+    if (!scratch.isValid() || !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
+        throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
     // A message box would wait for a click that never comes: what the program says goes to stderr.
     kit::ui::setMessageSink([](const kit::ui::Message& m) {
         std::fprintf(stderr, "message: %s\n", m.text.toLocal8Bit().constData());
@@ -79,7 +103,8 @@ void useOffice(const QString& dataDir) {
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();
-    kit::aliases::define(data::kAlias, dataDir);
+    kit::aliases::define(data::kAlias, scratch.path());
+    return scratch.path();
 }
 
 bool verbose() {

@@ -22,9 +22,10 @@ struct Options {
 // program then needs: its own engine configuration beside the data, and the offscreen platform.
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
-// After the application object exists: the store set up over the office, the program's locale and
-// fonts, the alias naming the data directory, and messages printed to stderr instead of boxes.
-void useOffice(const QString& dataDir);
+// After the application object exists: the store set up over a copy of the office in a temporary
+// folder, the program's locale and fonts, the alias naming that folder, and messages printed to
+// stderr instead of boxes. Returns the folder.
+QString useOffice(const QString& dataDir);
 
 // Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.
 bool verbose();
