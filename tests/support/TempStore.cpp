@@ -34,7 +34,7 @@ QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVaria
     QList<QVariantList> rows;
     try {
         if (!checks_) checks_ = kit::engine().connect(dir(), {}, kit::OpenMode::Existing);
-        auto statement = checks_->prepare(sql, u"(checks)"_s);
+        auto statement = checks_->prepare(sql, u"(checks)"_s, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
             QVariantList row;

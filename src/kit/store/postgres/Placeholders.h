@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The parameters of a statement as the windows write them ("?", ":price") numbered as the server
+// reads them ("$1", "$2"): marks inside quoted texts and names, comments and "::" casts are left
+// alone.
+namespace kit::postgres {
+
+struct Numbered {
+    QByteArray sql;
+    int parameters = 0;
+};
+Numbered numberParameters(const QString& sql);
+
+}  // namespace kit::postgres
