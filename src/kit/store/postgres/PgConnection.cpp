@@ -111,18 +111,20 @@ public:
     // The shape as the server describes the prepared statement; a table's row id, which "*" brings
     // along, is left out by reading the statement through a list of its columns.
     QueryShape shapeOf(const QString& select) override {
-        static const QStringList reading{u"SELECT"_s, u"WITH"_s, u"VALUES"_s, u"TABLE"_s};
-        if (!reading.contains(firstWord(select)))
-            throw DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s);
         const QString statement = withoutClosingSemicolons(select);
-        const QByteArray sql = numberParameters(statement).sql;
+        const Numbered numbered = numberParameters(statement);
+        static const QStringList reading{u"SELECT"_s, u"WITH"_s, u"VALUES"_s, u"TABLE"_s};
+        const auto notOneRead = [] { return DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s); };
+        if (numbered.several) throw notOneRead();
         Result described;
         try {
-            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", sql.constData(), 0, nullptr); }, QString());
+            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr); },
+                           QString());
             described = session_.await([](pg_conn* c) { return PQsendDescribePrepared(c, ""); }, QString());
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"ошибка в тексте запроса: %1"_s.arg(e.detail()), Refusal::Engine);
         }
+        if (!reading.contains(firstWord(statement))) throw notOneRead();
         const pg_result* r = described.get();
         QueryShape shape;
         shape.parameters = PQnparams(r);
@@ -136,7 +138,7 @@ public:
             const int size = table != InvalidOid ? textSize(session_, table, PQftablecol(r, i)) : 0;
             shape.columns.append(columnOfType(name, session_.type(PQftype(r, i)).name, size));
         }
-        if (shape.columns.isEmpty()) throw DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s);
+        if (shape.columns.isEmpty()) throw notOneRead();
         shape.select = shown.size() == all.size() ? select
                                                   : u"SELECT %1 FROM (\n%2\n) AS kit_query (%3)"_s.arg(
                                                         shown.join(u", "_s), statement, all.join(u", "_s));

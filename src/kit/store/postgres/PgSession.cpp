@@ -139,15 +139,21 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, cons
         table);
 }
 
+// Announcements come between the server's answers: one answer to an empty statement brings every
+// one of a commit made before it was asked.
 bool Session::changesAnnounced() {
     bool any = std::exchange(missedAnnouncements_, false);
     if (PQstatus(connection_) != CONNECTION_OK) return true;
-    PQconsumeInput(connection_);
+    try {
+        run(QString(), QString());
+    } catch (const DatabaseError&) {
+        return true;  // the session is lost: whatever happened meanwhile is unknown
+    }
     while (PGnotify* n = PQnotifies(connection_)) {
         any = true;
         PQfreemem(n);
     }
-    return any;
+    return any || std::exchange(missedAnnouncements_, false);
 }
 
 const Session::Type& Session::type(unsigned oid) {

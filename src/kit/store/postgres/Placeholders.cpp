@@ -12,6 +12,7 @@ Numbered numberParameters(const QString& sql) {
     QString out;
     out.reserve(sql.size() + 8);
     int n = 0;
+    bool several = false;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
         const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
@@ -44,11 +45,14 @@ Numbered numberParameters(const QString& sql) {
             out += u'$' + QString::number(++n);
         } else if (c == u'?') {
             out += u'$' + QString::number(++n);
+        } else if (c == u';') {
+            several = several || !sql.mid(i + 1).trimmed().isEmpty();
+            out += c;
         } else {
             out += c;
         }
     }
-    return {out.toUtf8(), n};
+    return {out.toUtf8(), n, several};
 }
 
 }  // namespace kit::postgres

@@ -11,6 +11,7 @@ namespace kit::postgres {
 struct Numbered {
     QByteArray sql;
     int parameters = 0;
+    bool several = false;  // another statement follows a semicolon
 };
 Numbered numberParameters(const QString& sql);
 
