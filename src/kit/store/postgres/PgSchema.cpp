@@ -96,9 +96,9 @@ QStringList ledgerTriggers(const Table& t) {
     return statements;
 }
 
-// A parent is not deleted, nor its key changed, while children name it. Its row is locked first, so
-// that a child another clerk has not yet committed (which holds the row, see below) is waited for
-// and then seen.
+// A parent is not deleted, nor its key changed, while children name it. The server locks the row
+// before such a trigger runs, so a child another clerk has not yet committed (it holds the row's
+// key, see below) is waited for, and then seen.
 QStringList linkRules(const Link& l) {
     const QString fn = name(u"kit_"_s + l.parent + u'_' + l.child + u'_' + l.childField);
     const QString parentField = name(l.parentField);
@@ -110,16 +110,14 @@ QStringList linkRules(const Link& l) {
             l.parent, l.parentField, l.child, l.childField);
     const QString holder = name(u"kit_"_s + l.child + u'_' + l.childField + u"_holds"_s);
     return {
-        function(
-            fn,
-            u"  IF TG_OP = 'UPDATE' AND NEW.%1 IS NOT DISTINCT FROM OLD.%1 THEN RETURN NEW; END IF;\n"
-            u"  PERFORM 1 FROM %2 WHERE %6 = OLD.%6 FOR UPDATE;\n"
-            u"  IF EXISTS (SELECT 1 FROM %3 WHERE %4 = OLD.%1) THEN\n"
-            u"    RAISE EXCEPTION USING ERRCODE = '%5', MESSAGE = CASE TG_OP WHEN 'DELETE' THEN %7 ELSE %8 END;\n"
-            u"  END IF;\n"
-            u"  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
-            u"  RETURN NEW;"_s.arg(parentField, name(l.parent), name(l.child), name(l.childField),
-                                   QLatin1String(kRuleRefusal), kRowid, sql::literal(deleted), sql::literal(rekeyed))),
+        function(fn,
+                 u"  IF TG_OP = 'UPDATE' AND NEW.%1 IS NOT DISTINCT FROM OLD.%1 THEN RETURN NEW; END IF;\n"
+                 u"  IF EXISTS (SELECT 1 FROM %2 WHERE %3 = OLD.%1) THEN\n"
+                 u"    RAISE EXCEPTION USING ERRCODE = '%4', MESSAGE = CASE TG_OP WHEN 'DELETE' THEN %5 ELSE %6 END;\n"
+                 u"  END IF;\n"
+                 u"  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
+                 u"  RETURN NEW;"_s.arg(parentField, name(l.child), name(l.childField), QLatin1String(kRuleRefusal),
+                                        sql::literal(deleted), sql::literal(rekeyed))),
         u"CREATE OR REPLACE TRIGGER %1 BEFORE DELETE OR UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()"_s.arg(
             name(l.parent + u'_' + l.child + u'_' + l.childField), parentField, name(l.parent), fn),
         // A child's insert or link change holds its parent's key until it commits.
