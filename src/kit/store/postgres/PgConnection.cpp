@@ -135,8 +135,9 @@ public:
             all.append(u"kit_c%1"_s.arg(i));
             if (table != InvalidOid && name == kRowid) continue;
             shown.append(all.last());
-            const int size = table != InvalidOid ? textSize(session_, table, PQftablecol(r, i)) : 0;
-            shape.columns.append(columnOfType(name, session_.type(PQftype(r, i)).name, size));
+            const QString type = session_.type(PQftype(r, i)).name;
+            const int size = table != InvalidOid && type == u"text"_s ? textSize(session_, table, PQftablecol(r, i)) : 0;
+            shape.columns.append(columnOfType(name, type, size));
         }
         if (shape.columns.isEmpty()) throw notOneRead();
         shape.select = shown.size() == all.size() ? select
