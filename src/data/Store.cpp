@@ -4,6 +4,8 @@
 
 #include "data/Schema.h"
 #include "kit/store/Engine.h"
+#include "kit/store/postgres/PgAddress.h"
+#include "kit/store/postgres/PgConnection.h"
 #include "kit/store/sqlite/SqliteConnection.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,16 @@ QString engineConfigPath() {
     return base + u"/tarvelo/engine.ini"_s;
 }
 
-void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), kit::sqlite::connect}); }
+namespace {
+
+// A server's address names a database on the office's server; anything else a data directory.
+std::unique_ptr<kit::Connection> connect(const QString& location, const QString& alias, kit::OpenMode mode) {
+    return kit::postgres::isServerAddress(location) ? kit::postgres::connect(location, alias, mode)
+                                                    : kit::sqlite::connect(location, alias, mode);
+}
+
+}  // namespace
+
+void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect}); }
 
 }  // namespace data

@@ -58,16 +58,15 @@ private:
     QProcess process_;
 };
 
-// The admin tool opens the file, reads its tables and closes it: create refuses a directory that
-// has them and changes nothing.
+// The admin tool opens the file as the program does, reads a table and closes it.
 void adminToolReads(const TempStore& store) {
     QProcess tool;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TARVELO_DB), {u"create"_s, store.dir()});
+    tool.start(QStringLiteral(TARVELO_DB), {u"export"_s, store.dir(), u"postavshik"_s});
     ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains(u"уже есть таблицы"_s));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 
 // The real program on a private X server, started on the same file and closed by its close box.

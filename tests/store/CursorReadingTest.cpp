@@ -29,12 +29,16 @@ protected:
         store.exec(u"COMMIT"_s);
         for (int i = 0; i < 1000; ++i)
             expected.append(
-                store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
+                store
+                    .scalar(
+                        u"SELECT rowid FROM Nakladnaya ORDER BY NtID NULLS FIRST, NID NULLS FIRST, rowid LIMIT 1 OFFSET ?"_s,
+                        {i})
+                    .toLongLong());
     }
 
     qint64 currentRowid(kit::TableCursor& c) {
         return store
-            .scalar(u"SELECT rowid FROM Nakladnaya WHERE NID IS ? AND NtID IS ?"_s,
+            .scalar(u"SELECT rowid FROM Nakladnaya WHERE NID IS NOT DISTINCT FROM ? AND NtID IS NOT DISTINCT FROM ?"_s,
                     {c.fieldByName(u"NID"_s).value(), c.fieldByName(u"NtID"_s).value()})
             .toLongLong();
     }
@@ -90,7 +94,11 @@ TEST_F(IndexOrder, EditsAndDeletesInTheMiddleKeepTheOrder) {
     QList<qint64> now;
     for (int i = 0; i < 999; ++i)
         now.append(
-            store.scalar(u"SELECT rowid FROM Nakladnaya ORDER BY NtID, NID LIMIT 1 OFFSET ?"_s, {i}).toLongLong());
+            store
+                .scalar(
+                    u"SELECT rowid FROM Nakladnaya ORDER BY NtID NULLS FIRST, NID NULLS FIRST, rowid LIMIT 1 OFFSET ?"_s,
+                    {i})
+                .toLongLong());
     EXPECT_EQ(currentRowid(nakl), now[300]);
     QList<qint64> forward;
     for (nakl.first(); !nakl.eof(); nakl.next()) forward.append(currentRowid(nakl));

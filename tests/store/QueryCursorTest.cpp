@@ -20,6 +20,9 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
+// The engine's own words differ between the data file and the server.
+QString engineWords(const QString& onFile, const QString& onServer) { return kStoresOnServer ? onServer : onFile; }
+
 class QueryRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(QueryRefusals, AreRaisedWhenTheCursorOpens) {
@@ -43,8 +46,11 @@ const Refusal kRefusals[] = {
     {"TwoParameters", u"select * from postavshik where PID = ? or PID = ?"_s,
      u"Запрос: у запроса может быть только один параметр"_s},
     {"SyntaxError", u"selec * from postavshik"_s,
-     u"Запрос: ошибка в тексте запроса: синтаксическая ошибка (near \"selec\": syntax error)"_s},
-    {"UnknownColumn", u"select PNameX from postavshik"_s, u"Запрос: ошибка в тексте запроса: нет поля PNameX"_s},
+     engineWords(u"Запрос: ошибка в тексте запроса: синтаксическая ошибка (near \"selec\": syntax error)"_s,
+                 u"Запрос: ошибка в тексте запроса: синтаксическая ошибка (syntax error at or near \"selec\")"_s)},
+    {"UnknownColumn", u"select PNameX from postavshik"_s,
+     engineWords(u"Запрос: ошибка в тексте запроса: нет поля PNameX"_s,
+                 u"Запрос: ошибка в тексте запроса: нет поля pnamex"_s)},
     {"UnknownTable", u"select * from postavshiki"_s, u"Запрос: ошибка в тексте запроса: нет таблицы postavshiki"_s},
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "data/Store.h"
 #include "kit/store/Database.h"
@@ -85,17 +86,26 @@ TEST_P(RefusedPost, WritesNothingKeepsTheEditsAndARetryWritesThemAll) {
               1);
 }
 
-const Refusal kRefusals[] = {
-    {"DuplicateKey", [] {}, [](kit::TableCursor& c) { c.fieldByName(u"PID"_s).setValue(99999); },
-     u"Таблица postavshik: запись с таким ключом (PID) уже есть"_s},
-    {"FullDisk", [] { fillTheDisk(); }, [](kit::TableCursor&) { pragma(u"PRAGMA max_page_count = 1073741823"_s); },
-     u"Таблица postavshik: нет места на диске, изменение не записано"_s},
-    {"ReadOnlyStore", [] { pragma(u"PRAGMA query_only = 1"_s); },
-     [](kit::TableCursor&) { pragma(u"PRAGMA query_only = 0"_s); },
-     u"Таблица postavshik: база данных открыта только для чтения"_s},
-};
+// The causes each engine can be given; a server's disk is not filled by a test.
+std::vector<Refusal> refusals() {
+    std::vector<Refusal> all = {
+        {"DuplicateKey", [] {}, [](kit::TableCursor& c) { c.fieldByName(u"PID"_s).setValue(99999); },
+         u"Таблица postavshik: запись с таким ключом (PID) уже есть"_s},
+        {"ReadOnlyStore",
+         [] { pragma(kStoresOnServer ? u"SET default_transaction_read_only = on"_s : u"PRAGMA query_only = 1"_s); },
+         [](kit::TableCursor&) {
+             pragma(kStoresOnServer ? u"SET default_transaction_read_only = off"_s : u"PRAGMA query_only = 0"_s);
+         },
+         u"Таблица postavshik: база данных открыта только для чтения"_s},
+    };
+    if (!kStoresOnServer)
+        all.push_back({"FullDisk", [] { fillTheDisk(); },
+                       [](kit::TableCursor&) { pragma(u"PRAGMA max_page_count = 1073741823"_s); },
+                       u"Таблица postavshik: нет места на диске, изменение не записано"_s});
+    return all;
+}
 
-INSTANTIATE_TEST_SUITE_P(Causes, RefusedPost, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(Causes, RefusedPost, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -144,7 +144,13 @@ const TwoWriterCase kCases[] = {
          w.a.fieldByName(u"PName1"_s).setValue(u"Моя"_s);
          const qint64 rowid = w.store.scalar(u"SELECT rowid FROM postavshik WHERE PID = 11"_s).toLongLong();
          w.store.exec(u"DELETE FROM postavshik WHERE PID = 11"_s);
-         w.store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (12, 'Новый')"_s);
+         // The file's engine gives the last row id again by itself; a server's client must insist.
+         if (kStoresOnServer)
+             w.store.exec(
+                 u"INSERT INTO postavshik (rowid, PID, PName1) OVERRIDING SYSTEM VALUE VALUES (?, 12, 'Новый')"_s,
+                 {rowid});
+         else
+             w.store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (12, 'Новый')"_s);
          ASSERT_EQ(w.store.scalar(u"SELECT rowid FROM postavshik WHERE PID = 12"_s).toLongLong(), rowid);
      },
      [](Writers& w) { w.a.post(); }, u"запись удалена другой программой"_s,

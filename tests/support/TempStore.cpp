@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -11,16 +12,43 @@
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "support/PgServer.h"
 
 using namespace Qt::StringLiterals;
 
-TempStore::TempStore(Content content) {
+namespace {
+
+// A server database of the content, copied from a template the program makes once.
+QString serverDatabase(TempStore::Content content) {
+    PgServer& server = PgServer::instance();
+    if (content == TempStore::Content::None) return server.createDatabase();
+    const bool demo = content == TempStore::Content::Demo;
+    const QString name = demo ? u"demo"_s : u"empty"_s;
+    server.makeTemplate(name, [&](const QString& uri) { data::createDatabase(uri, demo); });
+    return server.createDatabase(name);
+}
+
+// The server keeps the design's names in lower case: so are the checks' quoted names.
+QString asServerWrites(const QString& sql) {
+    static const QRegularExpression quoted(u"\"[^\"]*\""_s);
+    QString out = sql;
+    for (auto it = quoted.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        out.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
+    }
+    return out;
+}
+
+}  // namespace
+
+TempStore::TempStore(Content content, bool onServer) : onServer_(onServer) {
     savedConfig_ = qgetenv("TARVELO_ENGINE_CONFIG");
     qputenv("TARVELO_ENGINE_CONFIG", configPath().toUtf8());
     data::useStore();
     QDir().mkpath(dir());
-    kit::aliases::define(data::kAlias, dir());
-    if (content != Content::None) data::createDatabase(dir(), content == Content::Demo);
+    location_ = onServer_ ? serverDatabase(content) : dir();
+    kit::aliases::define(data::kAlias, location_);
+    if (content != Content::None && !onServer_) data::createDatabase(location_, content == Content::Demo);
 }
 
 TempStore::~TempStore() {
@@ -33,8 +61,8 @@ TempStore::~TempStore() {
 QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVariantList& binds) {
     QList<QVariantList> rows;
     try {
-        if (!checks_) checks_ = kit::engine().connect(dir(), {}, kit::OpenMode::Existing);
-        auto statement = checks_->prepare(sql, u"(checks)"_s);
+        if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
+        auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, u"(checks)"_s, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
             QVariantList row;

@@ -11,15 +11,29 @@ namespace kit {
 class Connection;
 }
 
-// A data directory of its own in a temporary folder, made by the same code as `tarvelo-db create`,
-// with an engine configuration whose alias TARVELO names it. Checks read the data through a
-// connection of their own, so they see what is stored.
+// A store of its own, made by the same code as `tarvelo-db create`, with an engine configuration
+// whose alias TARVELO names it: a data directory in a temporary folder, or, in a test program of the
+// office server, a fresh database on the program's own test server.
+// Checks read the data through a connection of their own, so they see what is stored; on the server
+// they write names in double quotes as the program's design does, and the server's lower case is
+// taken care of here.
+// Whether the test program's stores are on the server, known as it is built (its tables of cases
+// are made before any test runs).
+#ifdef STORE_ON_SERVER
+inline constexpr bool kStoresOnServer = true;
+#else
+inline constexpr bool kStoresOnServer = false;
+#endif
+
 class TempStore {
 public:
     enum class Content { Empty, Demo, None };
-    explicit TempStore(Content content = Content::Demo);
+    explicit TempStore(Content content = Content::Demo, bool onServer = kStoresOnServer);
     ~TempStore();
 
+    bool onServer() const { return onServer_; }
+    // Where the store is: the data directory, or the server database's address.
+    QString location() const { return location_; }
     QString dir() const { return dir_.path() + QStringLiteral("/data"); }
     QString configPath() const { return dir_.path() + QStringLiteral("/engine.ini"); }
 
@@ -35,6 +49,8 @@ private:
     QList<QVariantList> run(const QString& sql, int columns, const QVariantList& binds);
 
     QTemporaryDir dir_;
+    bool onServer_;
+    QString location_;
     std::unique_ptr<kit::Connection> checks_;
     QByteArray savedConfig_;
 };

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "support/PrivateFolders.h"
+
 // Tests run in-process on the offscreen platform, in a fixed Russian locale.
 int main(int argc, char** argv) {
+    const PrivateFolders folders;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale russian(QLocale::Russian, QLocale::Russia);

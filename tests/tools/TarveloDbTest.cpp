@@ -43,7 +43,7 @@ TEST(TarveloDb, AliasesAreDefinedRedefinedAndListed) {
     const ToolRun list = tarveloDb({u"aliases"_s});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out.count(u"="_s), 2) << list.out.toStdString();  // TARVELO and the redefined one
-    EXPECT_EQ(kit::aliases::directory(u"Other"_s), QDir(store.dir() + u"/.."_s).absolutePath());
+    EXPECT_EQ(kit::aliases::location(u"Other"_s), QDir(store.dir() + u"/.."_s).absolutePath());
 }
 
 // A backup or an export is written beside its name and moved there once whole: a file of that name

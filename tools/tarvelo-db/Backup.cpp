@@ -13,6 +13,7 @@
 #include "ToolOutput.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/postgres/PgAddress.h"
 #include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
@@ -61,6 +62,11 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 2) return tool::badArguments(u"нужны каталог базы данных и файл копии"_s, help());
     if (args[0].isEmpty() || args[1].isEmpty()) return tool::badArguments(u"пустое имя"_s, help());
+    if (kit::postgres::isServerAddress(args[0]))
+        return tool::badArguments(
+            u"backup работает с каталогом базы данных; база данных на сервере копируется в каталог "
+            u"командой tarvelo-db copy АДРЕС КАТАЛОГ"_s,
+            help());
     const QString source = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
     kit::sqlite::datafile::checkPresent(source);
     NewFile target(args[1]);

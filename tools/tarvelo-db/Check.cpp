@@ -8,6 +8,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/postgres/PgAddress.h"
 #include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
@@ -226,6 +227,11 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
+    if (kit::postgres::isServerAddress(args[0]))
+        return tool::badArguments(
+            u"check работает с каталогом базы данных; база данных на сервере копируется в каталог "
+            u"командой tarvelo-db copy АДРЕС КАТАЛОГ"_s,
+            help());
     const QString path = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
     kit::sqlite::datafile::checkPresent(path);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Csv.h"
+#include "Location.h"
 #include "NewFile.h"
 #include "Progress.h"
 #include "ToolOutput.h"
@@ -54,15 +55,17 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
         columns.append(quoted(c.name));
         header.append(c.name);
     }
-    for (int k : info.primaryKey) key.append(quoted(info.columns[k].name));
+    for (int k : info.primaryKey) key.append(quoted(info.columns[k].name) + u" NULLS FIRST"_s);
     key.append(u"rowid"_s);  // blank keys, which may repeat, in the order they came
 
     kit::ReadTransaction moment(db, table);
     kit::Statement& count = db.prepared(u"SELECT count(*) FROM %1"_s.arg(quoted(info.name)), table);
     const qint64 total = count.step() ? count.value(0).toLongLong() : 0;
     count.reset();
-    kit::Statement& rows = db.prepared(
-        u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), quoted(info.name), key.join(u", "_s)), table);
+    auto all =
+        db.prepare(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), quoted(info.name), key.join(u", "_s)),
+                   table, kit::Rows::Many);
+    kit::Statement& rows = *all;
     write(out, csv::start(dialect) + csv::record(header, dialect));
     const QString label = u"Выгрузка записей %1"_s.arg(info.name);
     qint64 done = 0;
@@ -115,7 +118,7 @@ int command(const QStringList& args) {
     if (positional.size() == 3) target.emplace(positional[2]);
     QElapsedTimer timer;
     timer.start();
-    auto db = kit::Database::open(QDir(positional[0]).absolutePath(), kit::OpenMode::Existing);
+    auto db = kit::Database::open(locationOrAlias(positional[0]), kit::OpenMode::Existing);
     QFile out;
     if (target) {
         out.setFileName(target->temporaryPath());

@@ -1,5 +1,5 @@
-// tarvelo-db: the engine's configuration (aliases) and the office's data files: create, import,
-// back up, check and export.
+// tarvelo-db: the engine's configuration (aliases) and the office's data: create, upgrade, copy,
+// import, back up, check and export.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,12 +13,14 @@
 #include "Check.h"
 #include "Export.h"
 #include "ImportCommand.h"
+#include "Office.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/postgres/PgAddress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,8 +33,11 @@ using tool::out;
 
 const QString kUsage =
     u"Использование:\n"
-    u"  tarvelo-db create КАТАЛОГ [--demo]    создать базу данных с пятью пустыми таблицами\n"
-    u"  tarvelo-db alias ИМЯ КАТАЛОГ          определить псевдоним\n"
+    u"  tarvelo-db create КАТАЛОГ|АДРЕС [--demo]\n"
+    u"                                        создать базу данных с пятью пустыми таблицами\n"
+    u"  tarvelo-db upgrade КАТАЛОГ|АДРЕС      привести базу данных прежней версии к этой\n"
+    u"  tarvelo-db copy ОТКУДА КУДА           скопировать офис, например из каталога на сервер\n"
+    u"  tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС    определить псевдоним\n"
     u"  tarvelo-db aliases                    перечислить псевдонимы\n"
     u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
     u"                                        перенести таблицы Paradox в новую базу данных\n"
@@ -42,43 +47,13 @@ const QString kUsage =
     u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
     u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
-const QString kCreateHelp =
-    u"tarvelo-db create КАТАЛОГ [--demo]\n"
-    u"Создаёт в каталоге файл базы данных tarvelo.sqlite с таблицами postavshik, Tovar, Sklad,\n"
-    u"Nakladnaya и pokupatel. С --demo таблицы заполняются демонстрационными данными.\n"
-    u"Если таблицы уже есть, ничего не меняется."_s;
-
 const QString kAliasHelp =
-    u"tarvelo-db alias ИМЯ КАТАЛОГ\n"
-    u"Определяет псевдоним ИМЯ для каталога с базой данных (или меняет его каталог).\n"
-    u"Настройка хранится в файле %1."_s;
+    u"tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС\n"
+    u"Определяет псевдоним ИМЯ для каталога с базой данных или для базы данных на сервере PostgreSQL\n"
+    u"по её адресу (postgresql://пользователь@сервер/база), или меняет его. Пароля в адресе быть не\n"
+    u"должно: его берут из файла ~/.pgpass (или PGPASSFILE). Настройка хранится в файле %1."_s;
 
 const QString kAliasesHelp = u"tarvelo-db aliases\nПеречисляет псевдонимы и их каталоги из файла %1."_s;
-
-int create(const QStringList& args) {
-    QStringList positional;
-    bool demo = false;
-    for (const QString& a : args) {
-        if (a == u"--demo"_s)
-            demo = true;
-        else if (a.startsWith(u'-'))
-            return badArguments(u"неизвестный ключ %1"_s.arg(a), kCreateHelp);
-        else
-            positional.append(a);
-    }
-    if (positional.size() != 1) return badArguments(u"нужен один каталог"_s, kCreateHelp);
-    // An empty name would mean the current directory, which nobody asked for.
-    if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, kCreateHelp);
-    const QString dir = QDir(positional.first()).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        err(u"tarvelo-db: не удалось создать каталог %1"_s.arg(dir));
-        return kFailed;
-    }
-    data::createDatabase(dir, demo);
-    out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(dir)
-             : u"База данных создана в %1"_s.arg(dir));
-    return 0;
-}
 
 int alias(const QStringList& args) {
     if (args.size() != 2)
@@ -89,6 +64,16 @@ int alias(const QStringList& args) {
     if (!valid.match(name).hasMatch())
         return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::engine().configPath));
     if (args[1].isEmpty()) return badArguments(u"пустое имя каталога"_s, kAliasHelp.arg(kit::engine().configPath));
+    if (kit::postgres::isServerAddress(args[1])) {
+        if (kit::postgres::carriesPassword(args[1])) {
+            err(u"tarvelo-db: в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(
+                kit::postgres::wherePasswordsGo()));
+            return kFailed;
+        }
+        kit::aliases::define(name, args[1]);
+        out(u"%1=%2"_s.arg(name, args[1]));
+        return 0;
+    }
     const QString dir = QDir(args[1]).absolutePath();
     if (!QFileInfo(dir).isDir()) {
         err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
@@ -120,7 +105,9 @@ struct Command {
 
 const QList<Command>& commands() {
     static const QList<Command> all = {
-        {u"create"_s, [] { return kCreateHelp; }, create},
+        {u"create"_s, office::createHelp, office::create},
+        {u"upgrade"_s, office::upgradeHelp, office::upgrade},
+        {u"copy"_s, office::copyHelp, office::copy},
         {u"alias"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
         {u"aliases"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); }, listAliases},
         {u"import"_s, import::help, import::command},

@@ -53,15 +53,15 @@ QList<std::pair<QString, QString>> all() {
     return ini ? ini->entries(kSection) : QList<std::pair<QString, QString>>{};
 }
 
-std::optional<QString> directory(const QString& name) {
+std::optional<QString> location(const QString& name) {
     const auto ini = readConfig();
     return ini ? ini->value(kSection, name) : std::nullopt;
 }
 
-void define(const QString& name, const QString& directory) {
-    checkDirectory(directory);
+void define(const QString& name, const QString& location) {
+    checkDirectory(location);
     IniText ini = readConfig().value_or(IniText::read({}));
-    ini.set(kSection, name, directory);
+    ini.set(kSection, name, location);
 
     // Written aside and renamed into place, so that the file is never half written.
     const QString path = engine().configPath;

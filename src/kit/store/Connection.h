@@ -13,11 +13,17 @@
 
 namespace kit {
 
-// What a statement's result looks like before it runs.
+// What a statement's result looks like before it runs, and the statement that yields just those
+// columns: the engine may leave out what the windows never see (a table's row id brought by "*").
 struct QueryShape {
     QList<ColumnInfo> columns;
     int parameters = 0;
+    QString select;
 };
+
+// How many rows a statement's caller reads: a few, or so many (a report's table, an export) that
+// they are fetched a block at a time, inside a transaction.
+enum class Rows { Few, Many };
 
 enum class TransactionKind {
     Read,   // sees one state of the data until it ends, however others commit meanwhile
@@ -31,7 +37,7 @@ public:
     virtual ~Connection() = default;
 
     // Throws DatabaseError about the table when the statement does not prepare.
-    virtual std::unique_ptr<Statement> prepare(const QString& sql, const QString& table) = 0;
+    virtual std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) = 0;
 
     virtual void begin(TransactionKind kind, const QString& table) = 0;
     virtual void commit(const QString& table) = 0;
@@ -58,8 +64,8 @@ public:
     // Readies the store for the program's writes, once it is known to be the program's: its
     // journal and durability. Throws DatabaseError when it cannot be written.
     virtual void startWriting() = 0;
-    // Brings a store made by an earlier version up to this one: the rules it lacks. An engine that
-    // never alters its store's schema refuses one older than the program instead.
+    // Brings a store made by an earlier version up to this one: the rules it lacks. An engine whose
+    // store's schema the program never alters does so only when opened to upgrade, by its owner.
     virtual void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) = 0;
     // The statements that make the tables, their indexes, the store's rules and the change ledger.
     virtual QStringList createStatements(const QList<schema::Table>& tables,
@@ -75,7 +81,11 @@ public:
 // Opens a connection to the data at a location (a data directory, a server's address) that an
 // alias, named for messages, or a command line gives. Throws DatabaseError, saying what is wrong,
 // when the data is missing, unreadable or not the program's; nothing is written.
-enum class OpenMode { Existing, CreateIfMissing };
+enum class OpenMode {
+    Existing,
+    CreateIfMissing,
+    Upgrade,  // an existing store, also one an earlier version made, to be brought up to this one
+};
 using Connector =
     std::function<std::unique_ptr<Connection>(const QString& location, const QString& alias, OpenMode mode)>;
 

@@ -234,8 +234,11 @@ void DataSet::setEof(bool eof) {
 // kept as the clerk left it while the rows around it are read again; an edited record that another
 // program deleted shows as pending in its place.
 void DataSet::resyncIfStale() {
-    if (!isActive() || storeVersion() == seenVersion_) return;
-    seenVersion_ = storeVersion();
+    if (!isActive()) return;
+    // Asked once: on a server, the question is a round trip.
+    const quint64 version = storeVersion();
+    if (version == seenVersion_) return;
+    seenVersion_ = version;
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
         const auto stored = hasCurrent_ ? reader_->read(current_.rowid) : std::nullopt;

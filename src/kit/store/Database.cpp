@@ -27,7 +27,7 @@ Registry& registry() {
 QString versionKey(const QString& location, const QString& table) { return location + u'|' + table.toUpper(); }
 
 QString aliasLocation(const QString& alias) {
-    auto location = aliases::directory(alias);
+    auto location = aliases::location(alias);
     if (!location)
         throw DatabaseError(u"Псевдоним %1 не определён (файл настройки %2)"_s.arg(alias, engine().configPath));
     return *location;
@@ -67,9 +67,13 @@ void Database::closeAll() {
 // for writing, with the rules a store made by an earlier version lacks.
 Database::Database(const QString& location, const QString& alias, OpenMode mode)
     : connection_(engine().connect(location, alias, mode)), location_(location) {
-    if (mode == OpenMode::Existing) checkTables();
+    if (mode == OpenMode::CreateIfMissing) {
+        connection_->startWriting();
+        return;
+    }
+    checkTables();
     connection_->startWriting();
-    if (mode == OpenMode::Existing) connection_->upgrade(engine().tables, engine().links);
+    connection_->upgrade(engine().tables, engine().links);
 }
 
 Database::Database(std::unique_ptr<Connection> connection, const Database& source)
@@ -87,13 +91,13 @@ void Database::checkTables() {
 
 Statement& Database::prepared(const QString& sql, const QString& table) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, connection_->prepare(sql, table)).first;
+    if (it == statements_.end()) it = statements_.emplace(sql, connection_->prepare(sql, table, Rows::Few)).first;
     it->second->reset();
     return *it->second;
 }
 
-std::unique_ptr<Statement> Database::prepare(const QString& sql, const QString& table) {
-    return connection_->prepare(sql, table);
+std::unique_ptr<Statement> Database::prepare(const QString& sql, const QString& table, Rows rows) {
+    return connection_->prepare(sql, table, rows);
 }
 
 void Database::run(const QString& sql, const QString& table) {

@@ -41,7 +41,7 @@ public:
     // Throws DatabaseError about the table when it does not prepare.
     Statement& prepared(const QString& sql, const QString& table);
     // A statement of the caller's own.
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table);
+    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows = Rows::Few);
     // Runs a statement that returns no rows.
     void run(const QString& sql, const QString& table);
 

@@ -4,6 +4,7 @@
 
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/ReadTransaction.h"
 #include "kit/store/RowReader.h"
 #include "kit/store/SqlText.h"
 
@@ -42,6 +43,7 @@ QList<ColumnInfo> QueryCursor::resultColumns() {
     }
     paramCount_ = shape.parameters;
     if (paramCount_ > 1) fail(u"у запроса может быть только один параметр"_s);
+    select_ = shape.select;
     return distinctNames(shape.columns);
 }
 
@@ -65,9 +67,11 @@ void QueryCursor::makeResult() {
     } catch (const DatabaseError& e) {
         fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
     }
+    // The statement only reads, however the clerk wrote it: it runs in a read transaction.
     try {
-        auto fill = db_->prepare(u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable_), names.join(u", "_s), sql_),
-                                 resultTable_);
+        const ReadTransaction reading(*db_, resultTable_);
+        auto fill = db_->prepare(
+            u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable_), names.join(u", "_s), select_), resultTable_);
         if (paramCount_ > 0) fill->bind(0, param_);
         while (fill->step()) {
         }

@@ -45,6 +45,7 @@ private:
 
     QString databaseName_;
     QString sql_;
+    QString select_;  // the statement as the engine reads just the result's columns
     QVariant param_;
     int paramCount_ = 0;
     Database* db_ = nullptr;

@@ -31,6 +31,7 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     table_ = table ? storeTableName(table->tableName()) : resultTable_;
     describe_ = table ? u"Таблица %1"_s.arg(table_) : u"Запрос"_s;
     if (keepGoing_) db_->setInterrupt(keepGoing_);
+    if (query) prepareQuery(*query);
     try {
         // The moment is fixed here and now; the result goes with the connection.
         db_->begin(TransactionKind::Read, table_);
@@ -40,7 +41,7 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     if (table)
         openTable(*table);
     else
-        openQuery(*query);
+        openQuery();
 }
 
 // The statements go before their connection; ending the transaction lets writers checkpoint past
@@ -62,9 +63,9 @@ int Snapshot::columnIndex(const QString& name) const {
     return -1;
 }
 
-std::unique_ptr<Statement> Snapshot::prepare(const QString& sql) {
+std::unique_ptr<Statement> Snapshot::prepare(const QString& sql, Rows rows) {
     try {
-        return db_->prepare(sql, table_);
+        return db_->prepare(sql, table_, rows);
     } catch (const DatabaseError& e) {
         fail(e.detail());
     }
@@ -109,7 +110,7 @@ void Snapshot::openTable(const DataSet& cursor) {
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
     const QString from = u"SELECT %1 FROM %2 ORDER BY "_s.arg(names.join(u", "_s), sql::quoted(info.name));
-    forward_ = prepare(from + asc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s);
+    forward_ = prepare(from + asc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s, Rows::Many);
     backward_ = prepare(from + desc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s);
 
     auto counting = prepare(u"SELECT count(*) FROM %1"_s.arg(sql::quoted(info.name)));
@@ -144,8 +145,8 @@ QList<QVariantList> Snapshot::tableRows(int first, int n) {
 
 // --- a query --------------------------------------------------------------------------------
 
-void Snapshot::openQuery(const DataSet& cursor) {
-    const auto& query = static_cast<const QueryCursor&>(cursor);
+// The result's table is made before the moment is fixed: a read cannot make tables everywhere.
+void Snapshot::prepareQuery(const QueryCursor& query) {
     param_ = query.param();
     QueryShape shape;
     try {
@@ -154,12 +155,21 @@ void Snapshot::openQuery(const DataSet& cursor) {
         fail(e.detail());
     }
     paramCount_ = shape.parameters;
+    select_ = shape.select;
     columns_ = distinctNames(shape.columns);
-    making_ = prepare(query.sql());
+    try {
+        db_->run(db_->createResultTable(resultTable_, columns_), table_);
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
+    }
+}
+
+void Snapshot::openQuery() {
+    making_ = prepare(select_, Rows::Many);
     if (paramCount_ > 0) making_->bind(0, param_);
 
     // The count comes first and cheaply; the result itself is made as far as it is read.
-    QString statement = query.sql().trimmed();
+    QString statement = select_.trimmed();
     while (statement.endsWith(u';')) statement = statement.chopped(1).trimmed();
     auto counting = prepare(u"SELECT count(*) FROM (\n%1\n) AS counted"_s.arg(statement));
     if (paramCount_ > 0) counting->bind(0, param_);
@@ -169,11 +179,6 @@ void Snapshot::openQuery(const DataSet& cursor) {
         fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
     }
 
-    try {
-        db_->run(db_->createResultTable(resultTable_, columns_), table_);
-    } catch (const DatabaseError& e) {
-        fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
-    }
     QStringList names, marks{u"?"_s};
     for (const ColumnInfo& c : columns_) {
         names.append(sql::quoted(c.name));

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "kit/store/Catalog.h"
+#include "kit/store/Connection.h"
 #include "kit/store/Statement.h"
 
 namespace kit {
 
 class Database;
 class DataSet;
+class QueryCursor;
 
 // One moment of a cursor's rows, read on a connection of its own: a read transaction begun
 // when it is made and held until it goes, so that every read sees the same rows however long
@@ -46,8 +48,9 @@ public:
 
 private:
     void openTable(const DataSet& cursor);
-    void openQuery(const DataSet& cursor);
-    std::unique_ptr<Statement> prepare(const QString& sql);
+    void prepareQuery(const QueryCursor& query);
+    void openQuery();
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows rows = Rows::Few);
     [[noreturn]] void fail(const QString& what) const;
     QVariantList rowOf(const Statement& stmt) const;
     QList<QVariantList> tableRows(int first, int n);
@@ -69,6 +72,7 @@ private:
     // A query: the statement being made, and its result so far in a result table.
     QVariant param_;
     int paramCount_ = 0;
+    QString select_;
     std::unique_ptr<Statement> making_;
     std::unique_ptr<Statement> store_;
     std::unique_ptr<Statement> readResult_;

@@ -51,7 +51,8 @@ public:
         if (rc != SQLITE_OK) refuseOpen(rc);
     }
 
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table) override {
+    // The engine reads rows as they are asked for, however many.
+    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows) override {
         return std::make_unique<SqliteStatement>(handle_, sql, table);
     }
 
@@ -92,6 +93,7 @@ public:
             throw DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s);
         }
         QueryShape shape;
+        shape.select = select;
         shape.parameters = sqlite3_bind_parameter_count(stmt);
         for (int i = 0; i < sqlite3_column_count(stmt); ++i)
             shape.columns.append(columnFromDeclaration(QString::fromUtf8(sqlite3_column_name(stmt, i)),
@@ -185,7 +187,7 @@ std::unique_ptr<Connection> connect(const QString& directory, const QString& ali
         throw DatabaseError(alias.isEmpty() ? u"Каталог %1 не существует"_s.arg(directory)
                                             : u"Каталог %1 псевдонима %2 не существует"_s.arg(directory, alias));
     const QString path = QDir(QDir(directory).absolutePath()).filePath(engine().databaseFile);
-    const bool existing = mode == OpenMode::Existing || QFileInfo::exists(path);
+    const bool existing = mode != OpenMode::CreateIfMissing || QFileInfo::exists(path);
     if (existing) datafile::checkPresent(path);
     auto connection = std::make_unique<SqliteConnection>(path, mode == OpenMode::CreateIfMissing);
     if (existing) connection->checkReadable();

@@ -1,0 +1,216 @@
+#include "kit/store/postgres/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
+#include "kit/store/SqlText.h"
+#include "kit/store/postgres/PgAddress.h"
+#include "kit/store/postgres/PgCatalog.h"
+#include "kit/store/postgres/PgErrors.h"
+#include "kit/store/postgres/PgSchema.h"
+#include "kit/store/postgres/PgSession.h"
+#include "kit/store/postgres/PgStatement.h"
+#include "kit/store/postgres/Placeholders.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit::postgres {
+
+namespace {
+
+// The first word of a statement, past blanks, comments and opening brackets.
+QString firstWord(const QString& sql) {
+    qsizetype i = 0;
+    for (;;) {
+        while (i < sql.size() && (sql[i].isSpace() || sql[i] == u'(')) ++i;
+        if (sql.mid(i, 2) == u"--"_s) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? sql.size() : end;
+        } else if (sql.mid(i, 2) == u"/*"_s) {
+            const qsizetype end = sql.indexOf(u"*/"_s, i);
+            i = end < 0 ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < sql.size() && sql[end].isLetter()) ++end;
+    return sql.mid(i, end - i).toUpper();
+}
+
+QString withoutClosingSemicolons(QString sql) {
+    sql = sql.trimmed();
+    while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
+    return sql;
+}
+
+class PgConnection : public Connection {
+public:
+    PgConnection(const QString& uri, bool upgrading) : session_(uri), upgrading_(upgrading) {}
+
+    // A database in use is the program's, made by this version or a later one; one to upgrade may
+    // be older.
+    void checkOurs() {
+        Result version;
+        try {
+            if (session_
+                    .run(u"SELECT 1 FROM pg_class WHERE relname = %1 AND relnamespace = "
+                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)),
+                         QString())
+                    .rows() == 0)
+                throw DatabaseError(
+                    u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
+                    u"База данных не изменена."_s.arg(place(), kSchemaTable));
+            version = session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)), QString());
+        } catch (const DatabaseError& e) {
+            if (e.kind() == Refusal::Other) throw;
+            throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
+        }
+        const int made = version.rows() ? version.text(0, 0).toInt() : 0;
+        if (made < kSchemaVersion && !upgrading_)
+            throw DatabaseError(
+                u"База данных %1 сделана прежней версией программы (%2, а нужна %3). Её владелец "
+                u"обновляет её командой: tarvelo-db upgrade АДРЕС"_s.arg(place())
+                    .arg(made)
+                    .arg(kSchemaVersion));
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) override {
+        return std::make_unique<PgStatement>(session_, sql, table, rows);
+    }
+
+    // A read sees the moment of its first statement, which is taken here; it cannot write, so that a
+    // statement the clerk typed changes nothing however it is written.
+    void begin(TransactionKind kind, const QString& table) override {
+        session_.transactionBegun();
+        session_.run(kind == TransactionKind::Write ? u"BEGIN"_s
+                                                    : u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"_s,
+                     table);
+    }
+    void commit(const QString& table) override {
+        const Result done = session_.run(u"COMMIT"_s, table);
+        // A transaction that failed is rolled back by its commit, which says so.
+        if (QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
+            throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
+    }
+    void rollback() override {
+        if (!session_.inTransaction()) return;
+        try {
+            session_.run(u"ROLLBACK"_s, QString());
+        } catch (const DatabaseError&) {
+            // The session is gone, and its transaction with it.
+        }
+    }
+    bool inTransaction() const override { return session_.inTransaction(); }
+
+    bool othersMayHaveCommitted() override { return session_.changesAnnounced(); }
+
+    std::optional<TableInfo> tableInfo(const QString& table) override { return readTableInfo(session_, table); }
+
+    // The shape as the server describes the prepared statement; a table's row id, which "*" brings
+    // along, is left out by reading the statement through a list of its columns.
+    QueryShape shapeOf(const QString& select) override {
+        const QString statement = withoutClosingSemicolons(select);
+        const Numbered numbered = numberParameters(statement);
+        static const QStringList reading{u"SELECT"_s, u"WITH"_s, u"VALUES"_s, u"TABLE"_s};
+        const auto notOneRead = [] { return DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s); };
+        if (numbered.several) throw notOneRead();
+        Result described;
+        try {
+            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr); },
+                           QString());
+            described = session_.await([](pg_conn* c) { return PQsendDescribePrepared(c, ""); }, QString());
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(u"ошибка в тексте запроса: %1"_s.arg(e.detail()), Refusal::Engine);
+        }
+        if (!reading.contains(firstWord(statement))) throw notOneRead();
+        const pg_result* r = described.get();
+        QueryShape shape;
+        shape.parameters = PQnparams(r);
+        QStringList all, shown;
+        for (int i = 0; i < PQnfields(r); ++i) {
+            const QString name = QString::fromUtf8(PQfname(r, i));
+            const unsigned table = PQftable(r, i);
+            all.append(u"kit_c%1"_s.arg(i));
+            if (table != InvalidOid && name == kRowid) continue;
+            shown.append(all.last());
+            const QString type = session_.type(PQftype(r, i)).name;
+            const int size = table != InvalidOid && type == u"text"_s ? textSize(session_, table, PQftablecol(r, i)) : 0;
+            shape.columns.append(columnOfType(name, type, size));
+        }
+        if (shape.columns.isEmpty()) throw notOneRead();
+        shape.select = shown.size() == all.size() ? select
+                                                  : u"SELECT %1 FROM (\n%2\n) AS kit_query (%3)"_s.arg(
+                                                        shown.join(u", "_s), statement, all.join(u", "_s));
+        return shape;
+    }
+
+    std::unique_ptr<Connection> openAnother() override { return std::make_unique<PgConnection>(session_.uri(), false); }
+
+    void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
+
+    // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them.
+    void startWriting() override {
+        for (const schema::Table& t : engine().tables) {
+            const Result allowed = session_.run(
+                QByteArray("SELECT has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
+                           "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relname = lower($1) AND "
+                           "c.relnamespace = current_schema()::regnamespace"),
+                {t.name.toUtf8()}, t.name);
+            if (allowed.rows() && allowed.text(0, 0) != u"t"_s)
+                throw DatabaseError(
+                    u"База данных %1 недоступна для записи: нет права изменять таблицу %2 (его даёт "
+                    u"владелец базы данных)."_s.arg(place(), t.name),
+                    Refusal::ReadOnly);
+        }
+    }
+
+    // The program never alters a server's schema: its owner does, with tarvelo-db upgrade.
+    void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
+        if (!upgrading_) return;
+        const QString table = tables.first().name;
+        begin(TransactionKind::Write, table);
+        try {
+            for (const QString& statement : upgradeStatements(tables, links)) session_.run(statement, table);
+            commit(table);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
+        return postgres::createStatements(tables, links);
+    }
+
+    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
+        QStringList declarations{u"%1 bigint GENERATED BY DEFAULT AS IDENTITY"_s.arg(kRowid)};
+        for (const ColumnInfo& c : columns) {
+            const QString type = c.type == FieldType::String     ? u"text"_s
+                                 : c.type == FieldType::Date     ? u"date"_s
+                                 : c.type == FieldType::Currency ? u"currency"_s
+                                                                 : u"double precision"_s;
+            declarations.append(sql::quoted(c.name) + u' ' + type);
+        }
+        return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
+    }
+
+    QString place() const override { return u"сервера %1"_s.arg(shownAddress(session_.uri())); }
+
+private:
+    Session session_;
+    bool upgrading_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, OpenMode mode) {
+    if (!alias.isEmpty() && carriesPassword(uri))
+        throw DatabaseError(u"В адресе сервера псевдонима %1 указан пароль: %2."_s.arg(alias, wherePasswordsGo()));
+    auto connection = std::make_unique<PgConnection>(uri, mode == OpenMode::Upgrade);
+    if (mode != OpenMode::CreateIfMissing) connection->checkOurs();
+    return connection;
+}
+
+}  // namespace kit::postgres

@@ -1,0 +1,167 @@
+#include "kit/store/postgres/PgSession.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include "kit/store/DatabaseError.h"
+#include "kit/store/postgres/PgAddress.h"
+#include "kit/store/postgres/PgErrors.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit::postgres {
+
+namespace {
+
+// Why a session could not be made, in the clerk's words.
+[[noreturn]] void refuseConnection(pg_conn* connection, const QString& uri) {
+    const QString place = shownAddress(uri);
+    const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    const bool needsPassword = PQconnectionNeedsPassword(connection);
+    PQfinish(connection);
+    if (PQping(uri.toUtf8().constData()) == PQPING_NO_RESPONSE)
+        throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
+    if (needsPassword)
+        throw DatabaseError(
+            u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
+            u"программы: укажите его в файле ~/.pgpass (или в файле, который называет PGPASSFILE)."_s.arg(place),
+            Refusal::ReadOnly);
+    if (why.contains(u"does not exist"_s) || why.contains(u"не существует"_s))
+        throw DatabaseError(u"На сервере нет базы данных %1: %2"_s.arg(place, why), Refusal::MissingTable);
+    throw DatabaseError(u"Сервер базы данных %1 не принял вход: %2"_s.arg(place, why), Refusal::ReadOnly);
+}
+
+}  // namespace
+
+Result::~Result() { PQclear(result_); }
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        PQclear(result_);
+        result_ = std::exchange(other.result_, nullptr);
+    }
+    return *this;
+}
+
+int Result::rows() const { return result_ ? PQntuples(result_) : 0; }
+
+QString Result::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_, row, column)); }
+
+bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
+
+Session::Session(const QString& uri) : uri_(uri) {
+    connection_ = PQconnectdb(uri.toUtf8().constData());
+    if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
+    begin();
+}
+
+Session::~Session() { PQfinish(connection_); }
+
+// What every session takes: texts in UTF-8, days as ISO texts, a bounded wait for another clerk's
+// lock, and the announcements of changes.
+void Session::begin() {
+    run(u"SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
+        u"SET lock_timeout = '5s'; LISTEN kit_changes"_s,
+        QString());
+}
+
+pg_conn* Session::handle(const QString& table) {
+    if (PQstatus(connection_) == CONNECTION_OK) return connection_;
+    PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK)
+        throw DatabaseError::refused(Refusal::Io, designName(table), u"связь с сервером потеряна"_s);
+    ++generation_;
+    missedAnnouncements_ = true;
+    begin();
+    return connection_;
+}
+
+bool Session::inTransaction() const {
+    if (PQstatus(connection_) != CONNECTION_OK) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(connection_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+// While a statement runs the caller's hook is asked now and then; when it says stop, the server is
+// asked to cancel, and the statement fails.
+void Session::waitForResult(pg_conn* connection) {
+    bool cancelled = false;
+    while (PQisBusy(connection)) {
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        ::poll(&socket, 1, 20);
+        if (!PQconsumeInput(connection)) return;
+        if (!cancelled && !keepGoing_()) {
+            cancelled = true;
+            if (PGcancel* cancel = PQgetCancel(connection)) {
+                char error[256];
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+        }
+    }
+}
+
+Result Session::await(const std::function<int(pg_conn*)>& send, const QString& table) {
+    pg_conn* connection = handle(table);
+    if (!send(connection)) throw refusal(connection, nullptr, table);
+    Result last, failed;
+    for (;;) {
+        if (keepGoing_) waitForResult(connection);
+        PGresult* r = PQgetResult(connection);
+        if (!r) break;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (!failed.get())
+                failed = Result(r);
+            else
+                PQclear(r);
+            continue;
+        }
+        last = Result(r);
+    }
+    if (failed.get() || PQstatus(connection) != CONNECTION_OK) throw refusal(connection, failed.get(), table);
+    return last;
+}
+
+Result Session::run(const QString& sql, const QString& table) {
+    const QByteArray text = sql.toUtf8();
+    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table);
+}
+
+Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table) {
+    QList<const char*> pointers;
+    for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
+    return await(
+        [&](pg_conn* c) {
+            return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                     nullptr, 0);
+        },
+        table);
+}
+
+// Announcements come between the server's answers: one answer to an empty statement brings every
+// one of a commit made before it was asked.
+bool Session::changesAnnounced() {
+    bool any = std::exchange(missedAnnouncements_, false);
+    if (PQstatus(connection_) != CONNECTION_OK) return true;
+    try {
+        run(QString(), QString());
+    } catch (const DatabaseError&) {
+        return true;  // the session is lost: whatever happened meanwhile is unknown
+    }
+    while (PGnotify* n = PQnotifies(connection_)) {
+        any = true;
+        PQfreemem(n);
+    }
+    return any || std::exchange(missedAnnouncements_, false);
+}
+
+const Session::Type& Session::type(unsigned oid) {
+    if (auto it = types_.constFind(oid); it != types_.constEnd()) return *it;
+    const Result r = run(QByteArray("SELECT typname, CASE typtype WHEN 'd' THEN typbasetype ELSE oid END "
+                                    "FROM pg_type WHERE oid = $1"),
+                         {QByteArray::number(oid)}, QString());
+    return *types_.insert(oid, r.rows() ? Type{r.text(0, 0), r.text(0, 1).toUInt()} : Type{QString(), oid});
+}
+
+}  // namespace kit::postgres

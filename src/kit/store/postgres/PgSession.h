@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kit::postgres {
+
+// A result the session hands over; cleared when it goes.
+class Result {
+public:
+    Result() = default;
+    explicit Result(pg_result* result) : result_(result) {}
+    ~Result();
+    Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+    Result& operator=(Result&& other) noexcept;
+    pg_result* get() const { return result_; }
+    int rows() const;
+    QString text(int row, int column) const;
+    bool isNull(int row, int column) const;
+
+private:
+    pg_result* result_ = nullptr;
+};
+
+// One session with the server: the settings every session takes, statements sent and their results
+// awaited (asking the caller's interrupt hook meanwhile), and a new session after the old one was
+// lost. Statements prepared on the server belong to one session: its generation tells which.
+class Session {
+public:
+    // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
+    explicit Session(const QString& uri);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const QString& uri() const { return uri_; }
+    // The handle, with a new session made first when the last one was lost. Throws DatabaseError
+    // about the table when the server cannot be reached again.
+    pg_conn* handle(const QString& table);
+    int generation() const { return generation_; }
+    bool inTransaction() const;
+    // Counts the transactions begun, so that what belongs to one (a cursor) is known for its own.
+    void transactionBegun() { ++transactions_; }
+    int transactions() const { return transactions_; }
+
+    // Sends with the given call and awaits the results; the last is returned. Throws the refusal of
+    // the first that failed, about the table.
+    Result await(const std::function<int(pg_conn*)>& send, const QString& table);
+    // Statements of the session's own, which need no parameters.
+    Result run(const QString& sql, const QString& table);
+    Result run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table);
+
+    void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
+    // Whether a change was announced (or may have been missed) since last asked.
+    bool changesAnnounced();
+    // A type's name and the type its values are: the base type of a domain, the type itself
+    // otherwise.
+    struct Type {
+        QString name;
+        unsigned base = 0;
+    };
+    const Type& type(unsigned oid);
+    QString nextName() { return QStringLiteral("kit_%1").arg(++names_); }
+
+private:
+    void begin();
+    void waitForResult(pg_conn* connection);
+
+    QString uri_;
+    pg_conn* connection_ = nullptr;
+    int generation_ = 0;
+    bool missedAnnouncements_ = true;
+    std::function<bool()> keepGoing_;
+    QHash<unsigned, Type> types_;
+    int names_ = 0;
+    int transactions_ = 0;
+};
+
+}  // namespace kit::postgres

@@ -1,0 +1,179 @@
+#include "kit/store/postgres/PgStatement.h"
+
+#include <libpq-fe.h>
+
+#include <QDate>
+
+#include "kit/store/DatabaseError.h"
+#include "kit/store/postgres/PgErrors.h"
+#include "kit/store/postgres/Placeholders.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kit::postgres {
+
+namespace {
+
+constexpr int kBlock = 512;  // rows fetched at a time from a cursor
+
+// Types by their identifiers in the server's catalog, which never change.
+constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+                   kNumeric = 1700;
+
+}  // namespace
+
+PgStatement::PgStatement(Session& session, const QString& sql, const QString& table, Rows rows)
+    : session_(session), table_(table), inBlocks_(rows == Rows::Many) {
+    const Numbered numbered = numberParameters(sql);
+    sql_ = numbered.sql;
+    parameters_ = numbered.parameters;
+    values_.resize(parameters_);
+    prepare();
+}
+
+PgStatement::~PgStatement() {
+    try {
+        reset();
+    } catch (const DatabaseError&) {
+        // The session went; so did the cursor.
+    }
+}
+
+// A statement read through a cursor is checked by an unnamed preparation; the cursor itself is
+// declared over its text.
+void PgStatement::prepare() {
+    name_ = inBlocks_ ? QString() : session_.nextName();
+    const QByteArray name = name_.toUtf8();
+    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); },
+                   table_);
+    generation_ = session_.generation();
+}
+
+void PgStatement::bind(int index, const QVariant& value) {
+    if (index < 0 || index >= parameters_)
+        throw DatabaseError::refused(Refusal::Engine, designName(table_),
+                                     u"у запроса нет параметра №%1"_s.arg(index + 1));
+    QByteArray& text = values_[index];
+    if (value.isNull()) {
+        text = QByteArray();
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            // Seventeen digits read back as the same double.
+            text = QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        case QMetaType::Bool:
+            text = value.toBool() ? "1" : "0";
+            break;
+        case QMetaType::QDate:
+            text = value.toDate().toString(Qt::ISODate).toUtf8();
+            break;
+        default:
+            text = value.toString().toUtf8();
+    }
+    if (text.isNull()) text = QByteArray("");
+}
+
+void PgStatement::run() {
+    if (session_.generation() != generation_) prepare();
+    QList<const char*> pointers;
+    for (const QByteArray& v : values_) pointers.append(v.isNull() ? nullptr : v.constData());
+    const int n = int(pointers.size());
+    if (inBlocks_ && session_.inTransaction()) {
+        cursor_ = session_.nextName();
+        const QByteArray declare = "DECLARE " + cursor_.toUtf8() + " NO SCROLL CURSOR FOR " + sql_;
+        session_.await(
+            [&](pg_conn* c) {
+                return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+            },
+            table_);
+        cursorTransaction_ = session_.transactions();
+        cursorDone_ = false;
+        fetch();
+        return;
+    }
+    const QByteArray name = name_.toUtf8();
+    result_ = session_.await(
+        [&](pg_conn* c) {
+            return inBlocks_
+                       ? PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0)
+                       : PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
+        },
+        table_);
+    const QByteArray command = PQcmdStatus(result_.get());
+    changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
+                   ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
+                   : 0;
+    types_.clear();
+    for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.type(PQftype(result_.get(), c)).base);
+}
+
+void PgStatement::fetch() {
+    result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_), table_);
+    row_ = -1;
+    if (result_.rows() < kBlock) cursorDone_ = true;
+    if (types_.isEmpty())
+        for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.type(PQftype(result_.get(), c)).base);
+}
+
+bool PgStatement::step() {
+    if (!ran_) {
+        ran_ = true;
+        row_ = -1;
+        run();
+    }
+    if (row_ + 1 < result_.rows()) {
+        ++row_;
+        return true;
+    }
+    if (cursor_.isEmpty() || cursorDone_) return false;
+    fetch();
+    if (result_.rows() == 0) return false;
+    row_ = 0;
+    return true;
+}
+
+QVariant PgStatement::value(int column) const { return valueOf(row_, column); }
+
+QVariant PgStatement::valueOf(int row, int column) const {
+    if (row < 0 || row >= result_.rows() || column >= types_.size() || result_.isNull(row, column)) return {};
+    const char* text = PQgetvalue(result_.get(), row, column);
+    switch (types_[column]) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return qlonglong(QByteArray(text).toLongLong());
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return QByteArray(text).toDouble();
+        case kBool:
+            return qlonglong(text[0] == 't' ? 1 : 0);
+        default:
+            // Texts, and days as ISO texts.
+            return QString::fromUtf8(text);
+    }
+}
+
+void PgStatement::closeCursor() {
+    if (cursor_.isEmpty()) return;
+    const QString cursor = std::exchange(cursor_, QString());
+    // A cursor goes with its transaction; one still open is closed.
+    if (session_.generation() == generation_ && session_.inTransaction() &&
+        session_.transactions() == cursorTransaction_)
+        session_.run(u"CLOSE %1"_s.arg(cursor), table_);
+}
+
+void PgStatement::reset() {
+    ran_ = false;
+    row_ = -1;
+    result_ = Result();
+    types_.clear();
+    values_.fill(QByteArray());
+    closeCursor();
+}
+
+}  // namespace kit::postgres

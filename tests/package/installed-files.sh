@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# installed-files.sh BUILD_DIR VERSION: installs a build into a temporary root, as a package does, and
+# checks what a desktop reads there with the desktop's own validators.
+set -uo pipefail
+build=$1
+version=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR="$root" cmake --install "$build" --prefix /usr > /dev/null || exit 1
+share="$root/usr/share"
+entry="$share/applications/org.tarvelo.Tarvelo.desktop"
+metainfo="$share/metainfo/org.tarvelo.Tarvelo.metainfo.xml"
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate --no-net $metainfo"
+
+# The entry starts an installed program and shows an installed icon.
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[[ -x "$root/usr/bin/$exec_name" ]] || fail "the entry starts '$exec_name', which is not installed"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in 48x48 scalable; do
+  ls "$share/icons/hicolor/$size/apps/$icon".* > /dev/null 2>&1 || fail "no $size icon named '$icon'"
+done
+
+# Software centres show the newest release the metadata names as the installed version.
+newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
+[[ "$newest" == "$version" ]] || fail "the metadata's newest release is '$newest', the program's version $version"
+
+# Every command of tarvelo-db's usage has its entry in the manual page.
+commands=$("$root/usr/bin/tarvelo-db" --help | sed -n 's/^  tarvelo-db \([a-z-]*\).*/\1/p')
+[[ -n "$commands" ]] || fail "no commands read from tarvelo-db --help"
+for command in $commands; do
+  grep -q "^\\\\fB$command\\\\fR" "$share/man/man1/tarvelo-db.1" || fail "tarvelo-db(1) does not describe '$command'"
+done
+
+((failures == 0))
