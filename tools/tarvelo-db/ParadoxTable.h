@@ -25,8 +25,8 @@ struct SourceValue {
 
 // A Paradox table file opened read-only through pxlib, once its layout has passed our own check.
 // Every pxlib message goes to messages() rather than to stdout. Records are read a block at a time
-// along the checked chain (pxlib's own record reads walk the chain from its start for every
-// record); values are read with pxlib's per-type getters, around pxlib 0.6.8's faults.
+// along the checked chain (pxlib's own read of a record takes the longer the further on it is);
+// values are read with pxlib's per-type getters, around pxlib 0.6.8's faults.
 class ParadoxTable {
 public:
     using Field = ParadoxField;

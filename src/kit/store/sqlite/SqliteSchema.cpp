@@ -16,7 +16,8 @@ using schema::Link;
 using schema::Table;
 
 // A column's check, which every row's value meets: its condition, the message it refuses with,
-// and the condition of a value that breaks it, the same one turned round for a search of many rows.
+// and the condition of a value that breaks it, the same one turned round for a search of many rows
+// (a day's is not needed: the rule on days refuses all that its check does, and first).
 struct Check {
     QString condition;
     QString message;
@@ -32,8 +33,7 @@ Check checkOf(const Column& c) {
             return {u"typeof(%1) IN ('integer', 'real', 'null')"_s.arg(col),
                     u"поле %1 должно быть числом"_s.arg(c.name), u"%1 >= ''"_s.arg(col)};
         case FieldType::Date:
-            return {u"%1 IS NULL OR %1 IS date(%1)"_s.arg(col), u"поле %1 должно быть датой"_s.arg(c.name),
-                    u"%1 IS NOT NULL AND %1 IS NOT date(%1)"_s.arg(col)};
+            return {u"%1 IS NULL OR %1 IS date(%1)"_s.arg(col), u"поле %1 должно быть датой"_s.arg(c.name), {}};
         case FieldType::String:
             return {u"length(%1) <= %2"_s.arg(col).arg(c.size),
                     u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size),
@@ -148,11 +148,12 @@ Breaches valueBreaches(const Table& t) {
     // A day's column is checked by the rule on its days alone: what its check refuses, that rule
     // refuses too, and first, since a trigger runs before the checks.
     for (const Column& c : t.columns) {
-        const Check check = checkOf(c);
-        if (c.type == FieldType::Date)
+        if (c.type == FieldType::Date) {
             add(c, noRealDay(c), noRealDayMessage(t, c));
-        else
+        } else {
+            const Check check = checkOf(c);
             add(c, check.broken, check.message);
+        }
     }
     b.select = u"SELECT %1 FROM %2 AS NEW WHERE %3 ORDER BY NEW.rowid"_s.arg(columns.join(u", "_s), sql::quoted(t.name),
                                                                              broken.join(u" OR "_s));
