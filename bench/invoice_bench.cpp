@@ -470,7 +470,7 @@ private:
         // What the window's activation looks at: its cursors.
         const QList<kit::DataSet*> cursors = Fmnakl->findChildren<kit::DataSet*>();
         InvoiceScreen screen;
-        for (int r = -1; r < reps(15); ++r) {
+        for (int r = -1; r < reps(31); ++r) {
             press(grid(), Qt::Key_Home, Qt::ControlModifier);
             settled();
             reads_->othersCommitted();
