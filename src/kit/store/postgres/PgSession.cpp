@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <QRegularExpression>
+
 #include "kit/store/DatabaseError.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgErrors.h"
@@ -26,7 +28,10 @@ namespace {
             u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
             u"программы: укажите его в файле ~/.pgpass (или в файле, который называет PGPASSFILE)."_s.arg(place),
             Refusal::ReadOnly);
-    if (why.contains(u"does not exist"_s) || why.contains(u"не существует"_s))
+    // A role that does not exist is said in the same words as a database that does not.
+    static const QRegularExpression databaseMissing(
+        u"(database|база данных) \"[^\"]*\" (does not exist|не существует)"_s);
+    if (databaseMissing.match(why).hasMatch())
         throw DatabaseError(u"На сервере нет базы данных %1: %2"_s.arg(place, why), Refusal::MissingTable);
     throw DatabaseError(u"Сервер базы данных %1 не принял вход: %2"_s.arg(place, why), Refusal::ReadOnly);
 }
