@@ -15,6 +15,7 @@
 #include "kit/store/Aliases.h"
 #include "kit/store/TableCursor.h"
 #include "support/MessageRecorder.h"
+#include "support/PgContents.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
 
@@ -29,21 +30,6 @@ QString databaseOf(const TempStore& s) { return QUrl(s.location()).path().mid(1)
 // The alias names the store's database as another role.
 void signInAs(TempStore& s, const QString& role) {
     kit::aliases::define(data::kAlias, server().uri(databaseOf(s), role));
-}
-
-// What a database holds, down to each row's version and every right given: any write, a schema
-// change or a grant changes it.
-QList<QStringList> contentsOf(const QString& uri) {
-    return server().exec(
-        uri,
-        u"SELECT format('relation %s %s %s %s', c.relname, c.relkind, c.relacl, CASE WHEN c.relkind IN ('r', 'S') "
-        u"THEN query_to_xml(format('SELECT xmin, * FROM %I', c.relname), true, false, '') END) "
-        u"FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace "
-        u"UNION ALL SELECT format('trigger %s %s', tgname, tgenabled) FROM pg_trigger WHERE NOT tgisinternal "
-        u"UNION ALL SELECT format('function %s %s', proname, md5(prosrc)) FROM pg_proc "
-        u"WHERE pronamespace = 'public'::regnamespace "
-        u"UNION ALL SELECT format('type %s', typname) FROM pg_type WHERE typnamespace = 'public'::regnamespace "
-        u"ORDER BY 1"_s);
 }
 
 QStringList databases() {
