@@ -160,6 +160,15 @@ TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatHasTheTables) {
     }
 }
 
+// A scheme in capitals names the server as one in lower case does.
+TEST(ServerOffice, AnAddressIsReadWhateverTheLetterCaseOfItsScheme) {
+    TempStore onServer(TempStore::Content::Demo, true);
+    const QString shouted = u"POSTGRESQL"_s + onServer.location().mid(onServer.location().indexOf(u"://"_s));
+    const ToolRun run = tarveloDb({u"export"_s, shouted, u"postavshik"_s});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(u"\r\n"_s), 11);  // the header and the ten suppliers
+}
+
 // A database an older version made: no rules, no ledger triggers, no rights for the clerks, and its
 // version 0. The program refuses it; its owner's upgrade brings it up, and then it opens and its
 // rules bind.

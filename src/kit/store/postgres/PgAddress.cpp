@@ -13,13 +13,16 @@ bool isServerAddress(const QString& location) {
            location.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
 }
 
-// libpq reads a scheme in lower case only, and an address it cannot read at all may still carry a
-// password in its text: then what showing it would hide tells.
-bool carriesPassword(const QString& uri) {
+QString readableAddress(const QString& uri) {
     const qsizetype scheme = uri.indexOf(u"://"_s);
-    const QString readable = scheme < 0 ? uri : uri.left(scheme).toLower() + uri.mid(scheme);
+    return scheme < 0 ? uri : uri.left(scheme).toLower() + uri.mid(scheme);
+}
+
+// An address the library cannot read at all may still carry a password in its text: then what
+// showing it would hide tells.
+bool carriesPassword(const QString& uri) {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(readable.toUtf8().constData(), &error);
+    PQconninfoOption* options = PQconninfoParse(readableAddress(uri).toUtf8().constData(), &error);
     PQfreemem(error);
     if (!options) return shownAddress(uri) != uri;
     bool found = false;

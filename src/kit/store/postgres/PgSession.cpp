@@ -21,7 +21,7 @@ namespace {
     const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     const bool needsPassword = PQconnectionNeedsPassword(connection);
     PQfinish(connection);
-    if (PQping(uri.toUtf8().constData()) == PQPING_NO_RESPONSE)
+    if (PQping(readableAddress(uri).toUtf8().constData()) == PQPING_NO_RESPONSE)
         throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
     if (needsPassword)
         throw DatabaseError(
@@ -55,7 +55,7 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
 Session::Session(const QString& uri) : uri_(uri) {
-    connection_ = PQconnectdb(uri.toUtf8().constData());
+    connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
     if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
     begin();
 }
