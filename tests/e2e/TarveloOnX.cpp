@@ -7,7 +7,13 @@
 
 using namespace std::chrono_literals;
 
-TarveloOnX::TarveloOnX(Frames frames, TempStore::Content office) : store_(office) {
+TarveloOnX::TarveloOnX(Frames frames, TempStore::Content office) : store_(std::make_shared<TempStore>(office)) {
+    start(frames);
+}
+
+TarveloOnX::TarveloOnX(std::shared_ptr<TempStore> office) : store_(std::move(office)) { start(Frames::None); }
+
+void TarveloOnX::start(Frames frames) {
     if (frames == Frames::ByWindowManager) {
         // Its settings and logs go to a folder of its own, never the user's.
         const std::string home = windowManagerHome_.path().toStdString();
@@ -26,7 +32,7 @@ TarveloOnX::TarveloOnX(Frames frames, TempStore::Content office) : store_(office
         std::map<std::string, std::string>{{"DISPLAY", x_.display()},
                                            {"QT_QPA_PLATFORM", "xcb"},
                                            {"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
-                                           {"TARVELO_ENGINE_CONFIG", store_.configPath().toStdString()}},
+                                           {"TARVELO_ENGINE_CONFIG", store_->configPath().toStdString()}},
         QDir::tempPath().toStdString());
 }
 

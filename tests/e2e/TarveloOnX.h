@@ -8,13 +8,15 @@
 #include "XSession.h"
 #include "support/TempStore.h"
 
-// The real program on a private X server over a demo office of its own, started from a folder
-// that is not its data directory; with frames, a window manager frames its windows as a desktop
-// does.
+// The real program on a private X server over a demo office of its own (or one it shares with
+// another copy), started from a folder that is not its data directory; with frames, a window
+// manager frames its windows as a desktop does.
 class TarveloOnX {
 public:
     enum class Frames { None, ByWindowManager };
     explicit TarveloOnX(Frames frames = Frames::None, TempStore::Content office = TempStore::Content::Demo);
+    // A copy of the program over an office another copy may share, on an X server of its own.
+    explicit TarveloOnX(std::shared_ptr<TempStore> office);
 
     std::string display() const { return x_.display(); }
     e2e::Process& process() { return *process_; }
@@ -24,7 +26,9 @@ public:
     std::string whatWasSeen();
 
 private:
-    TempStore store_;
+    void start(Frames frames);
+
+    std::shared_ptr<TempStore> store_;
     QTemporaryDir runtime_;
     QTemporaryDir windowManagerHome_;
     e2e::Xvfb x_;

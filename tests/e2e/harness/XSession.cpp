@@ -586,6 +586,59 @@ void screenshot(const std::string& display, const std::string& pngPath) {
                                  tail(import.stderrText()));
 }
 
+void clearClipboard(const std::string& display) {
+    auto c = Connection::open(display);
+    Display* d = c->get();
+    // Owned by a window of ours for a moment: the selection goes with the window.
+    const Window ours = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, c->atom("CLIPBOARD"), ours, CurrentTime);
+    XDestroyWindow(d, ours);
+    XSync(d, False);
+    c->ensureAlive();
+}
+
+std::optional<std::string> clipboardText(const std::string& display, std::chrono::milliseconds timeout) {
+    auto c = Connection::open(display);
+    Display* d = c->get();
+    const Atom clipboard = c->atom("CLIPBOARD");
+    const auto deadline = Clock::now() + timeout;
+    while (XGetSelectionOwner(d, clipboard) == None) {
+        c->ensureAlive();
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+    // The owner writes the text into a property of a window of ours and says so.
+    const Window ours = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom utf8 = c->atom("UTF8_STRING"), property = c->atom("E2E_CLIPBOARD");
+    XConvertSelection(d, clipboard, utf8, property, ours, CurrentTime);
+    XFlush(d);
+    std::optional<std::string> text;
+    XEvent ev{};
+    for (;;) {
+        c->ensureAlive();
+        if (XCheckTypedWindowEvent(d, ours, SelectionNotify, &ev)) break;
+        if (Clock::now() >= deadline) {
+            XDestroyWindow(d, ours);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (ev.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, ours, property, 0, 1L << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            type == utf8 && format == 8)
+            text = std::string(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+    }
+    XDestroyWindow(d, ours);
+    c->ensureAlive();
+    return text;
+}
+
 std::optional<std::pair<int, int>> windowSize(const std::string& display, unsigned long window) {
     auto c = Connection::open(display);
     XWindowAttributes a{};

@@ -88,6 +88,13 @@ void closeWindow(const std::string& display, unsigned long window);
 // Screenshot of the whole screen through ImageMagick `import`; throws on failure.
 void screenshot(const std::string& display, const std::string& pngPath);
 
+// Leaves the CLIPBOARD without an owner, so that the next text on it is known to be new.
+void clearClipboard(const std::string& display);
+
+// The text on the CLIPBOARD as its owner hands it over in UTF-8, once somebody owns it; nullopt when
+// nobody does or the owner does not answer within the timeout.
+std::optional<std::string> clipboardText(const std::string& display, std::chrono::milliseconds timeout);
+
 // Width and height, or nullopt if there is no such window.
 std::optional<std::pair<int, int>> windowSize(const std::string& display, unsigned long window);
 

@@ -7,7 +7,10 @@ namespace kit::postgres {
 
 // "postgresql://…" or "postgres://…"; anything else names a data directory.
 bool isServerAddress(const QString& location);
-// Whether the address carries a password, which the program never keeps nor shows.
+// The address as the server's client library reads it: its scheme in lower case.
+QString readableAddress(const QString& uri);
+// Whether the address carries a password (or a client key's), which the program never keeps nor
+// shows.
 bool carriesPassword(const QString& uri);
 // The address as messages show it: a password, were there one, left out.
 QString shownAddress(const QString& uri);

@@ -138,6 +138,11 @@ QStringList rules(const QList<Table>& tables, const QList<Link>& links) {
     return statements;
 }
 
+// Every clerk reads the version and the ledger, whatever rights the owner gave on the five tables.
+QString readableByEveryClerk() {
+    return u"GRANT SELECT ON %1, %2 TO PUBLIC"_s.arg(sql::quoted(kSchemaTable), sql::quoted(schema::kLedger));
+}
+
 }  // namespace
 
 QStringList createStatements(const QList<Table>& tables, const QList<Link>& links) {
@@ -145,7 +150,8 @@ QStringList createStatements(const QList<Table>& tables, const QList<Link>& link
                            u"CREATE TABLE %1 (version integer NOT NULL)"_s.arg(sql::quoted(kSchemaTable)),
                            u"INSERT INTO %1 (version) VALUES (%2)"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion),
                            u"CREATE TABLE %1 (name text COLLATE \"C\" PRIMARY KEY, changes bigint NOT NULL, "
-                           u"rows bigint NOT NULL)"_s.arg(sql::quoted(schema::kLedger))};
+                           u"rows bigint NOT NULL)"_s.arg(sql::quoted(schema::kLedger)),
+                           readableByEveryClerk()};
     for (const Table& t : tables) {
         statements += createTable(t);
         statements.append(u"INSERT INTO %1 (name, changes, rows) VALUES (%2, 0, 0)"_s.arg(sql::quoted(schema::kLedger),
@@ -156,7 +162,8 @@ QStringList createStatements(const QList<Table>& tables, const QList<Link>& link
 
 QStringList upgradeStatements(const QList<Table>& tables, const QList<Link>& links) {
     return rules(tables, links) +
-           QStringList{u"UPDATE %1 SET version = %2"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion)};
+           QStringList{readableByEveryClerk(),
+                       u"UPDATE %1 SET version = %2"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion)};
 }
 
 }  // namespace kit::postgres

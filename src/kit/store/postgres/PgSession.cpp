@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <QRegularExpression>
+
 #include "kit/store/DatabaseError.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgErrors.h"
@@ -19,14 +21,17 @@ namespace {
     const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     const bool needsPassword = PQconnectionNeedsPassword(connection);
     PQfinish(connection);
-    if (PQping(uri.toUtf8().constData()) == PQPING_NO_RESPONSE)
+    if (PQping(readableAddress(uri).toUtf8().constData()) == PQPING_NO_RESPONSE)
         throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
     if (needsPassword)
         throw DatabaseError(
             u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
             u"программы: укажите его в файле ~/.pgpass (или в файле, который называет PGPASSFILE)."_s.arg(place),
             Refusal::ReadOnly);
-    if (why.contains(u"does not exist"_s) || why.contains(u"не существует"_s))
+    // A role that does not exist is said in the same words as a database that does not.
+    static const QRegularExpression databaseMissing(
+        u"(database|база данных) \"[^\"]*\" (does not exist|не существует)"_s);
+    if (databaseMissing.match(why).hasMatch())
         throw DatabaseError(u"На сервере нет базы данных %1: %2"_s.arg(place, why), Refusal::MissingTable);
     throw DatabaseError(u"Сервер базы данных %1 не принял вход: %2"_s.arg(place, why), Refusal::ReadOnly);
 }
@@ -50,7 +55,7 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
 Session::Session(const QString& uri) : uri_(uri) {
-    connection_ = PQconnectdb(uri.toUtf8().constData());
+    connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
     if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
     begin();
 }
