@@ -89,7 +89,7 @@ private:
 
     QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
     QList<Row> selectSegments(const QList<Condition>& segments, bool descending, int limit);
-    int countWhere(const Condition& where, int cap);
+    QString countStatement(const Condition& c, int cap) const;
     int countSegments(const QList<Condition>& segments, int cap);
     Statement& prepared(const QString& sql);
     Row rowFrom(const Statement& q) const;
