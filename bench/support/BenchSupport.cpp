@@ -88,13 +88,7 @@ Options parseOptions(int argc, char** argv, const char* program, const QStringLi
     return o;
 }
 
-QString useOffice(const QString& dataDir) {
-    // A copy of the office, so that nothing the figures do writes to the data set, which other
-    // runs share.
-    static QTemporaryDir scratch;
-    const QString copy = scratch.filePath(data::kDatabaseFile);
-    if (!scratch.isValid() || !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
-        throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
+void useOfficeAt(const QString& location) {
     // A message box would wait for a click that never comes: what the program says goes to stderr.
     kit::ui::setMessageSink([](const kit::ui::Message& m) {
         std::fprintf(stderr, "message: %s\n", m.text.toLocal8Bit().constData());
@@ -103,7 +97,17 @@ QString useOffice(const QString& dataDir) {
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();
-    kit::aliases::define(data::kAlias, scratch.path());
+    kit::aliases::define(data::kAlias, location);
+}
+
+QString useOffice(const QString& dataDir) {
+    // A copy of the office, so that nothing the figures do writes to the data set, which other
+    // runs share.
+    static QTemporaryDir scratch;
+    const QString copy = scratch.filePath(data::kDatabaseFile);
+    if (!scratch.isValid() || !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
+        throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
+    useOfficeAt(scratch.path());
     return scratch.path();
 }
 

@@ -22,9 +22,11 @@ struct Options {
 // program then needs: its own engine configuration beside the data, and the offscreen platform.
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
-// After the application object exists: the store set up over a copy of the office in a temporary
-// folder, the program's locale and fonts, the alias naming that folder, and messages printed to
-// stderr instead of boxes. Returns the folder.
+// After the application object exists: the store set up with the program's alias naming the office
+// at a location (a data directory, a server's address), the program's locale and fonts, and
+// messages printed to stderr instead of boxes.
+void useOfficeAt(const QString& location);
+// The same over a copy of the office in a temporary folder; returns the folder.
 QString useOffice(const QString& dataDir);
 
 // Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.
