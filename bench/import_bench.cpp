@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     try {
         for (const QString& name : o.names) {
             const int invoices = name.section(u'_', 1).toInt();
-            const int reps = o.reps ? o.reps : invoices > 500'000 ? 3 : 5;
+            const int reps = o.reps ? o.reps : invoices > 500'000 ? 3 : 7;
             QTemporaryDir work;
             const QString source = officeWith(invoices, work.path());
             const int rows = kSuppliers + kGoods + kStock + kBuyers + invoices;

@@ -1,5 +1,7 @@
 #include "support/BenchSupport.h"
 
+#include <sched.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +87,12 @@ Options parseOptions(int argc, char** argv, const char* program, const QStringLi
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", config.path().toLocal8Bit());
     otherMessages = qInstallMessageHandler(quietPlatform);
+    // Ours and the reference on one processor, a child process too: on a shared machine one
+    // processor can run the same work half as fast again as another.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
     return o;
 }
 

@@ -19,7 +19,8 @@ struct Options {
 
 // Reads [--data DIR] [--reps N] [--list] [NAME…] (DIR defaults to $TARVELO_BENCH_DATA); --list prints
 // the known names and exits. No names: all of them, in their order. Sets the environment the
-// program then needs: its own engine configuration beside the data, and the offscreen platform.
+// program then needs: its own engine configuration in a temporary folder, and the offscreen
+// platform; and keeps the program, and what it starts, on the processor it started on.
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
 // After the application object exists: the store set up with the program's alias naming the office

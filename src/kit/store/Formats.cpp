@@ -108,7 +108,17 @@ QVariant storedDate(const QDate& date, const QString& fieldName) {
         throw DatabaseError(u"«%1» — неправильная дата%2: дата вне допустимого диапазона"_s.arg(
             locale().toString(date, QLocale::ShortFormat), field));
     }
-    return date.toString(Qt::ISODate);
+    // YYYY-MM-DD by hand: Qt's ISO text goes through a printf, which an import of a million days feels.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    char16_t text[10] = {0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0};
+    const auto digits = [&text](int at, int count, int value) {
+        for (int i = at + count - 1; i >= at; --i, value /= 10) text[i] = char16_t(u'0' + value % 10);
+    };
+    digits(0, 4, year);
+    digits(5, 2, month);
+    digits(8, 2, day);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QDate dateOf(const QVariant& stored) {
