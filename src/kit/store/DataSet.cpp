@@ -243,9 +243,9 @@ void DataSet::resyncIfStale() {
     seenVersion_ = version;
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
-        const auto stored = hasCurrent_ ? reader_->read(current_.rowid) : std::nullopt;
-        if (stored && reader_->accepts(*stored)) {
-            pos_ = reader_->reread(*stored, pos_, shownAbove_, shownBelow_);
+        const auto reread = hasCurrent_ ? reader_->reread(current_, pos_, shownAbove_, shownBelow_) : std::nullopt;
+        if (reread) {
+            pos_ = *reread;
             loadCurrent();
         } else if (hasCurrent_) {
             locate(current_.rowid, false);

@@ -189,29 +189,73 @@ QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limi
     return rows;
 }
 
+void KeysetQuery::addStretches(const QList<Condition>& segments, bool descending, int limit, int side,
+                               QStringList& selects, QVariantList& binds) const {
+    for (int i = 0; i < segments.size(); ++i) {
+        const Condition c = filter().and_(segments[i]);
+        selects.append(
+            u"SELECT * FROM (SELECT %1, %2 AS kit_side, %3 AS kit_stretch FROM %4%5 ORDER BY %6 LIMIT %7) AS kit_%2_%3"_s
+                .arg(columnList_, QString::number(side), QString::number(i), quotedTable_, c.where(),
+                     descending ? orderDesc_ : orderAsc_, QString::number(limit)));
+        binds += c.binds;
+    }
+}
+
 // The stretches in one statement, each read from its index range up to the limit, so that a server
 // is asked once, not once a stretch; they follow in their order.
 QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool descending, int limit) {
     if (segments.size() == 1) return select(segments.first(), descending, limit);
     ensureReadable();
-    const QString& order = descending ? orderDesc_ : orderAsc_;
-    const QString limitText = QString::number(limit);
-    QStringList stretches;
+    QStringList selects;
     QVariantList binds;
-    for (int i = 0; i < segments.size(); ++i) {
-        const Condition c = filter().and_(segments[i]);
-        stretches.append(
-            u"SELECT * FROM (SELECT %1, %2 AS kit_stretch FROM %3%4 ORDER BY %5 LIMIT %6) AS kit_stretch%2"_s.arg(
-                columnList_, QString::number(i), quotedTable_, c.where(), order, limitText));
-        binds += c.binds;
-    }
+    addStretches(segments, descending, limit, 0, selects, binds);
     Statement& q =
-        prepared(stretches.join(u" UNION ALL "_s) + u" ORDER BY kit_stretch, %1 LIMIT %2"_s.arg(order, limitText));
+        prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_stretch, %1 LIMIT %2"_s.arg(
+                                                      descending ? orderDesc_ : orderAsc_, QString::number(limit)));
     int i = 0;
     for (const QVariant& b : binds) q.bind(i++, b);
     QList<Row> rows;
     while (q.step()) rows.append(rowFrom(q));
     q.reset();
+    return rows;
+}
+
+// One statement for both sides and the row. The stretches before come in the order's direction,
+// each nearest last, so each is turned round.
+KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+    ensureReadable();
+    QStringList selects;
+    QVariantList binds;
+    addStretches(segmentsBefore(key), true, above, 0, selects, binds);
+    addStretches(segmentsAfter(key), false, below, 1, selects, binds);
+    selects.append(
+        u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE rowid = ?"_s.arg(columnList_, quotedTable_));
+    binds.append(key.rowid);
+    Statement& q = prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_);
+    int i = 0;
+    for (const QVariant& b : binds) q.bind(i++, b);
+    const int side = int(table_.columns.size()) + 1;
+    Around rows;
+    QList<Row> stretch;
+    int stretchNumber = -1;
+    while (q.step()) {
+        if (const int s = q.value(side).toInt(); s == 2) {
+            rows.stored = rowFrom(q);
+        } else if (s == 1) {
+            if (rows.after.size() < below) rows.after.append(rowFrom(q));
+        } else {
+            if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
+                std::reverse(stretch.begin(), stretch.end());
+                rows.before += std::exchange(stretch, {});
+                stretchNumber = n;
+            }
+            stretch.append(rowFrom(q));
+        }
+    }
+    q.reset();
+    std::reverse(stretch.begin(), stretch.end());
+    rows.before += stretch;
+    if (rows.before.size() > above) rows.before.resize(above);
     return rows;
 }
 
