@@ -23,6 +23,16 @@ struct Options {
 // platform; and keeps the program, and what it starts, on the processor it started on.
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
+// While one is held, what the program starts may run on any processor it could at its start: a
+// server of its own stands for another machine, which does not share the figures' processor.
+class AnyProcessor {
+public:
+    AnyProcessor();
+    ~AnyProcessor();
+    AnyProcessor(const AnyProcessor&) = delete;
+    AnyProcessor& operator=(const AnyProcessor&) = delete;
+};
+
 // After the application object exists: the store set up with the program's alias naming the office
 // at a location (a data directory, a server's address), the program's locale and fonts, and
 // messages printed to stderr instead of boxes.

@@ -16,6 +16,7 @@
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/postgres/PgSchema.h"
+#include "support/BenchSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,7 @@ OfficeServer::OfficeServer(const QString& dataDir, const QString& tarveloDb) {
     socketDir_ = QString::fromLocal8Bit(folder);
     PgCluster::giveToServer(socketDir_);
 
+    const AnyProcessor elsewhere;
     const QString kept = dataDir + u"-server"_s;
     if (readText(QDir(kept).filePath(kStamp)) != stampOf(dataDir)) load(dataDir, tarveloDb);
     const QString log = QDir(kept).filePath(u"server.log"_s);

@@ -11,7 +11,7 @@ namespace bench {
 // server's cluster with the office loaded by `tarvelo-db copy` is kept beside the data set, in
 // DIR-server/, and made again when the data set or the server's schema changes; a run starts it
 // and works on a copy of the office (CREATE DATABASE … TEMPLATE), so that the kept one stays as
-// made.
+// made. The server runs on any processor, as another machine's would, not on the figures' one.
 class OfficeServer {
 public:
     // dataDir: made by tarvelo-bench-data; tarveloDb: the tool that loads the office.

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QHash>
 #include <cstdlib>
 #include <initializer_list>
 #include <stdexcept>
@@ -12,34 +13,36 @@ namespace bench {
 
 namespace {
 
-struct Sql {
-    const char* name;
-    const char* text;
-};
-
-#define INVOICE_COLUMNS "SELECT nid, ndate, npokid, ntid, \"nkol-vo\", ncena, nsum FROM nakladnaya "
-#define INVOICE_ORDER "ORDER BY ntid NULLS FIRST, nid NULLS FIRST "
-
 // The statements as the server's tables are named: in lower case, empty values first in the order,
-// as the windows show them and the indexes hold them.
-const Sql kLedger{"ledger", "SELECT changes, rows FROM kit_changes"};
-const Sql kFirst{"first", INVOICE_COLUMNS INVOICE_ORDER "LIMIT $1"};
-const Sql kLast{"last", INVOICE_COLUMNS "ORDER BY ntid DESC NULLS LAST, nid DESC NULLS LAST LIMIT $1"};
-const Sql kAt{"at", INVOICE_COLUMNS "WHERE (ntid, nid) >= ($1, $2) " INVOICE_ORDER "LIMIT $3"};
-const Sql kGoods{"goods", "SELECT tname, tcena FROM tovar WHERE tid = $1 LIMIT 1"};
-const Sql kStock{
-    "stock",
-    "SELECT \"skol-vo\", scena, ssum FROM sklad WHERE stid = $1 ORDER BY stid NULLS FIRST, sid NULLS FIRST "
-    "LIMIT 1"};
-const Sql kInsert{"insert",
-                  "INSERT INTO nakladnaya (nid, ndate, npokid, ntid, \"nkol-vo\", ncena, nsum) "
-                  "VALUES ($1, '2024-03-15', 7, 49999, 3, 120, 360)"};
-const Sql kMove{"move", "UPDATE nakladnaya SET ntid = 40000 WHERE nid = $1"};
-const Sql kChangeBuyer{"buyer",
-                       "UPDATE pokupatel SET poktel = poktel + 1 WHERE rowid = (SELECT min(rowid) FROM pokupatel)"};
-const Sql kChangeFirst{"first_invoice",
-                       "UPDATE nakladnaya SET nsum = nsum + 1 WHERE rowid = (SELECT rowid FROM "
-                       "nakladnaya " INVOICE_ORDER "LIMIT 1)"};
+// as the windows show them and the indexes hold them. A screen's row count is written into the
+// statement, so that the server keeps one plan for it.
+const QByteArray kColumns = "SELECT nid, ndate, npokid, ntid, \"nkol-vo\", ncena, nsum FROM nakladnaya ";
+const QByteArray kOrder = "ORDER BY ntid NULLS FIRST, nid NULLS FIRST ";
+
+QByteArray first(int rows) { return kColumns + kOrder + "LIMIT " + QByteArray::number(rows); }
+QByteArray last(int rows) {
+    return kColumns + "ORDER BY ntid DESC NULLS LAST, nid DESC NULLS LAST LIMIT " + QByteArray::number(rows);
+}
+QByteArray at(int rows) {
+    return kColumns + "WHERE (ntid, nid) >= ($1, $2) " + kOrder + "LIMIT " + QByteArray::number(rows);
+}
+
+const QByteArray kLedger = "SELECT changes, rows FROM kit_changes";
+// The panel of an invoice without a goods number shows the records without one, as the window's do.
+const QByteArray kGoods = "SELECT tname, tcena FROM tovar WHERE tid = $1 LIMIT 1";
+const QByteArray kNoGoods = "SELECT tname, tcena FROM tovar WHERE tid IS NULL LIMIT 1";
+const QByteArray kStock =
+    "SELECT \"skol-vo\", scena, ssum FROM sklad WHERE stid = $1 ORDER BY stid NULLS FIRST, sid NULLS FIRST LIMIT 1";
+const QByteArray kNoStock =
+    "SELECT \"skol-vo\", scena, ssum FROM sklad WHERE stid IS NULL ORDER BY stid NULLS FIRST, sid NULLS FIRST LIMIT 1";
+const QByteArray kInsert =
+    "INSERT INTO nakladnaya (nid, ndate, npokid, ntid, \"nkol-vo\", ncena, nsum) "
+    "VALUES ($1, '2024-03-15', 7, 49999, 3, 120, 360)";
+const QByteArray kMove = "UPDATE nakladnaya SET ntid = 40000 WHERE nid = $1";
+const QByteArray kChangeBuyer =
+    "UPDATE pokupatel SET poktel = poktel + 1 WHERE rowid = (SELECT min(rowid) FROM pokupatel)";
+const QByteArray kChangeFirst =
+    "UPDATE nakladnaya SET nsum = nsum + 1 WHERE rowid = (SELECT rowid FROM nakladnaya " + kOrder + "LIMIT 1)";
 
 QByteArray number(double value) { return QByteArray::number(value, 'g', 17); }
 
@@ -62,17 +65,13 @@ private:
 
 class PgReads : public PlainReads {
 public:
-    PgReads(const QByteArray& uri, Access access) : prepared_(access == Access::Write) {
+    PgReads(const QByteArray& uri, Access access) : prepare_(access == Access::Write) {
         const char* keys[] = {"dbname", "client_encoding", nullptr};
         const char* values[] = {uri.constData(), "UTF8", nullptr};
         connection_ = PQconnectdbParams(keys, values, 1);
         if (PQstatus(connection_) != CONNECTION_OK) fail("connect");
         // Other programs' commits are announced to a listening connection.
         checked(PQexec(connection_, "LISTEN kit_changes"), "LISTEN");
-        if (prepared_)
-            for (const Sql& s :
-                 {kLedger, kFirst, kLast, kAt, kGoods, kStock, kInsert, kMove, kChangeBuyer, kChangeFirst})
-                checked(PQprepare(connection_, s.name, s.text, 0, nullptr), s.name);
     }
     ~PgReads() override { PQfinish(connection_); }
 
@@ -92,23 +91,18 @@ public:
         for (int row = 0; row < ledger.rows(); ++row) sink_ += *ledger.numberAt(row, 0) + *ledger.numberAt(row, 1);
     }
 
-    void first(InvoiceScreen& screen, int rows) override {
-        screenOf(run(kFirst, {QByteArray::number(rows)}), screen, false);
-    }
-    void last(InvoiceScreen& screen, int rows) override {
-        screenOf(run(kLast, {QByteArray::number(rows)}), screen, true);
-    }
+    void first(InvoiceScreen& screen, int rows) override { screenOf(run(bench::first(rows), {}), screen, false); }
+    void last(InvoiceScreen& screen, int rows) override { screenOf(run(bench::last(rows), {}), screen, true); }
     void at(Key key, InvoiceScreen& screen, int rows) override {
-        screenOf(run(kAt, {number(key.ntid), number(key.nid), QByteArray::number(rows)}), screen, false);
+        screenOf(run(bench::at(rows), {number(key.ntid), number(key.nid)}), screen, false);
     }
 
     void panel(InvoiceScreen& screen, std::optional<double> goods) override {
+        const Result item = goods ? run(kGoods, {number(*goods)}) : run(kNoGoods, {});
         screen.goods.clear();
-        screen.stock.clear();
-        if (!goods) return;
-        const Result item = run(kGoods, {number(*goods)});
         if (item.rows()) screen.goods = {item.textAt(0, 0), numberText(item.numberAt(0, 1), true)};
-        const Result stock = run(kStock, {number(*goods)});
+        const Result stock = goods ? run(kStock, {number(*goods)}) : run(kNoStock, {});
+        screen.stock.clear();
         if (stock.rows())
             screen.stock = {numberText(stock.numberAt(0, 0), false), numberText(stock.numberAt(0, 1), true),
                             numberText(stock.numberAt(0, 2), true)};
@@ -133,14 +127,23 @@ private:
         return r;
     }
 
-    Result run(const Sql& sql, std::initializer_list<QByteArray> values) {
+    // A writer's statement is prepared at its first run and kept; a reader, opened for one screen,
+    // sends it with its text.
+    Result run(const QByteArray& sql, std::initializer_list<QByteArray> values) {
         std::vector<const char*> pointers;
         for (const QByteArray& v : values) pointers.push_back(v.constData());
         const int n = int(pointers.size());
-        return Result(
-            checked(prepared_ ? PQexecPrepared(connection_, sql.name, n, pointers.data(), nullptr, nullptr, 0)
-                              : PQexecParams(connection_, sql.text, n, nullptr, pointers.data(), nullptr, nullptr, 0),
-                    sql.name));
+        if (!prepare_)
+            return Result(
+                checked(PQexecParams(connection_, sql.constData(), n, nullptr, pointers.data(), nullptr, nullptr, 0),
+                        sql.constData()));
+        QByteArray& name = names_[sql];
+        if (name.isEmpty()) {
+            name = "s" + QByteArray::number(names_.size());
+            checked(PQprepare(connection_, name.constData(), sql.constData(), 0, nullptr), sql.constData());
+        }
+        return Result(checked(PQexecPrepared(connection_, name.constData(), n, pointers.data(), nullptr, nullptr, 0),
+                              sql.constData()));
     }
 
     void screenOf(const Result& r, InvoiceScreen& screen, bool backwards) {
@@ -158,7 +161,8 @@ private:
     }
 
     pg_conn* connection_;
-    bool prepared_;
+    bool prepare_;
+    QHash<QByteArray, QByteArray> names_;  // of the prepared statements, by their text
     double sink_ = 0;
 };
 

@@ -31,7 +31,8 @@ public:
     virtual void first(InvoiceScreen& screen, int rows) = 0;
     virtual void last(InvoiceScreen& screen, int rows) = 0;
     virtual void at(Key key, InvoiceScreen& screen, int rows) = 0;
-    // The panel's goods item and its first stock place; nothing without a goods number.
+    // The panel's goods item and its first stock place; for an invoice without a goods number,
+    // those without one, as the window's details show them.
     virtual void panel(InvoiceScreen& screen, std::optional<double> goods) = 0;
 
     // Durable writes, as the program's: a new invoice of a number, with the texts the figures type;

@@ -36,9 +36,13 @@ public:
           last_(prepare(invoiceSelect("ORDER BY NtID DESC, NID DESC LIMIT ?").c_str())),
           at_(prepare(invoiceSelect("WHERE (NtID, NID) >= (?, ?) ORDER BY NtID, NID LIMIT ?").c_str())),
           goods_(prepare("SELECT TName, TCena FROM Tovar WHERE TID = ? ORDER BY TID LIMIT 1")),
-          stock_(prepare("SELECT \"SKol-vo\", SCena, SSum FROM Sklad WHERE StID = ? ORDER BY StID, SID LIMIT 1")) {}
+          stock_(prepare("SELECT \"SKol-vo\", SCena, SSum FROM Sklad WHERE StID = ? ORDER BY StID, SID LIMIT 1")),
+          noGoods_(prepare("SELECT TName, TCena FROM Tovar WHERE TID IS NULL ORDER BY TID LIMIT 1")),
+          noStock_(
+              prepare("SELECT \"SKol-vo\", SCena, SSum FROM Sklad WHERE StID IS NULL ORDER BY StID, SID LIMIT 1")) {}
     ~SqliteReads() override {
-        for (sqlite3_stmt* s : {dataVersion_, ledger_, first_, last_, at_, goods_, stock_, insert_, move_})
+        for (sqlite3_stmt* s :
+             {dataVersion_, ledger_, first_, last_, at_, goods_, stock_, noGoods_, noStock_, insert_, move_})
             sqlite3_finalize(s);
     }
 
@@ -58,19 +62,21 @@ public:
         screenOf(at_, screen, rows, false, 3);
     }
 
+    // The panel of an invoice without a goods number shows the records without one, as the
+    // window's do.
     void panel(InvoiceScreen& screen, std::optional<double> goods) override {
         screen.goods.clear();
         screen.stock.clear();
-        if (!goods) return;
-        sqlite3_bind_double(goods_, 1, *goods);
-        if (sqlite3_step(goods_) == SQLITE_ROW)
-            screen.goods = {textOf(goods_, 0), numberText(numberOf(goods_, 1), true)};
-        sqlite3_reset(goods_);
-        sqlite3_bind_double(stock_, 1, *goods);
-        if (sqlite3_step(stock_) == SQLITE_ROW)
-            screen.stock = {numberText(numberOf(stock_, 0), false), numberText(numberOf(stock_, 1), true),
-                            numberText(numberOf(stock_, 2), true)};
-        sqlite3_reset(stock_);
+        sqlite3_stmt* item = goods ? goods_ : noGoods_;
+        if (goods) sqlite3_bind_double(item, 1, *goods);
+        if (sqlite3_step(item) == SQLITE_ROW) screen.goods = {textOf(item, 0), numberText(numberOf(item, 1), true)};
+        sqlite3_reset(item);
+        sqlite3_stmt* stock = goods ? stock_ : noStock_;
+        if (goods) sqlite3_bind_double(stock, 1, *goods);
+        if (sqlite3_step(stock) == SQLITE_ROW)
+            screen.stock = {numberText(numberOf(stock, 0), false), numberText(numberOf(stock, 1), true),
+                            numberText(numberOf(stock, 2), true)};
+        sqlite3_reset(stock);
     }
 
     void insertInvoice(qint64 number) override {
@@ -119,7 +125,7 @@ private:
         sqlite3_reset(s);
     }
 
-    sqlite3_stmt *dataVersion_, *ledger_, *first_, *last_, *at_, *goods_, *stock_;
+    sqlite3_stmt *dataVersion_, *ledger_, *first_, *last_, *at_, *goods_, *stock_, *noGoods_, *noStock_;
     sqlite3_stmt *insert_ = nullptr, *move_ = nullptr;
     long long dataVersionSeen_ = -1;
 };
