@@ -12,7 +12,9 @@
 # The data set lives in bench/data/ (ignored by git). It is made only when it is missing or
 # bench/generate.cpp is newer than it (not on every relink of the generator); delete the folder
 # to force it. It is made under build/ and moved in place, so a failed run leaves no half set.
-# The import's Paradox offices are written once into build/bench/cache/.
+# The import's Paradox offices are written once into build/bench/cache/. The office server's figures
+# keep their server's cluster, the office loaded, in bench/data-server/ (ignored by git), made again by
+# tarvelo-bench-server when the data set changes.
 #
 # Environment: TARVELO_BENCH_REPS=N sets the repetitions; TARVELO_BENCH_VERBOSE=1 prints each
 # repetition and where the time went, to stderr.

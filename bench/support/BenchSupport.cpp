@@ -34,6 +34,9 @@ namespace {
     std::exit(2);
 }
 
+// The processors the program could run on, and the one it keeps to.
+cpu_set_t startProcessors, oneProcessor;
+
 // The offscreen platform says, for every window shown, that it cannot pass size hints on; that
 // says nothing of the figures.
 QtMessageHandler otherMessages = nullptr;
@@ -89,11 +92,27 @@ Options parseOptions(int argc, char** argv, const char* program, const QStringLi
     otherMessages = qInstallMessageHandler(quietPlatform);
     // Ours and the reference on one processor, a child process too: on a shared machine one
     // processor can run the same work half as fast again as another.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
+    sched_getaffinity(0, sizeof startProcessors, &startProcessors);
+    CPU_ZERO(&oneProcessor);
+    CPU_SET(sched_getcpu(), &oneProcessor);
+    sched_setaffinity(0, sizeof oneProcessor, &oneProcessor);
     return o;
+}
+
+AnyProcessor::AnyProcessor() { sched_setaffinity(0, sizeof startProcessors, &startProcessors); }
+
+AnyProcessor::~AnyProcessor() { sched_setaffinity(0, sizeof oneProcessor, &oneProcessor); }
+
+void useOfficeAt(const QString& location) {
+    // A message box would wait for a click that never comes: what the program says goes to stderr.
+    kit::ui::setMessageSink([](const kit::ui::Message& m) {
+        std::fprintf(stderr, "message: %s\n", m.text.toLocal8Bit().constData());
+        return true;
+    });
+    data::useStore();
+    kit::formats::useSystemLocale();
+    kit::ui::useProgramLook();
+    kit::aliases::define(data::kAlias, location);
 }
 
 QString useOffice(const QString& dataDir) {
@@ -103,15 +122,7 @@ QString useOffice(const QString& dataDir) {
     const QString copy = scratch.filePath(data::kDatabaseFile);
     if (!scratch.isValid() || !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
         throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
-    // A message box would wait for a click that never comes: what the program says goes to stderr.
-    kit::ui::setMessageSink([](const kit::ui::Message& m) {
-        std::fprintf(stderr, "message: %s\n", m.text.toLocal8Bit().constData());
-        return true;
-    });
-    data::useStore();
-    kit::formats::useSystemLocale();
-    kit::ui::useProgramLook();
-    kit::aliases::define(data::kAlias, scratch.path());
+    useOfficeAt(scratch.path());
     return scratch.path();
 }
 

@@ -23,9 +23,21 @@ struct Options {
 // platform; and keeps the program, and what it starts, on the processor it started on.
 Options parseOptions(int argc, char** argv, const char* program, const QStringList& known);
 
-// After the application object exists: the store set up over a copy of the office in a temporary
-// folder, the program's locale and fonts, the alias naming that folder, and messages printed to
-// stderr instead of boxes. Returns the folder.
+// While one is held, what the program starts may run on any processor it could at its start: a
+// server of its own stands for another machine, which does not share the figures' processor.
+class AnyProcessor {
+public:
+    AnyProcessor();
+    ~AnyProcessor();
+    AnyProcessor(const AnyProcessor&) = delete;
+    AnyProcessor& operator=(const AnyProcessor&) = delete;
+};
+
+// After the application object exists: the store set up with the program's alias naming the office
+// at a location (a data directory, a server's address), the program's locale and fonts, and
+// messages printed to stderr instead of boxes.
+void useOfficeAt(const QString& location);
+// The same over a copy of the office in a temporary folder; returns the folder.
 QString useOffice(const QString& dataDir);
 
 // Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.

@@ -7,21 +7,23 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "PgCluster.h"
 
 struct pg_conn;
 
-// A throwaway PostgreSQL server of the test program's own: made by initdb in a temporary folder,
-// reached only through a Unix socket in that folder (mode 0700, owned by the server's user), with
-// trust authentication. It starts on first use and stops when the program ends; if the program is
-// killed, the server gets a signal from the kernel and shuts down, and the next test program that
-// starts a server removes the folder left behind. When the tests run as root, the server runs as the
-// `postgres` user, as initdb and postgres refuse root.
+// A throwaway PostgreSQL server of the test program's own (a PgCluster): made by initdb in a
+// temporary folder, reached only through a Unix socket in that folder (mode 0700, owned by the
+// server's user). It starts on first use and stops when the program ends; if the program is killed,
+// the server gets a signal from the kernel and shuts down, and the next test program that starts a
+// server removes the folder left behind.
 //
 // Everything that goes wrong throws std::runtime_error, which fails the running test, with the
 // server's words and, when it is the server that failed, the end of its log and where the log is.
 class PgServer {
 public:
-    static inline const QString kSuperuser = QStringLiteral("tarvelo");
+    static inline const QString kSuperuser = PgCluster::kSuperuser;
 
     // The server, started on first use, on the main thread (the kernel ends the server's processes
     // with the thread that started them).
@@ -54,15 +56,13 @@ private:
     friend class PgSession;
     PgServer() = default;
     void start();
-    void stop();
-    void waitUntilReady();
     // `what` followed by the end of the server's log and where it is.
-    QString withLog(const QString& what) const;
+    QString withLog(const QString& what) const { return cluster_->withLog(what); }
     QString path(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
 
     QString folder_;
     pid_t owner_ = 0;  // the program that made the folder; a forked child never stops its server
-    pid_t postmaster_ = 0;
+    std::optional<PgCluster> cluster_;
     QString failure_;
     int databases_ = 0;
     QSet<QString> templates_;

@@ -1,6 +1,7 @@
 #include "kit/store/DataSet.h"
 
 #include "kit/store/Catalog.h"
+#include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/RowReader.h"
 
@@ -235,15 +236,16 @@ void DataSet::setEof(bool eof) {
 // program deleted shows as pending in its place.
 void DataSet::resyncIfStale() {
     if (!isActive()) return;
-    // Asked once: on a server, the question is a round trip.
+    // Asked once, also by the details that follow: on a server, the question is a round trip.
+    const Database::Look once;
     const quint64 version = storeVersion();
     if (version == seenVersion_) return;
     seenVersion_ = version;
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
-        const auto stored = hasCurrent_ ? reader_->read(current_.rowid) : std::nullopt;
-        if (stored && reader_->accepts(*stored)) {
-            pos_ = reader_->reread(*stored, pos_, shownAbove_, shownBelow_);
+        const auto reread = hasCurrent_ ? reader_->reread(current_, pos_, shownAbove_, shownBelow_) : std::nullopt;
+        if (reread) {
+            pos_ = *reread;
             loadCurrent();
         } else if (hasCurrent_) {
             locate(current_.rowid, false);
@@ -663,7 +665,10 @@ void DataSet::attach(DataSetObserver* observer) {
 
 void DataSet::detach(DataSetObserver* observer) { observers_.removeAll(observer); }
 
+// What the observers do about one event (the details following their master) looks at the data
+// once.
 void DataSet::notify(DataEvent event, Field* field) {
+    const Database::Look once;
     const QList<DataSetObserver*> observers = observers_;
     for (DataSetObserver* o : observers)
         if (observers_.contains(o)) o->dataEvent(event, field);

@@ -17,6 +17,8 @@ struct Registry {
     std::map<QString, std::unique_ptr<Database>> byName;  // keys in upper case
     std::map<QString, QString> namedAliases;
     QHash<QString, quint64> versions;  // by location and table
+    int looks = 0;                     // held now
+    quint64 look = 0;                  // the one held, numbered from 1
 };
 
 Registry& registry() {
@@ -131,10 +133,19 @@ void Database::write(const QString& table, const std::function<void()>& change) 
     touch(table);
 }
 
+Database::Look::Look() {
+    if (registry().looks++ == 0) ++registry().look;
+}
+
+Database::Look::~Look() { --registry().looks; }
+
 // The ledger is read again only when another connection may have committed or this one wrote;
 // otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
-    if (connection_->othersMayHaveCommitted()) {
+    const Registry& r = registry();
+    const bool asked = r.looks > 0 && lookAsked_ == r.look;
+    if (r.looks > 0) lookAsked_ = r.look;
+    if (!asked && connection_->othersMayHaveCommitted()) {
         ++othersCommits_;
         ledgerStale_ = true;
     }

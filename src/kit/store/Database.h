@@ -74,6 +74,17 @@ public:
     // commit to another table leaves it as it was.
     quint64 version(const QString& table);
 
+    // While one is held, each connection asks once whether others committed, and what it reads
+    // from the ledger meanwhile stands on that answer: the cursors of a window brought up to date
+    // after its activation look at the data once, not a round trip to a server each.
+    class Look {
+    public:
+        Look();
+        ~Look();
+        Look(const Look&) = delete;
+        Look& operator=(const Look&) = delete;
+    };
+
     // The change ledger's row of a table: its changes and its rows, exact and read in one lookup.
     // None for a table the ledger does not keep.
     struct Ledger {
@@ -93,6 +104,7 @@ private:
     QHash<QString, TableInfo> tables_;
     QHash<QString, Ledger> ledger_;                             // by table name in upper case
     quint64 othersCommits_ = 0;                                 // how often other connections were seen to commit
+    quint64 lookAsked_ = 0;                                     // the look in which they were last asked after
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
 };

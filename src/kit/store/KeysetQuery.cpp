@@ -171,16 +171,17 @@ void KeysetQuery::ensureReadable() {
     prepare();
 }
 
+// The limit is written into the statement: a server keeps one plan for a statement with its limit,
+// while for a limit it is not told it plans afresh at each run.
 QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
     ensureReadable();
     const Condition c = filter().and_(where);
-    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?"_s.arg(columnList_, quotedTable_, c.where(),
-                                                                   descending ? orderDesc_ : orderAsc_);
+    QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5"_s.arg(
+        columnList_, quotedTable_, c.where(), descending ? orderDesc_ : orderAsc_, QString::number(limit));
     if (offset > 0) sql += u" OFFSET ?"_s;
     Statement& q = prepared(sql);
     int i = 0;
     for (const QVariant& b : c.binds) q.bind(i++, b);
-    q.bind(i++, limit);
     if (offset > 0) q.bind(i++, offset);
     QList<Row> rows;
     while (q.step()) rows.append(rowFrom(q));
@@ -188,38 +189,101 @@ QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limi
     return rows;
 }
 
-QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool descending, int limit) {
-    QList<Row> rows;
-    for (const Condition& segment : segments) {
-        rows += select(segment, descending, limit - int(rows.size()));
-        if (rows.size() >= limit) break;
+void KeysetQuery::addStretches(const QList<Condition>& segments, bool descending, int limit, int side,
+                               QStringList& selects, QVariantList& binds) const {
+    for (int i = 0; i < segments.size(); ++i) {
+        const Condition c = filter().and_(segments[i]);
+        selects.append(
+            u"SELECT * FROM (SELECT %1, %2 AS kit_side, %3 AS kit_stretch FROM %4%5 ORDER BY %6 LIMIT %7) AS kit_%2_%3"_s
+                .arg(columnList_, QString::number(side), QString::number(i), quotedTable_, c.where(),
+                     descending ? orderDesc_ : orderAsc_, QString::number(limit)));
+        binds += c.binds;
     }
+}
+
+// The stretches in one statement, each read from its index range up to the limit, so that a server
+// is asked once, not once a stretch; they follow in their order.
+QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool descending, int limit) {
+    if (segments.size() == 1) return select(segments.first(), descending, limit);
+    ensureReadable();
+    QStringList selects;
+    QVariantList binds;
+    addStretches(segments, descending, limit, 0, selects, binds);
+    Statement& q =
+        prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_stretch, %1 LIMIT %2"_s.arg(
+                                                      descending ? orderDesc_ : orderAsc_, QString::number(limit)));
+    int i = 0;
+    for (const QVariant& b : binds) q.bind(i++, b);
+    QList<Row> rows;
+    while (q.step()) rows.append(rowFrom(q));
+    q.reset();
     return rows;
 }
 
-int KeysetQuery::countSegments(const QList<Condition>& segments, int cap) {
-    int n = 0;
-    for (const Condition& segment : segments) {
-        n += countWhere(segment, cap > 0 ? cap - n : 0);
-        if (cap > 0 && n >= cap) break;
+// One statement for both sides and the row. The stretches before come in the order's direction,
+// each nearest last, so each is turned round.
+KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+    ensureReadable();
+    QStringList selects;
+    QVariantList binds;
+    addStretches(segmentsBefore(key), true, above, 0, selects, binds);
+    addStretches(segmentsAfter(key), false, below, 1, selects, binds);
+    selects.append(
+        u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE rowid = ?"_s.arg(columnList_, quotedTable_));
+    binds.append(key.rowid);
+    Statement& q = prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_);
+    int i = 0;
+    for (const QVariant& b : binds) q.bind(i++, b);
+    const int side = int(table_.columns.size()) + 1;
+    Around rows;
+    QList<Row> stretch;
+    int stretchNumber = -1;
+    while (q.step()) {
+        if (const int s = q.value(side).toInt(); s == 2) {
+            rows.stored = rowFrom(q);
+        } else if (s == 1) {
+            if (rows.after.size() < below) rows.after.append(rowFrom(q));
+        } else {
+            if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
+                std::reverse(stretch.begin(), stretch.end());
+                rows.before += std::exchange(stretch, {});
+                stretchNumber = n;
+            }
+            stretch.append(rowFrom(q));
+        }
     }
-    return n;
+    q.reset();
+    std::reverse(stretch.begin(), stretch.end());
+    rows.before += stretch;
+    if (rows.before.size() > above) rows.before.resize(above);
+    return rows;
 }
 
-// A cap above 0 stops counting there, so the cost is at most the cap.
-int KeysetQuery::countWhere(const Condition& where, int cap) {
+// The stretches counted in one statement, each up to the cap.
+int KeysetQuery::countSegments(const QList<Condition>& segments, int cap) {
     ensureReadable();
-    const Condition c = filter().and_(where);
-    const QString from = quotedTable_ + c.where();
-    // Without a condition the engine counts a table from its pages instead of row by row.
-    Statement& q = prepared(cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS counted"_s.arg(from)
-                                    : u"SELECT count(*) FROM %1"_s.arg(from));
+    QStringList counts;
+    QVariantList binds;
+    for (const Condition& segment : segments) {
+        const Condition c = filter().and_(segment);
+        counts.append(u"(%1)"_s.arg(countStatement(c, cap)));
+        binds += c.binds;
+    }
+    Statement& q = prepared(u"SELECT "_s + counts.join(u" + "_s));
     int i = 0;
-    for (const QVariant& b : c.binds) q.bind(i++, b);
-    if (cap > 0) q.bind(i, cap);
+    for (const QVariant& b : binds) q.bind(i++, b);
     const int n = q.step() ? q.value(0).toInt() : 0;
     q.reset();
-    return n;
+    return cap > 0 ? std::min(n, cap) : n;
+}
+
+// A cap above 0 stops counting there, so the cost is at most the cap; it is written into the
+// statement, as a limit is. Without a condition the engine counts a table from its pages instead of
+// row by row.
+QString KeysetQuery::countStatement(const Condition& c, int cap) const {
+    const QString from = quotedTable_ + c.where();
+    return cap > 0 ? u"SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) AS counted"_s.arg(from, QString::number(cap))
+                   : u"SELECT count(*) FROM %1"_s.arg(from);
 }
 
 // --- reads ----------------------------------------------------------------------------------
@@ -251,7 +315,16 @@ QList<Row> KeysetQuery::lastAtOffset(int offsetFromEnd, int limit) {
 
 QList<Row> KeysetQuery::fromRowid(qint64 after, int limit) { return select({{u"rowid > ?"_s}, {after}}, false, limit); }
 
-int KeysetQuery::count() { return countWhere({}, 0); }
+int KeysetQuery::count() {
+    ensureReadable();
+    const Condition c = filter();
+    Statement& q = prepared(countStatement(c, 0));
+    int i = 0;
+    for (const QVariant& b : c.binds) q.bind(i++, b);
+    const int n = q.step() ? q.value(0).toInt() : 0;
+    q.reset();
+    return n;
+}
 
 int KeysetQuery::countBefore(const Row& key, int cap) { return countSegments(segmentsBefore(key), cap); }
 

@@ -39,6 +39,13 @@ public:
     QList<Row> last(int limit);  // in order
     QList<Row> after(const Row& key, int limit);
     QList<Row> before(const Row& key, int limit);  // nearest first
+    // At once: the rows before a row's place, nearest first, the rows after it, and the row its row
+    // id holds now.
+    struct Around {
+        QList<Row> before, after;
+        std::optional<Row> stored;
+    };
+    Around around(const Row& key, int above, int below);
     // The rows from a value of the order's first column on.
     QList<Row> from(const QVariant& lead, int limit);
     QList<Row> atOffset(int offset, int limit);
@@ -89,7 +96,10 @@ private:
 
     QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
     QList<Row> selectSegments(const QList<Condition>& segments, bool descending, int limit);
-    int countWhere(const Condition& where, int cap);
+    // The SELECTs of the stretches, each up to the limit, tagged with a side and their number.
+    void addStretches(const QList<Condition>& segments, bool descending, int limit, int side, QStringList& selects,
+                      QVariantList& binds) const;
+    QString countStatement(const Condition& c, int cap) const;
     int countSegments(const QList<Condition>& segments, int cap);
     Statement& prepared(const QString& sql);
     Row rowFrom(const Statement& q) const;

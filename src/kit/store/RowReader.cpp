@@ -244,25 +244,31 @@ int RowReader::locate(const Row& row, bool ownChange) {
         pos = std::clamp(estimate(row), kNearEnd, n - 1 - kNearEnd);
         exact = false;
     }
-    QList<Row> rows = query_.before(row, kBlock / 2);
+    KeysetQuery::Around around = query_.around(row, kBlock / 2, kBlock / 2);
+    QList<Row>& rows = around.before;
     std::reverse(rows.begin(), rows.end());
     const int start = pos - int(rows.size());
     rows.append(row);
-    rows += query_.after(row, kBlock / 2);
+    rows += around.after;
     hold(rows, start, exact);
     return pos;
 }
 
-// After another program's commit: the rows shown around the record are read again and the count
-// looked up; the record keeps its place as an estimate, exact where the rows reach an end. One row
-// more on each side tells whether an end is there.
-int RowReader::reread(const Row& row, int pos, int above, int below) {
+// After another program's commit: the record and the rows shown around it are read again, in one
+// statement while its place in the order stays, and the count looked up; the record keeps its place
+// as an estimate, exact where the rows reach an end. One row more on each side tells whether an end
+// is there.
+std::optional<int> RowReader::reread(const Row& shown, int pos, int above, int below) {
     const ReadTransaction together(query_.database(), table().name);
     count_ = -1;
     bounds_.reset();
     const int n = count();
-    QList<Row> before = query_.before(row, above + 1);
-    const QList<Row> after = query_.after(row, below + 1);
+    KeysetQuery::Around around = query_.around(shown, above + 1, below + 1);
+    if (!around.stored || !query_.accepts(*around.stored)) return std::nullopt;
+    const Row& row = *around.stored;
+    if (query_.compare(row, shown) != 0) around = query_.around(row, above + 1, below + 1);
+    QList<Row>& before = around.before;
+    const QList<Row>& after = around.after;
     bool exact = false;
     if (before.size() <= above) {
         pos = int(before.size());

@@ -48,9 +48,9 @@ public:
     // Holds the rows around a row of the table and returns its position. A change of this cursor's
     // own keeps the held rows' arithmetic; another program's is placed afresh.
     int locate(const Row& row, bool ownChange);
-    // Another program changed the table: the rows shown around a held record are read again, and
-    // it keeps its place (or about it).
-    int reread(const Row& row, int pos, int above, int below);
+    // Another program changed the table: the record shown and the rows around it are read again,
+    // and it keeps its place (or about it). None when the record is gone or out of the cursor's rows.
+    std::optional<int> reread(const Row& shown, int pos, int above, int below);
     std::optional<int> heldPosition(qint64 rowid) const;
 
     bool accepts(const Row& row) const { return query_.accepts(row); }

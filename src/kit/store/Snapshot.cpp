@@ -33,7 +33,7 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     if (keepGoing_) db_->setInterrupt(keepGoing_);
     if (query) prepareQuery(*query);
     try {
-        // The moment is fixed here and now; the result goes with the connection.
+        // The moment is that of the first read, which follows; the result goes with the connection.
         db_->begin(TransactionKind::Read, table_);
     } catch (const DatabaseError& e) {
         fail(u"не удалось начать чтение: %1"_s.arg(e.detail()));

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "kit/store/DataSet.h"
+#include "kit/store/Database.h"
 #include "kit/ui/Guard.h"
 
 namespace kit::ui {
@@ -15,8 +16,10 @@ QPointer<Form>& activeForm() {
     return f;
 }
 
-// Cursors read afresh what other windows changed in their tables meanwhile.
+// Cursors read afresh what other windows changed in their tables meanwhile, all of them as the data
+// stood when they were asked.
 void resyncCursors(QObject* owner) {
+    const Database::Look once;
     for (DataSet* d : owner->findChildren<DataSet*>()) d->resyncIfStale();
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgSession.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,12 @@ QList<int> attributes(const QString& text) {
     static const QRegularExpression number(u"\\d+"_s);
     for (auto it = number.globalMatch(text); it.hasNext();) numbers.append(it.next().captured().toInt());
     return numbers;
+}
+
+// The length a text column's check "<table>_<column>_len" allows, from the check's text.
+int sizeOfCheck(const QString& definition) {
+    static const QRegularExpression limit(u"<=\\s*\\(?(\\d+)"_s);
+    return limit.match(definition).captured(1).toInt();
 }
 
 }  // namespace
@@ -35,52 +42,68 @@ int textSize(Session& session, unsigned table, int attribute) {
         session.run(QByteArray("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = $1 "
                                "AND contype = 'c' AND conkey = ARRAY[$2::int2] AND conname LIKE '%\\_len'"),
                     {QByteArray::number(table), QByteArray::number(attribute)}, QString());
-    static const QRegularExpression limit(u"<=\\s*\\(?(\\d+)"_s);
-    return r.rows() ? limit.match(r.text(0, 0)).captured(1).toInt() : 0;
+    return r.rows() ? sizeOfCheck(r.text(0, 0)) : 0;
+}
+
+// Three plain statements sent at once, which a server plans faster than one that joins them: the
+// columns, the keys and length checks, and the named indexes. The key's own index and its order's
+// are the table's, not named.
+QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& tables) {
+    QStringList names;
+    for (const QString& t : tables) names.append(sql::literal(t.toLower()));
+    const QString ours =
+        u"c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN (%1)"_s.arg(
+            names.join(u", "_s));
+    const std::vector<Result> r = session.runAll(
+        u"SELECT c.relname, a.attnum, a.attname, y.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        u"JOIN pg_type y ON y.oid = a.atttypid WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2; "
+        u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
+        u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
+        u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
+        u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
+        u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
+        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours),
+        tables.value(0));
+    QHash<QString, TableInfo> infos;
+    QHash<QString, QHash<int, int>> positionOf;  // by table: attribute number to column position
+    const Result& columns = r[0];
+    for (int row = 0; row < columns.rows(); ++row) {
+        const QString table = columns.text(row, 0), name = columns.text(row, 2);
+        TableInfo& info = infos[table];
+        info.name = table;
+        if (name == kRowid) continue;
+        positionOf[table].insert(columns.text(row, 1).toInt(), int(info.columns.size()));
+        info.columns.append(columnOfType(name, columns.text(row, 3), 0));
+    }
+    const Result& constraints = r[1];
+    for (int row = 0; row < constraints.rows(); ++row) {
+        TableInfo& info = infos[constraints.text(row, 0)];
+        const QHash<int, int>& positions = positionOf[info.name];
+        const QList<int> key = attributes(constraints.text(row, 2));
+        if (constraints.text(row, 1) == u"u"_s) {
+            for (int attribute : key) info.primaryKey.append(positions.value(attribute, -1));
+        } else if (key.size() == 1 && positions.contains(key.first())) {
+            ColumnInfo& column = info.columns[positions[key.first()]];
+            if (const int size = sizeOfCheck(constraints.text(row, 3)); column.type == FieldType::String && size > 0)
+                column.size = size;
+        }
+    }
+    const Result& indexes = r[2];
+    for (int row = 0; row < indexes.rows(); ++row) {
+        TableInfo& info = infos[indexes.text(row, 0)];
+        const QHash<int, int>& positions = positionOf[info.name];
+        IndexInfo index{indexes.text(row, 1), {}};
+        for (int attribute : attributes(indexes.text(row, 2)))
+            if (positions.contains(attribute)) index.columns.append(positions[attribute]);
+        if (!index.columns.isEmpty()) info.indexes.append(index);
+    }
+    return infos;
 }
 
 std::optional<TableInfo> readTableInfo(Session& session, const QString& table) {
-    const Result named =
-        session.run(QByteArray("SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind = 'r' AND "
-                               "c.relnamespace = current_schema()::regnamespace AND c.relname = lower($1)"),
-                    {table.toUtf8()}, table);
-    if (named.rows() == 0) return std::nullopt;
-    const QByteArray oid = named.text(0, 0).toUtf8();
-    TableInfo info;
-    info.name = named.text(0, 1);
-
-    QHash<int, int> positionOf;  // attribute number to column position
-    const Result columns = session.run(
-        QByteArray("SELECT a.attnum, a.attname, t.typname FROM pg_attribute a JOIN pg_type t ON t.oid = "
-                   "a.atttypid WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
-        {oid}, table);
-    for (int r = 0; r < columns.rows(); ++r) {
-        if (columns.text(r, 1) == kRowid) continue;
-        const int attribute = columns.text(r, 0).toInt();
-        const QString type = columns.text(r, 2);
-        const int size = type == u"text"_s ? textSize(session, oid.toUInt(), attribute) : 0;
-        positionOf.insert(attribute, int(info.columns.size()));
-        info.columns.append(columnOfType(columns.text(r, 1), type, size));
-    }
-
-    const Result key = session.run(
-        QByteArray("SELECT conkey FROM pg_constraint WHERE conrelid = $1 AND contype = 'u' AND conname = $2"),
-        {oid, (info.name + u"_key"_s).toUtf8()}, table);
-    if (key.rows())
-        for (int attribute : attributes(key.text(0, 0))) info.primaryKey.append(positionOf.value(attribute, -1));
-
-    // The named indexes; the key's own and its order's are the table's, not named.
-    const Result indexes = session.run(
-        QByteArray("SELECT i.relname, x.indkey FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid WHERE "
-                   "x.indrelid = $1 AND NOT x.indisunique AND i.relname <> $2 ORDER BY i.relname"),
-        {oid, (info.name + u"_order"_s).toUtf8()}, table);
-    for (int r = 0; r < indexes.rows(); ++r) {
-        IndexInfo index{indexes.text(r, 0), {}};
-        for (int attribute : attributes(indexes.text(r, 1)))
-            if (positionOf.contains(attribute)) index.columns.append(positionOf[attribute]);
-        if (!index.columns.isEmpty()) info.indexes.append(index);
-    }
-    return info;
+    const QHash<QString, TableInfo> infos = readTableInfos(session, {table});
+    if (const auto it = infos.constFind(table.toLower()); it != infos.constEnd()) return *it;
+    return std::nullopt;
 }
 
 }  // namespace kit::postgres

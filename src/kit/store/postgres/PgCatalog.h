@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "kit/store/Catalog.h"
@@ -16,6 +18,8 @@ inline const QString kRowid = QStringLiteral("rowid");
 // their types (money is the domain "currency", a text's size its length check), its key (the unique
 // constraint "<table>_key") and its named indexes. None when there is no such table.
 std::optional<TableInfo> readTableInfo(Session& session, const QString& table);
+// The same of several tables at once, by their names in lower case; those that exist.
+QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& tables);
 
 // The field type of a column of a result, by its type's name and the text size its table gives it.
 ColumnInfo columnOfType(const QString& name, const QString& typeName, int size);

@@ -50,22 +50,13 @@ public:
     PgConnection(const QString& uri, bool upgrading) : session_(uri), upgrading_(upgrading) {}
 
     // A database in use is the program's, made by this version or a later one; one to upgrade may
-    // be older.
+    // be older. Its version is read straight away; only when that fails is it asked why.
     void checkOurs() {
         Result version;
         try {
-            if (session_
-                    .run(u"SELECT 1 FROM pg_class WHERE relname = %1 AND relnamespace = "
-                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)),
-                         QString())
-                    .rows() == 0)
-                throw DatabaseError(
-                    u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
-                    u"База данных не изменена."_s.arg(place(), kSchemaTable));
             version = session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)), QString());
-        } catch (const DatabaseError& e) {
-            if (e.kind() == Refusal::Other) throw;
-            throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
+        } catch (const DatabaseError&) {
+            version = whyNotOurs();
         }
         const int made = version.rows() ? version.text(0, 0).toInt() : 0;
         if (made < kSchemaVersion && !upgrading_)
@@ -76,26 +67,45 @@ public:
                     .arg(kSchemaVersion));
     }
 
+    // The version table is missing or cannot be read: says which; the version when it reads after all.
+    Result whyNotOurs() {
+        try {
+            if (session_
+                    .run(u"SELECT 1 FROM pg_class WHERE relname = %1 AND relnamespace = "
+                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)),
+                         QString())
+                    .rows() == 0)
+                throw DatabaseError(
+                    u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
+                    u"База данных не изменена."_s.arg(place(), kSchemaTable));
+            return session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)), QString());
+        } catch (const DatabaseError& e) {
+            if (e.kind() == Refusal::Other) throw;
+            throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
+        }
+    }
+
     std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) override {
         return std::make_unique<PgStatement>(session_, sql, table, rows);
     }
 
-    // A read sees the moment of its first statement, which is taken here; it cannot write, so that a
-    // statement the clerk typed changes nothing however it is written.
-    void begin(TransactionKind kind, const QString& table) override {
-        session_.transactionBegun();
-        session_.run(kind == TransactionKind::Write ? u"BEGIN"_s
-                                                    : u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"_s,
-                     table);
+    // A read sees the moment of its first statement; it cannot write, so that a statement the clerk
+    // typed changes nothing however it is written. A read's commit cannot fail, and is not waited for.
+    void begin(TransactionKind kind, const QString&) override {
+        kind_ = kind;
+        session_.beginWithNext(kind == TransactionKind::Write ? "BEGIN"
+                                                              : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
     void commit(const QString& table) override {
+        if (kind_ == TransactionKind::Read) return session_.commitUnawaited();
+        if (session_.dropUnsentBegin()) return;
         const Result done = session_.run(u"COMMIT"_s, table);
         // A transaction that failed is rolled back by its commit, which says so.
         if (QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
             throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
     }
     void rollback() override {
-        if (!session_.inTransaction()) return;
+        if (session_.dropUnsentBegin() || !session_.inTransaction()) return;
         try {
             session_.run(u"ROLLBACK"_s, QString());
         } catch (const DatabaseError&) {
@@ -106,7 +116,22 @@ public:
 
     bool othersMayHaveCommitted() override { return session_.changesAnnounced(); }
 
-    std::optional<TableInfo> tableInfo(const QString& table) override { return readTableInfo(session_, table); }
+    // The program's tables are read in one statement at the first question, which opening the
+    // database asks of every one; each is handed out once, as the database keeps what it is given.
+    std::optional<TableInfo> tableInfo(const QString& table) override {
+        if (!catalogRead_) {
+            catalogRead_ = true;
+            QStringList names;
+            for (const schema::Table& t : engine().tables) names.append(t.name);
+            programTables_ = readTableInfos(session_, names);
+        }
+        if (const auto it = programTables_.constFind(table.toLower()); it != programTables_.constEnd()) {
+            TableInfo info = *it;
+            programTables_.erase(it);
+            return info;
+        }
+        return readTableInfo(session_, table);
+    }
 
     // The shape as the server describes the prepared statement; a table's row id, which "*" brings
     // along, is left out by reading the statement through a list of its columns.
@@ -136,7 +161,8 @@ public:
             if (table != InvalidOid && name == kRowid) continue;
             shown.append(all.last());
             const QString type = session_.type(PQftype(r, i)).name;
-            const int size = table != InvalidOid && type == u"text"_s ? textSize(session_, table, PQftablecol(r, i)) : 0;
+            const int size =
+                table != InvalidOid && type == u"text"_s ? textSize(session_, table, PQftablecol(r, i)) : 0;
             shape.columns.append(columnOfType(name, type, size));
         }
         if (shape.columns.isEmpty()) throw notOneRead();
@@ -150,20 +176,25 @@ public:
 
     void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
 
-    // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them.
+    // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
+    // tables are asked about in one statement.
     void startWriting() override {
-        for (const schema::Table& t : engine().tables) {
-            const Result allowed = session_.run(
-                QByteArray("SELECT has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
-                           "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relname = lower($1) AND "
-                           "c.relnamespace = current_schema()::regnamespace"),
-                {t.name.toUtf8()}, t.name);
-            if (allowed.rows() && allowed.text(0, 0) != u"t"_s)
+        QStringList names;
+        for (const schema::Table& t : engine().tables) names.append(sql::literal(t.name.toLower()));
+        const Result refused = session_.run(
+            u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
+            u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
+            u"has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"_s.arg(
+                names.join(u", "_s)),
+            QString());
+        QStringList unwritable;
+        for (int r = 0; r < refused.rows(); ++r) unwritable.append(refused.text(r, 0));
+        for (const schema::Table& t : engine().tables)
+            if (unwritable.contains(t.name.toLower()))
                 throw DatabaseError(
                     u"База данных %1 недоступна для записи: нет права изменять таблицу %2 (его даёт "
                     u"владелец базы данных)."_s.arg(place(), t.name),
                     Refusal::ReadOnly);
-        }
     }
 
     // The program never alters a server's schema: its owner does, with tarvelo-db upgrade.
@@ -185,7 +216,8 @@ public:
     }
 
     QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
-        QStringList declarations{u"%1 bigint GENERATED BY DEFAULT AS IDENTITY"_s.arg(kRowid)};
+        // Its rows are read a block at a time from a row id on: the row ids are its key.
+        QStringList declarations{u"%1 bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s.arg(kRowid)};
         for (const ColumnInfo& c : columns) {
             const QString type = c.type == FieldType::String     ? u"text"_s
                                  : c.type == FieldType::Date     ? u"date"_s
@@ -201,6 +233,9 @@ public:
 private:
     Session session_;
     bool upgrading_;
+    TransactionKind kind_ = TransactionKind::Write;  // of the transaction begun last
+    bool catalogRead_ = false;
+    QHash<QString, TableInfo> programTables_;  // read, not yet handed out
 };
 
 }  // namespace

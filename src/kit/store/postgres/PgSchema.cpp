@@ -38,6 +38,11 @@ QString columnOf(const Table& t, const Column& c) {
     return {};
 }
 
+// A row is found by its row id without reading the table, as the data file's b-tree finds it.
+QString rowidIndex(const Table& t) {
+    return u"CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(name(t.name + u"_rowid"_s), name(t.name), kRowid);
+}
+
 QStringList createTable(const Table& t) {
     QStringList parts{u"%1 bigint GENERATED ALWAYS AS IDENTITY"_s.arg(kRowid)};
     for (const Column& c : t.columns) parts.append(columnOf(t, c));
@@ -47,7 +52,7 @@ QStringList createTable(const Table& t) {
         keyOrder.append(name(k) + u" NULLS FIRST"_s);
     }
     parts.append(u"CONSTRAINT %1 UNIQUE NULLS NOT DISTINCT (%2)"_s.arg(name(t.name + u"_key"_s), key.join(u", "_s)));
-    QStringList statements{u"CREATE TABLE %1 (\n  %2\n)"_s.arg(name(t.name), parts.join(u",\n  "_s)),
+    QStringList statements{u"CREATE TABLE %1 (\n  %2\n)"_s.arg(name(t.name), parts.join(u",\n  "_s)), rowidIndex(t),
                            u"CREATE INDEX %1 ON %2 (%3, %4)"_s.arg(name(t.name + u"_order"_s), name(t.name),
                                                                    keyOrder.join(u", "_s), kRowid)};
     for (const schema::Index& index : t.indexes) {
@@ -161,7 +166,9 @@ QStringList createStatements(const QList<Table>& tables, const QList<Link>& link
 }
 
 QStringList upgradeStatements(const QList<Table>& tables, const QList<Link>& links) {
-    return rules(tables, links) +
+    QStringList statements;
+    for (const Table& t : tables) statements.append(rowidIndex(t));
+    return statements + rules(tables, links) +
            QStringList{readableByEveryClerk(),
                        u"UPDATE %1 SET version = %2"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion)};
 }

@@ -72,6 +72,7 @@ void Session::begin() {
 
 pg_conn* Session::handle(const QString& table) {
     if (PQstatus(connection_) == CONNECTION_OK) return connection_;
+    commitSent_ = false;
     PQreset(connection_);
     if (PQstatus(connection_) != CONNECTION_OK)
         throw DatabaseError::refused(Refusal::Io, designName(table), u"связь с сервером потеряна"_s);
@@ -82,7 +83,8 @@ pg_conn* Session::handle(const QString& table) {
 }
 
 bool Session::inTransaction() const {
-    if (PQstatus(connection_) != CONNECTION_OK) return false;
+    if (!begin_.isEmpty()) return true;
+    if (commitSent_ || PQstatus(connection_) != CONNECTION_OK) return false;
     const PGTransactionStatusType status = PQtransactionStatus(connection_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
@@ -106,31 +108,91 @@ void Session::waitForResult(pg_conn* connection) {
     }
 }
 
-Result Session::await(const std::function<int(pg_conn*)>& send, const QString& table) {
+void Session::beginWithNext(const QByteArray& begin) {
+    ++transactions_;
+    begin_ = begin;
+}
+
+// A transaction whose begin was not sent yet has nothing to commit.
+void Session::commitUnawaited() {
+    if (dropUnsentBegin()) return;
+    pg_conn* connection = handle(QString());
+    takeCommitAnswer(connection);
+    // Should it not go, the session is lost, and the transaction with it.
+    commitSent_ = PQsendQuery(connection, "COMMIT");
+}
+
+// A read's commit does not fail but with the session, which the next statement finds lost.
+void Session::takeCommitAnswer(pg_conn* connection) {
+    if (!std::exchange(commitSent_, false)) return;
+    while (PGresult* r = PQgetResult(connection)) PQclear(r);
+}
+
+Result Session::await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol,
+                      std::vector<Result>* all) {
     pg_conn* connection = handle(table);
-    if (!send(connection)) throw refusal(connection, nullptr, table);
+    takeCommitAnswer(connection);
+    if (!begin_.isEmpty() && protocol == Protocol::Simple) {
+        const QByteArray begin = std::exchange(begin_, QByteArray());
+        if (!PQsendQuery(connection, begin.constData())) throw refusal(connection, nullptr, table);
+        collect(connection, table, false);
+    }
+    if (begin_.isEmpty()) {
+        if (!send(connection)) throw refusal(connection, nullptr, table);
+        return collect(connection, table, false, all);
+    }
+    const QByteArray begin = std::exchange(begin_, QByteArray());
+    const bool sent = PQenterPipelineMode(connection) &&
+                      PQsendQueryParams(connection, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                      send(connection) && PQpipelineSync(connection);
+    if (!sent) {
+        PQexitPipelineMode(connection);
+        throw refusal(connection, nullptr, table);
+    }
+    return collect(connection, table, true, all);
+}
+
+Result Session::collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all) {
     Result last, failed;
     for (;;) {
         if (keepGoing_) waitForResult(connection);
         PGresult* r = PQgetResult(connection);
-        if (!r) break;
+        if (!r) {
+            if (pipeline && PQstatus(connection) == CONNECTION_OK) continue;  // the end of one statement's
+            break;
+        }
         const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_PIPELINE_ABORTED) {
             if (!failed.get())
                 failed = Result(r);
             else
                 PQclear(r);
             continue;
         }
-        last = Result(r);
+        if (all)
+            all->emplace_back(r);
+        else
+            last = Result(r);
     }
+    if (pipeline) PQexitPipelineMode(connection);
     if (failed.get() || PQstatus(connection) != CONNECTION_OK) throw refusal(connection, failed.get(), table);
     return last;
 }
 
 Result Session::run(const QString& sql, const QString& table) {
     const QByteArray text = sql.toUtf8();
-    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table);
+    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple);
+}
+
+std::vector<Result> Session::runAll(const QString& sql, const QString& table) {
+    const QByteArray text = sql.toUtf8();
+    std::vector<Result> all;
+    await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple, &all);
+    return all;
 }
 
 Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table) {
@@ -150,7 +212,7 @@ bool Session::changesAnnounced() {
     bool any = std::exchange(missedAnnouncements_, false);
     if (PQstatus(connection_) != CONNECTION_OK) return true;
     try {
-        run(QString(), QString());
+        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); }, QString());
     } catch (const DatabaseError&) {
         return true;  // the session is lost: whatever happened meanwhile is unknown
     }
@@ -159,6 +221,11 @@ bool Session::changesAnnounced() {
         PQfreemem(n);
     }
     return any || std::exchange(missedAnnouncements_, false);
+}
+
+unsigned Session::baseType(unsigned oid) {
+    constexpr unsigned kFirstMadeByServer = 10000;  // the catalog's own types are numbered below
+    return oid < kFirstMadeByServer ? oid : type(oid).base;
 }
 
 const Session::Type& Session::type(unsigned oid) {

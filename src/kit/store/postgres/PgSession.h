@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -45,15 +46,26 @@ public:
     pg_conn* handle(const QString& table);
     int generation() const { return generation_; }
     bool inTransaction() const;
-    // Counts the transactions begun, so that what belongs to one (a cursor) is known for its own.
-    void transactionBegun() { ++transactions_; }
+    // A transaction costs no round trip of its own: its begin is sent with its first statement,
+    // and a commit that cannot fail (a read's) is not waited for, its answer taken before the next
+    // statement's. Counts the transactions begun, so that what belongs to one (a cursor) is known
+    // for its own.
+    void beginWithNext(const QByteArray& begin);
+    void commitUnawaited();
+    // Whether the transaction begun last was not sent yet, which it then never is.
+    bool dropUnsentBegin() { return !std::exchange(begin_, QByteArray()).isEmpty(); }
     int transactions() const { return transactions_; }
 
-    // Sends with the given call and awaits the results; the last is returned. Throws the refusal of
-    // the first that failed, about the table.
-    Result await(const std::function<int(pg_conn*)>& send, const QString& table);
+    // Sends with the given call and awaits the results: the last is returned, or every one put in
+    // `all`. Throws the refusal of the first that failed, about the table. A simple statement
+    // (PQsendQuery) cannot go with a begin, which is then sent first.
+    enum class Protocol { Extended, Simple };
+    Result await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol = Protocol::Extended,
+                 std::vector<Result>* all = nullptr);
     // Statements of the session's own, which need no parameters.
     Result run(const QString& sql, const QString& table);
+    // Several of them sent at once; the result of each.
+    std::vector<Result> runAll(const QString& sql, const QString& table);
     Result run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
@@ -66,11 +78,18 @@ public:
         unsigned base = 0;
     };
     const Type& type(unsigned oid);
+    // The type a column's values are; a type of the server's own catalog is no domain, and needs
+    // no question.
+    unsigned baseType(unsigned oid);
     QString nextName() { return QStringLiteral("kit_%1").arg(++names_); }
 
 private:
     void begin();
     void waitForResult(pg_conn* connection);
+    void takeCommitAnswer(pg_conn* connection);
+    // The results up to the end of the statements, or of the pipeline at its sync: the last, or
+    // every one in `all` when asked.
+    Result collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all = nullptr);
 
     QString uri_;
     pg_conn* connection_ = nullptr;
@@ -80,6 +99,8 @@ private:
     QHash<unsigned, Type> types_;
     int names_ = 0;
     int transactions_ = 0;
+    QByteArray begin_;         // to be sent with the next statement
+    bool commitSent_ = false;  // its answer not taken yet
 };
 
 }  // namespace kit::postgres

@@ -107,7 +107,7 @@ void PgStatement::run() {
                    ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
                    : 0;
     types_.clear();
-    for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.type(PQftype(result_.get(), c)).base);
+    for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.baseType(PQftype(result_.get(), c)));
 }
 
 void PgStatement::fetch() {
@@ -115,7 +115,7 @@ void PgStatement::fetch() {
     row_ = -1;
     if (result_.rows() < kBlock) cursorDone_ = true;
     if (types_.isEmpty())
-        for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.type(PQftype(result_.get(), c)).base);
+        for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.baseType(PQftype(result_.get(), c)));
 }
 
 bool PgStatement::step() {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <QStringList>
+
+// A PostgreSQL server of a program's own (Debian's PostgreSQL 15): a cluster made by initdb in a
+// folder, and its server reached only through a Unix socket in a folder of its own, with trust
+// authentication for the superuser `tarvelo`, so the socket's folder must be closed to everybody
+// but the server's user (mode 0700). When the program runs as root, initdb and the server run as
+// the user `postgres`, as they refuse root. Both start on the main thread and get a signal from the
+// kernel when it ends, so that no server outlives the program that started it.
+//
+// Everything that goes wrong throws std::runtime_error with the server's words and, when it is the
+// server that failed, the end of its log and where the log is.
+class PgCluster {
+public:
+    static inline const QString kSuperuser = QStringLiteral("tarvelo");
+
+    // Makes a cluster in `dataDir`, a folder that does not exist yet, with initdb's further options;
+    // initdb's output goes to `logPath`.
+    static void make(const QString& dataDir, const QStringList& options, const QString& logPath);
+    // Gives a folder the program made to the user the server runs as.
+    static void giveToServer(const QString& folder);
+    // Whether a process runs; a zombie counts as gone, as nobody may reap orphans where it runs.
+    static bool alive(pid_t pid);
+
+    // Starts the server of the cluster in `dataDir` with the further settings ("name=value"), its
+    // socket in `socketDir` and its log appended to `logPath`, and waits until it accepts connections.
+    PgCluster(const QString& dataDir, const QString& socketDir, const QStringList& settings, const QString& logPath);
+    // Stops the server at once, if it still runs. A forked child never stops its parent's server.
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    enum class Stop {
+        Immediate,  // the server's processes end at once; its next start recovers from its log
+        Fast,       // the server ends its sessions and writes a checkpoint first
+    };
+    void stop(Stop how);
+
+    // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=5432&user=USER.
+    QString uri(const QString& database, const QString& user = kSuperuser) const;
+    // `what` followed by the end of the server's log and where it is.
+    QString withLog(const QString& what) const;
+
+private:
+    void waitUntilReady();
+
+    QString socketDir_;
+    QString logPath_;
+    pid_t owner_;  // the program that started the server
+    pid_t postmaster_ = 0;
+};
