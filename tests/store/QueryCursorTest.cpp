@@ -73,4 +73,17 @@ TEST(QueryResult, IsMadeAtItsFirstReadAndHeldUntilClosed) {
     EXPECT_EQ(q.recordCount(), atFirstRead + 1);
 }
 
+// What the engine remarks on its way (a server's notices) is no message for the clerk's terminal.
+TEST(QueryResult, IsMadeAndDroppedWithoutRemarks) {
+    TempStore store;
+    kit::QueryCursor q(nullptr, data::kAlias);
+    q.setSql({u"select * from postavshik"_s});
+    ::testing::internal::CaptureStderr();
+    q.open();
+    const int rows = q.recordCount();
+    q.close();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rows, 10);
+}
+
 }  // namespace

@@ -57,6 +57,9 @@ bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row
 Session::Session(const QString& uri) : uri_(uri) {
     connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
     if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
+    // The server's notices ("does not exist, skipping") are remarks, not messages for the clerk,
+    // which libpq would print on standard error; what went wrong comes as an error result.
+    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
     begin();
 }
 
