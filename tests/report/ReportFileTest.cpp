@@ -3,9 +3,12 @@
 // pages it had.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,11 +20,13 @@
 
 #include "PdfWords.h"
 #include "ReportRun.h"
+#include "data/Store.h"
 #include "kit/report/Pages.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
 #include "kit/report/ReportFile.h"
 #include "kit/report/SnapshotPages.h"
+#include "kit/store/HeldFiles.h"
 #include "kit/ui/Controls.h"
 #include "kit/ui/Guard.h"
 #include "reports/Utprintpost.h"
@@ -271,6 +276,65 @@ TEST_F(ReportFile, LoadingADamagedFileInThePreviewShowsTheMessageAndKeepsThePage
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].kind, kit::ui::MessageKind::Error);
     EXPECT_EQ(messages.texts()[0], u"Файл «Отчёт.trp» не открыт как отчёт: файл обрезан или повреждён."_s);
+}
+
+// The process's own POSIX locks on a file, as the kernel lists them.
+QStringList locksHeldOn(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return {};
+    QFile locks(u"/proc/locks"_s);
+    if (!locks.open(QIODevice::ReadOnly)) return {};
+    QStringList ours;
+    for (const QString& line : QString::fromLatin1(locks.readAll()).split(u'\n')) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() >= 8 && f[1] == u"POSIX"_s && f[4] == QString::number(::getpid()) &&
+            f[5].section(u':', 2).toULongLong() == file.st_ino)
+            ours.append(f.mid(1).join(u' '));
+    }
+    return ours;
+}
+
+// What tells a file that was written over or replaced from the one that was there.
+QString identityOf(const QString& path) {
+    struct stat file {};
+    ::stat(QFile::encodeName(path).constData(), &file);
+    return u"%1 %2 %3.%4"_s.arg(file.st_ino).arg(file.st_size).arg(file.st_mtim.tv_sec).arg(file.st_mtim.tv_nsec);
+}
+
+// The data file the program works on, named as it is, by its journal's name or through a link, is
+// never read as a report, saved over or printed into: reading it would drop the program's locks on
+// it, writing it would lose the clerk's data.
+TEST_F(ReportFile, TheOpenDataFileIsNeitherLoadedNorWrittenOver) {
+    const QString dataFile = QDir(store.dir()).filePath(data::kDatabaseFile);
+    const QString link = dir.filePath(u"link.trp"_s);
+    ASSERT_TRUE(QFile::link(dataFile, link));
+    kit::Report* report = holder->QuickRep1;
+    report->printer().setOutputFormat(QPrinter::PdfFormat);
+    whilePreviewed(report, [&](Preview* preview) {
+        const QStringList locks = locksHeldOn(dataFile);
+        ASSERT_FALSE(locks.isEmpty()) << "the program holds no lock on its data file";
+        const QString shown = identityOf(dataFile), wal = identityOf(dataFile + u"-wal"_s);
+        const std::pair<const char*, std::function<void(const QString&)>> touches[] = {
+            {"load", [&](const QString& path) { preview->loadFrom(path); }},
+            {"save", [&](const QString& path) { preview->saveTo(path); }},
+            {"print", [&](const QString& path) {
+                 report->printer().setOutputFileName(path);
+                 preview->print();
+             }},
+        };
+        for (const QString& path : {dataFile, dataFile + u"-wal"_s, link})
+            for (const auto& [name, touch] : touches) {
+                SCOPED_TRACE(name + (" " + path.toStdString()));
+                MessageRecorder messages;
+                EXPECT_FALSE(kit::ui::guarded([&] { touch(path); }));
+                ASSERT_EQ(messages.messages.size(), 1);
+                EXPECT_TRUE(messages.texts()[0].contains(kit::heldfiles::kWhyRefused)) << messages.texts()[0].toStdString();
+                EXPECT_EQ(locksHeldOn(dataFile), locks);
+                EXPECT_EQ(identityOf(dataFile), shown);
+                EXPECT_EQ(identityOf(dataFile + u"-wal"_s), wal);
+            }
+        EXPECT_EQ(preview->statusText(), u"Page 1 of 2"_s);
+    });
 }
 
 }  // namespace

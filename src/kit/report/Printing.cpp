@@ -13,6 +13,7 @@
 
 #include "kit/report/Pages.h"
 #include "kit/report/ReportFile.h"
+#include "kit/store/HeldFiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +63,10 @@ bool printPages(Pages& pages, QPrinter& printer, QWidget* over) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         if (printer.outputFormat() != QPrinter::NativeFormat) throw ReportError(kNoPrinter);
     }
+    // Printing to a file writes it over from its start.
+    if (printer.outputFormat() == QPrinter::PdfFormat && heldfiles::isHeld(printer.outputFileName()))
+        throw ReportError(
+            u"Не удалось начать печать в файл «%1»: %2"_s.arg(printer.outputFileName(), heldfiles::kWhyRefused));
     int from = 1, to = pages.count();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::max(1, printer.fromPage());

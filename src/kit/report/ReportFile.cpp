@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include "kit/store/HeldFiles.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kit::report::reportfile {
@@ -247,6 +249,8 @@ QByteArray encode(Pages& pages) {
 }
 
 void save(const QString& path, Pages& pages) {
+    if (heldfiles::isHeld(path))
+        throw ReportError(u"Не удалось записать отчёт в файл «%1»: %2"_s.arg(path, heldfiles::kWhyRefused));
     const QByteArray bytes = encode(pages);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -326,6 +330,7 @@ std::unique_ptr<FilePages> load(const QString& path, const Progress& progress) {
     const auto refused = [&](const QString& why) {
         return ReportError(u"Файл «%1» не открыт как отчёт: %2."_s.arg(QFileInfo(path).fileName(), why));
     };
+    if (heldfiles::isHeld(path)) throw refused(heldfiles::kWhyRefused);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw refused(file.errorString());
     if (file.size() > kMaxFileBytes) throw refused(u"файл слишком велик"_s);

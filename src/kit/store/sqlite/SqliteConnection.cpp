@@ -8,6 +8,7 @@
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/HeldFiles.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteCatalog.h"
@@ -30,10 +31,12 @@ public:
         if (const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr); rc != SQLITE_OK) refuseOpen(rc);
         sqlite3_extended_result_codes(handle_, 1);
         sqlite3_busy_timeout(handle_, 5000);
+        heldfiles::hold(files());
     }
     ~SqliteConnection() override {
         dataVersion_.reset();
         sqlite3_close_v2(handle_);
+        heldfiles::release(files());
     }
 
     // The file is the program's database and its schema reads: nothing wrote to it yet.
@@ -172,6 +175,9 @@ private:
         if (const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
             throw refusal(handle_, rc, table);
     }
+
+    // The file and the journals the engine keeps beside it.
+    QStringList files() const { return {path_, path_ + u"-wal"_s, path_ + u"-shm"_s, path_ + u"-journal"_s}; }
 
     QString path_;
     sqlite3* handle_ = nullptr;
