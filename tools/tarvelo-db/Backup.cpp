@@ -2,19 +2,16 @@
 
 #include <sqlite3.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
+#include "Location.h"
 #include "NewFile.h"
 #include "Progress.h"
 #include "SqliteFile.h"
 #include "ToolOutput.h"
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Engine.h"
-#include "kit/store/postgres/PgAddress.h"
-#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,13 +59,8 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 2) return tool::badArguments(u"нужны каталог базы данных и файл копии"_s, help());
     if (args[0].isEmpty() || args[1].isEmpty()) return tool::badArguments(u"пустое имя"_s, help());
-    if (kit::postgres::isServerAddress(args[0]))
-        return tool::badArguments(
-            u"backup работает с каталогом базы данных; база данных на сервере копируется в каталог "
-            u"командой tarvelo-db copy АДРЕС КАТАЛОГ"_s,
-            help());
-    const QString source = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
-    kit::sqlite::datafile::checkPresent(source);
+    if (const auto refused = serverAddressRefused(u"backup"_s, args[0])) return tool::badArguments(*refused, help());
+    const QString source = dataFileIn(args[0]);
     NewFile target(args[1]);
     QElapsedTimer timer;
     timer.start();

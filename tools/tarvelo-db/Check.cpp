@@ -1,15 +1,13 @@
 #include "Check.h"
 
-#include <QDir>
 
+#include "Location.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
-#include "kit/store/postgres/PgAddress.h"
-#include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -227,13 +225,8 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
-    if (kit::postgres::isServerAddress(args[0]))
-        return tool::badArguments(
-            u"check работает с каталогом базы данных; база данных на сервере копируется в каталог "
-            u"командой tarvelo-db copy АДРЕС КАТАЛОГ"_s,
-            help());
-    const QString path = QDir(QDir(args[0]).absolutePath()).filePath(kit::engine().databaseFile);
-    kit::sqlite::datafile::checkPresent(path);
+    if (const auto refused = serverAddressRefused(u"check"_s, args[0])) return tool::badArguments(*refused, help());
+    const QString path = dataFileIn(args[0]);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.
     file.exec(u"BEGIN"_s);

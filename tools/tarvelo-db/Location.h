@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // Where the office's data is, as a command line names it: a server's address as it is, a data
 // directory made absolute.
@@ -10,3 +11,9 @@ QString locationOrAlias(const QString& argument);
 
 // How a location is shown to the clerk: a server's address without a password.
 QString shownLocation(const QString& location);
+
+// For a command that works on a data file itself: a server's address is refused with what to do
+// instead; none for anything else.
+std::optional<QString> serverAddressRefused(const QString& command, const QString& argument);
+// The data file of a data directory, checked to be there; throws DatabaseError saying why not.
+QString dataFileIn(const QString& directory);
