@@ -19,6 +19,7 @@
 
 #include "ParadoxOffice.h"
 #include "data/Store.h"
+#include "support/CaseName.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
@@ -723,20 +724,7 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
     EXPECT_TRUE(QFileInfo::exists(work.filePath(u"elsewhere/"_s + data::kDatabaseFile)));
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = info.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Offices, Import, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Offices, Import, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return caseNameOf(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "data/Schema.h"
 #include "kit/store/sqlite/SqliteSchema.h"
+#include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -145,18 +146,7 @@ TEST_P(RuleBreaches, AreFoundWhereTheStoreRefusesTheRow) {
     EXPECT_EQ(found, c.refusal.isEmpty() ? QStringList() : QStringList{row + u": "_s + c.refusal});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RuleBreaches, ::testing::ValuesIn(kBreachCases), [](const auto& info) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = info.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, RuleBreaches, ::testing::ValuesIn(kBreachCases),
+                         [](const auto& info) { return caseNameOf(info.param.name); });
 
 }  // namespace
