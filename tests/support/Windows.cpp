@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/Utmain.h"
 #include "app/WindowSet.h"
 #include "kit/ui/Form.h"
 #include "kit/ui/MonthCalendar.h"
@@ -87,3 +88,15 @@ bool startsSomething(const std::function<void()>& action, MessageRecorder& messa
 void WindowSetTest::SetUp() { app::createWindowSet(); }
 
 void WindowSetTest::TearDown() { app::destroyWindowSet(); }
+
+QString expectStartupRefused(const QString& text) {
+    MessageRecorder messages;
+    EXPECT_EQ(app::run(static_cast<QApplication&>(*QCoreApplication::instance())), 1);
+    EXPECT_EQ(Fmmain, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    EXPECT_EQ(messages.messages.size(), 1);
+    if (messages.messages.isEmpty()) return {};
+    EXPECT_EQ(messages.messages[0].kind, kit::ui::MessageKind::Error);
+    EXPECT_TRUE(messages.messages[0].text.contains(text)) << messages.messages[0].text.toStdString();
+    return messages.messages[0].text;
+}

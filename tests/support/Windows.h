@@ -39,6 +39,10 @@ void clickDay(kit::ui::MonthCalendar* calendar, int day);
 // window of its own, which is closed at once.
 bool startsSomething(const std::function<void()>& action, MessageRecorder& messages);
 
+// Starts the program as its main does and checks that start-up ended with status 1 and one error
+// message saying `text`, before any window showed; returns the message.
+QString expectStartupRefused(const QString& text);
+
 // The program's whole window set over a demo data directory, with message boxes recorded.
 class WindowSetTest : public ::testing::Test {
 protected:

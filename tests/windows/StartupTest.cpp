@@ -4,20 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QWidget>
 #include <functional>
 
-#include "app/Utmain.h"
-#include "app/WindowSet.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Connection.h"
 #include "kit/store/Engine.h"
-#include "support/MessageRecorder.h"
 #include "support/TempStore.h"
+#include "support/Windows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -76,16 +72,7 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     GetParam().breakIt(store);
     const QByteArray before = digest(dataFile(store));
     const bool hadJournal = QFile::exists(dataFile(store) + u"-wal"_s);
-    MessageRecorder messages;
-
-    const int status = app::run(static_cast<QApplication&>(*QCoreApplication::instance()));
-
-    EXPECT_EQ(status, 1);
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].kind, kit::ui::MessageKind::Error);
-    EXPECT_TRUE(messages.messages[0].text.contains(GetParam().text)) << messages.messages[0].text.toStdString();
-    EXPECT_EQ(Fmmain, nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    expectStartupRefused(GetParam().text);
     // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
     EXPECT_EQ(digest(dataFile(store)), before);
     EXPECT_EQ(QFile::exists(dataFile(store) + u"-wal"_s), hadJournal);

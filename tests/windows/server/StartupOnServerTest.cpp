@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
 
-#include "app/Utmain.h"
 #include "app/WindowSet.h"
 #include "data/Store.h"
 #include "editing/Utpost.h"
@@ -18,6 +15,7 @@
 #include "support/PgContents.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
+#include "support/Windows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,19 +62,10 @@ TEST_P(StartupOnServer, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     GetParam().breakIt(store);
     const QList<QStringList> before = contentsOf(store.location());
     const QStringList databasesBefore = databases();
-    MessageRecorder messages;
-
-    const int status = app::run(static_cast<QApplication&>(*QCoreApplication::instance()));
-
-    EXPECT_EQ(status, 1);
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].kind, kit::ui::MessageKind::Error);
-    EXPECT_TRUE(messages.messages[0].text.contains(GetParam().text)) << messages.messages[0].text.toStdString();
+    const QString message = expectStartupRefused(GetParam().text);
     if (!GetParam().neverShown.isEmpty()) {
-        EXPECT_FALSE(messages.messages[0].text.contains(GetParam().neverShown));
+        EXPECT_FALSE(message.contains(GetParam().neverShown));
     }
-    EXPECT_EQ(Fmmain, nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
     EXPECT_EQ(contentsOf(store.location()), before);
     EXPECT_EQ(databases(), databasesBefore);
 }
