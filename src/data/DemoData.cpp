@@ -240,8 +240,7 @@ public:
         insert_->reset();
         int i = 0;
         for (const QVariant& v : values) insert_->bind(i++, v);
-        while (insert_->step()) {
-        }
+        insert_->runToEnd();
     }
 
 private:

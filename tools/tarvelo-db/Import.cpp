@@ -375,8 +375,7 @@ private:
             for (const qint64 rowid : std::as_const(refused)) {
                 remove->reset();
                 remove->bind(0, rowid);
-                while (remove->step()) {
-                }
+                remove->runToEnd();
             }
             s.summary.imported -= int(refused.size());
             s.summary.skipped += int(refused.size());
@@ -397,8 +396,7 @@ private:
         try {
             insert.reset();
             for (qsizetype i = 0; i < values.size(); ++i) insert.bind(int(i), values[i]);
-            while (insert.step()) {
-            }
+            insert.runToEnd();
             return true;
         } catch (const kit::DatabaseError& e) {
             text = e.text();

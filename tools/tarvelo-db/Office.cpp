@@ -57,8 +57,7 @@ public:
                                                                 rows.join(u", "_s)),
                          table_.name);
         for (int i = 0; i < pending_.size(); ++i) insert.bind(i, pending_[i]);
-        while (insert.step()) {
-        }
+        insert.runToEnd();
         pending_.clear();
         rows_ = 0;
     }

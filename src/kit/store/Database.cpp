@@ -102,11 +102,7 @@ std::unique_ptr<Statement> Database::prepare(const QString& sql, const QString& 
     return connection_->prepare(sql, table, rows);
 }
 
-void Database::run(const QString& sql, const QString& table) {
-    const auto statement = prepare(sql, table);
-    while (statement->step()) {
-    }
-}
+void Database::run(const QString& sql, const QString& table) { prepare(sql, table)->runToEnd(); }
 
 const TableInfo& Database::table(const QString& name) {
     const QString key = storeTableName(name).toUpper();

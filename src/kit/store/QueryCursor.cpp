@@ -73,8 +73,7 @@ void QueryCursor::makeResult() {
         auto fill = db_->prepare(
             u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable_), names.join(u", "_s), select_), resultTable_);
         if (paramCount_ > 0) fill->bind(0, param_);
-        while (fill->step()) {
-        }
+        fill->runToEnd();
     } catch (const DatabaseError& e) {
         db_->run(u"DROP TABLE IF EXISTS %1"_s.arg(sql::quoted(resultTable_)), resultTable_);
         fail(u"не удалось выполнить: %1"_s.arg(e.detail()));

@@ -21,6 +21,13 @@ public:
     virtual void reset() = 0;
     // The rows that the last run inserted, changed or deleted.
     virtual qint64 changes() const = 0;
+
+    // Runs it to its end, leaving what rows it yields unread: a write, or a statement that makes
+    // or drops.
+    void runToEnd() {
+        while (step()) {
+        }
+    }
 };
 
 }  // namespace kit

@@ -136,8 +136,7 @@ qint64 TableCursor::insertRow(const Row& row) {
         Statement& insert = db_->prepared(sql, table_->name);
         for (int i = 0; i < values.size(); ++i) insert.bind(i, values[i]);
         if (insert.step()) rowid = insert.value(0).toLongLong();
-        while (insert.step()) {
-        }
+        insert.runToEnd();
     });
     return rowid;
 }
@@ -166,8 +165,7 @@ WriteResult TableCursor::writeAsShown(const QString& sql, const QVariantList& va
     db_->write(table_->name, [&] {
         Statement& q = db_->prepared(sql, table_->name);
         for (int i = 0; i < values.size(); ++i) q.bind(i, values[i]);
-        while (q.step()) {
-        }
+        q.runToEnd();
         if (q.changes() == 0) result = whyNotWritten(shown);
     });
     return result;
