@@ -106,16 +106,20 @@ void PgStatement::run() {
     changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
                    ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
                    : 0;
-    types_.clear();
-    for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.baseType(PQftype(result_.get(), c)));
+    readTypes();
 }
 
 void PgStatement::fetch() {
     result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_), table_);
     row_ = -1;
     if (result_.rows() < kBlock) cursorDone_ = true;
-    if (types_.isEmpty())
-        for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.baseType(PQftype(result_.get(), c)));
+    readTypes();
+}
+
+// The columns' types, from the first result of a run.
+void PgStatement::readTypes() {
+    if (!types_.isEmpty()) return;
+    for (int c = 0; c < PQnfields(result_.get()); ++c) types_.append(session_.baseType(PQftype(result_.get(), c)));
 }
 
 bool PgStatement::step() {

@@ -27,6 +27,7 @@ private:
     void prepare();
     void run();
     void fetch();
+    void readTypes();
     void closeCursor();
     QVariant valueOf(int row, int column) const;
 
