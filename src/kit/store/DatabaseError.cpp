@@ -11,7 +11,7 @@ QString refusalText(Refusal kind, const QString& detail) {
         case Refusal::DuplicateKey:
             return u"запись с таким ключом (%1) уже есть"_s.arg(detail);
         case Refusal::MissingTable:
-            return u"нет таблицы %1"_s.arg(detail);
+            return textFault(TextFault::NoTable, detail);
         case Refusal::DiskFull:
             return u"нет места на диске, изменение не записано"_s;
         case Refusal::ReadOnly:
@@ -33,6 +33,20 @@ QString refusalText(Refusal kind, const QString& detail) {
 }
 
 }  // namespace
+
+QString textFault(TextFault fault, const QString& what) {
+    switch (fault) {
+        case TextFault::NoTable:
+            return u"нет таблицы "_s + what;
+        case TextFault::NoColumn:
+            return u"нет поля "_s + what;
+        case TextFault::AmbiguousColumn:
+            return u"поле названо неоднозначно: "_s + what;
+        case TextFault::Syntax:
+            return u"синтаксическая ошибка (%1)"_s.arg(what);
+    }
+    return what;
+}
 
 DatabaseError DatabaseError::refused(Refusal kind, const QString& table, const QString& detail) {
     const QString text = refusalText(kind, detail);

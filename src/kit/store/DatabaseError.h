@@ -20,6 +20,11 @@ enum class Refusal {
     Engine,  // anything else the engine said, in its words
 };
 
+// What is wrong in a statement's text, in the same words whichever engine found it: a name the
+// data does not hold (as the engine spells it), or the engine's own account of a syntax error.
+enum class TextFault { NoTable, NoColumn, AmbiguousColumn, Syntax };
+QString textFault(TextFault fault, const QString& what);
+
 // The one kind of error the store raises for every refusal: a duplicate key, a refused delete,
 // a missing table or alias, a value that does not convert, an operation in the wrong state.
 class DatabaseError : public std::runtime_error {

@@ -54,11 +54,11 @@ QString errorText(const pg_conn* connection, const pg_result* result) {
     if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     static const QRegularExpression quotedName(u"\"([^\"]*)\""_s);
     const QString name = quotedName.match(text).captured(1);
-    if (state == u"42P01"_s) return u"нет таблицы "_s + name;
-    if (state == u"42703"_s) return u"нет поля "_s + name;
-    if (state == u"42702"_s) return u"поле названо неоднозначно: "_s + name;
+    if (state == u"42P01"_s) return textFault(TextFault::NoTable, name);
+    if (state == u"42703"_s) return textFault(TextFault::NoColumn, name);
+    if (state == u"42702"_s) return textFault(TextFault::AmbiguousColumn, name);
     if (state == u"42883"_s) return u"нет функции (%1)"_s.arg(text);
-    if (state == u"42601"_s) return u"синтаксическая ошибка (%1)"_s.arg(text);
+    if (state == u"42601"_s) return textFault(TextFault::Syntax, text);
     if (state == u"57014"_s) return u"выполнение прервано"_s;
     return text;
 }

@@ -12,15 +12,16 @@ namespace kit::sqlite {
 
 QString errorText(sqlite3* handle) {
     const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-    static const std::pair<QString, QString> known[] = {
-        {u"no such table: "_s, u"нет таблицы "_s},
-        {u"no such column: "_s, u"нет поля "_s},
-        {u"ambiguous column name: "_s, u"поле названо неоднозначно: "_s},
-        {u"no such function: "_s, u"нет функции "_s},
+    static const std::pair<QString, TextFault> known[] = {
+        {u"no such table: "_s, TextFault::NoTable},
+        {u"no such column: "_s, TextFault::NoColumn},
+        {u"ambiguous column name: "_s, TextFault::AmbiguousColumn},
     };
-    for (const auto& [english, russian] : known)
-        if (text.startsWith(english)) return russian + text.mid(english.size());
-    if (text.contains(u"syntax error"_s)) return u"синтаксическая ошибка (%1)"_s.arg(text);
+    for (const auto& [english, fault] : known)
+        if (text.startsWith(english)) return textFault(fault, text.mid(english.size()));
+    if (const QString function = u"no such function: "_s; text.startsWith(function))
+        return u"нет функции "_s + text.mid(function.size());
+    if (text.contains(u"syntax error"_s)) return textFault(TextFault::Syntax, text);
     if (text.contains(u"incomplete input"_s)) return u"запрос не закончен"_s;
     return text;
 }
