@@ -130,8 +130,7 @@ private:
         if (!QFileInfo(source).isDir()) return u"каталог %1 не существует"_s.arg(source);
         if (!QDir().mkpath(target)) return u"не удалось создать каталог %1"_s.arg(target);
         const QString databasePath = QDir(target).filePath(data::kDatabaseFile);
-        const bool replacing = QFileInfo::exists(databasePath);
-        if (replacing) {
+        if (QFileInfo::exists(databasePath)) {
             if (QString tables = existingTables(target); !tables.isEmpty())
                 return u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(target, tables);
         }
@@ -145,9 +144,11 @@ private:
         if (badRows_ > 0 && !o_.skipBadRows)
             return u"записей, которые не переносятся: %1 (строки отчёта выше); база данных не создана. "
                    u"С ключом --skip-bad-rows они будут пропущены, остальные перенесены."_s.arg(badRows_);
-        return moveIntoPlace(QDir(aside.path()).filePath(data::kDatabaseFile), databasePath, replacing);
+        return moveIntoPlace(QDir(aside.path()).filePath(data::kDatabaseFile), databasePath);
     }
 
+    // Opening checks that every table is there and throws when one is not, so a data file already
+    // in the directory never has the import go on.
     static QString existingTables(const QString& target) {
         auto db = kit::Database::open(target, kit::OpenMode::Existing);
         QStringList existing;
@@ -440,11 +441,9 @@ private:
     }
 
     // A database that someone made meanwhile is not overwritten.
-    static QString moveIntoPlace(const QString& built, const QString& destination, bool replacing) {
+    static QString moveIntoPlace(const QString& built, const QString& destination) {
         const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(destination);
-        const int moved = replacing ? std::rename(from.constData(), to.constData())
-                                    : renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (moved != 0)
+        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
             return u"база данных не перенесена в %1: %2"_s.arg(destination, QString::fromLocal8Bit(strerror(errno)));
         // The rename itself is on disk before we say the database is there.
         if (const int dir =
