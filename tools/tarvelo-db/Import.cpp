@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +100,26 @@ bool holds(SourceValue::Kind kind, FieldType type) {
 QString rowLine(const QString& file, int record, const QString& field, const QString& value, const QString& problem) {
     const QString shown = value.isEmpty() ? u"значение пустое"_s : u"значение «%1»"_s.arg(value);
     return u"%1, запись %2, поле %3, %4: %5"_s.arg(file).arg(record).arg(field, shown, problem);
+}
+
+bool allBlank(const QVariantList& values) {
+    return std::all_of(values.cbegin(), values.cend(), [](const QVariant& v) { return v.isNull(); });
+}
+
+// The values of a rule's fields as a line shows them: none when all are blank, a key's numbers in full.
+QString shownValues(const QVariantList& values, bool key) {
+    if (allBlank(values)) return {};
+    QStringList shown;
+    for (const QVariant& v : values)
+        shown.append(v.isNull() ? QString() : key ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+    return shown.join(u", "_s);
+}
+
+// A row whose key an earlier row has; a blank key counts as one value.
+QString keyTakenLine(const QString& file, int record, const QStringList& key, const QVariantList& values) {
+    return rowLine(
+        file, record, key.join(u", "_s), shownValues(values, true),
+        allBlank(values) ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s);
 }
 
 class Importer {
@@ -354,21 +373,13 @@ private:
                 for (int r = 0, column = 1; r < b.rules.size(); column += 1 + int(b.rules[r++].fields.size())) {
                     if (rows->value(column).toInt() == 0) continue;
                     const kit::sqlite::Breaches::Refusal& rule = b.rules[r];
-                    const bool key = rule.fields == s.table.key;
-                    QStringList shown;
-                    bool blank = true;
-                    for (int f = 0; f < rule.fields.size(); ++f) {
-                        const QVariant v = rows->value(column + 1 + f);
-                        shown.append(v.isNull() ? QString()
-                                     : key      ? QString::number(v.toDouble(), 'g', 17)
-                                                : v.toString());
-                        blank = blank && v.isNull();
-                    }
-                    const QString problem = !key ? u"база данных не принимает: %1"_s.arg(rule.message)
-                                            : blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s
-                                                    : u"такой ключ уже есть"_s;
-                    listener_.reportLine(rowLine(s.file, record, rule.fields.join(u", "_s),
-                                                 blank ? QString() : shown.join(u", "_s), problem));
+                    QVariantList values;
+                    for (int f = 0; f < rule.fields.size(); ++f) values.append(rows->value(column + 1 + f));
+                    listener_.reportLine(rule.fields == s.table.key
+                                             ? keyTakenLine(s.file, record, rule.fields, values)
+                                             : rowLine(s.file, record, rule.fields.join(u", "_s),
+                                                       shownValues(values, false),
+                                                       u"база данных не принимает: %1"_s.arg(rule.message)));
                 }
                 refused.append(rowid);
             }
@@ -390,7 +401,9 @@ private:
         throw std::logic_error("a rule on a table that is not imported");
     }
 
-    // The store's own rules apply here as to any writer; a refusal becomes a line of the report.
+    // The rows go in with the columns' checks off and before the rules, so only the primary key
+    // refuses one: a key with no blank part that an earlier row has. Anything else is the engine's
+    // own failure, told as it is.
     bool insertRow(const Source& s, kit::Statement& insert, kit::Statement& keyTaken, const QVariantList& values,
                    int record) {
         QString text;
@@ -403,32 +416,16 @@ private:
             text = e.text();
         }
         const Table& t = s.table;
-
-        QStringList keyValues;
-        bool blank = true;
+        QVariantList key;
         keyTaken.reset();
         for (qsizetype k = 0; k < t.key.size(); ++k) {
-            const QVariant v = values[indexOf(t, t.key[k])];
-            keyTaken.bind(int(k), v);
-            keyValues.append(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 17));
-            blank = blank && v.isNull();
+            key.append(values[indexOf(t, t.key[k])]);
+            keyTaken.bind(int(k), key.last());
         }
         if (keyTaken.step()) {
             keyTaken.reset();
-            listener_.reportLine(
-                rowLine(s.file, record, t.key.join(u", "_s), blank ? QString() : keyValues.join(u", "_s),
-                        blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s));
+            listener_.reportLine(keyTakenLine(s.file, record, t.key, key));
             return false;
-        }
-        // The store names the field it refused; show that field's value.
-        for (qsizetype c = 0; c < t.columns.size(); ++c) {
-            if (QRegularExpression(u"(^|[^\\w-])%1($|[^\\w-])"_s.arg(QRegularExpression::escape(t.columns[c].name)))
-                    .match(text)
-                    .hasMatch()) {
-                listener_.reportLine(rowLine(s.file, record, t.columns[c].name, values[c].toString(),
-                                             u"база данных не принимает: %1"_s.arg(text)));
-                return false;
-            }
         }
         listener_.reportLine(u"%1, запись %2: база данных не принимает: %3"_s.arg(s.file).arg(record).arg(text));
         return false;
