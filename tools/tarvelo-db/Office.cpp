@@ -92,10 +92,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
                 if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(t.name, c.name));
                 names.append(kit::sql::quoted(source.columns[column].name));
             }
-            kit::Statement& counting =
-                from.prepared(u"SELECT count(*) FROM %1"_s.arg(kit::sql::quoted(source.name)), t.name);
-            const qint64 total = counting.step() ? counting.value(0).toLongLong() : 0;
-            counting.reset();
+            const qint64 total = progressTotal(from, t.name);
             auto rows = from.prepare(
                 u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name)), t.name,
                 kit::Rows::Many);
