@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "kit/store/sqlite/DataFile.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,7 +37,7 @@ NewFile::NewFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath()
 
 NewFile::~NewFile() {
     if (moved_) return;
-    for (const QString& suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s}) QFile::remove(temporary_ + suffix);
+    for (const QString& file : kit::sqlite::datafile::filesOf(temporary_)) QFile::remove(file);
 }
 
 void NewFile::moveIn() {
