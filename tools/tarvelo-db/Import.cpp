@@ -1,7 +1,6 @@
 #include "Import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "AsideDirectory.h"
+#include "NewFile.h"
 #include "ParadoxTable.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -443,12 +443,7 @@ private:
         if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
             return u"база данных не перенесена в %1: %2"_s.arg(destination, QString::fromLocal8Bit(strerror(errno)));
         // The rename itself is on disk before we say the database is there.
-        if (const int dir =
-                ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-            dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolder(QFileInfo(destination).absolutePath());
         return {};
     }
 

@@ -17,15 +17,14 @@ namespace {
 
 [[noreturn]] void refuse(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-// A rename is on disk only when its folder is.
+}  // namespace
+
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 NewFile::NewFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
     const QFileInfo info(path_);
