@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 #include <optional>
 #include <stdexcept>
 
@@ -135,7 +134,7 @@ int command(const QStringList& args) {
     if (!target) return 0;
     target->moveIn();
     tool::out(u"Таблица %1 выгружена в %2, записей: %3"_s.arg(*table, target->path()).arg(rows));
-    tool::out(u"Время: %1 с"_s.arg(QLocale(QLocale::Russian).toString(timer.elapsed() / 1000.0, 'f', 1)));
+    tool::out(tool::timeTaken(timer.elapsed()));
     return 0;
 }
 

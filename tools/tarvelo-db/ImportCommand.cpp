@@ -1,7 +1,6 @@
 #include "ImportCommand.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QStringDecoder>
 
 #include "Import.h"
@@ -50,7 +49,7 @@ void printSummary(const Result& r, const QString& target) {
             .arg(u"пропущено"_s, 10));
     for (const TableSummary& t : r.tables)
         out(u"  %1 %2 %3 %4"_s.arg(t.file, -16).arg(t.read, 10).arg(t.imported, 11).arg(t.skipped, 10));
-    out(u"Время: %1 с"_s.arg(QLocale(QLocale::Russian).toString(r.ms / 1000.0, 'f', 1)));
+    out(tool::timeTaken(r.ms));
     out(u"Чтобы программа работала с новой базой данных, направьте на неё псевдоним:"_s);
     out(u"  tarvelo-db alias %1 %2"_s.arg(data::kAlias, shellWord(target)));
 }

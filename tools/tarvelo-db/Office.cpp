@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include "Location.h"
 #include "Progress.h"
@@ -114,10 +113,6 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     return copied;
 }
 
-QString seconds(const QElapsedTimer& timer) {
-    return QLocale(QLocale::Russian).toString(timer.elapsed() / 1000.0, 'f', 1);
-}
-
 }  // namespace
 
 QString createHelp() {
@@ -203,7 +198,7 @@ int copy(const QStringList& args) {
     }
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));
     for (const Copied& c : copied) out(u"  %1 %2"_s.arg(c.table, -12).arg(c.rows, 10));
-    out(u"Время: %1 с"_s.arg(seconds(timer)));
+    out(tool::timeTaken(timer.elapsed()));
     return 0;
 }
 
