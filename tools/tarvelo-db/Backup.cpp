@@ -11,7 +11,6 @@
 #include "Progress.h"
 #include "SqliteFile.h"
 #include "ToolOutput.h"
-#include "kit/store/DatabaseError.h"
 
 using namespace Qt::StringLiterals;
 

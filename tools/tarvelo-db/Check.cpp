@@ -1,11 +1,9 @@
 #include "Check.h"
 
-
 #include "Location.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
-#include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/sqlite/SqliteSchema.h"
