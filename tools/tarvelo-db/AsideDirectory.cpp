@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "data/Store.h"
+#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,14 +27,8 @@ bool namedLikeOurs(const QString& name) {
     return ours.match(name).hasMatch();
 }
 
-// What the engine makes of a database in a directory: the file, its journal, its log and the log's index.
-QStringList databaseFiles() {
-    const QString file = data::kDatabaseFile;
-    return {file, file + u"-journal"_s, file + u"-wal"_s, file + u"-shm"_s};
-}
-
 bool holdsOnlyADatabase(const QString& directory) {
-    const QStringList ours = databaseFiles();
+    const QStringList ours = kit::sqlite::datafile::filesOf(data::kDatabaseFile);
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return std::all_of(entries.cbegin(), entries.cend(),
@@ -42,7 +37,8 @@ bool holdsOnlyADatabase(const QString& directory) {
 
 // Only the files named, then the directory, which is left if anything else came meanwhile.
 bool removeDatabaseDirectory(const QString& directory) {
-    for (const QString& f : databaseFiles()) QFile::remove(QDir(directory).filePath(f));
+    for (const QString& f : kit::sqlite::datafile::filesOf(data::kDatabaseFile))
+        QFile::remove(QDir(directory).filePath(f));
     return QDir().rmdir(directory);
 }
 

@@ -11,7 +11,6 @@
 #include "Progress.h"
 #include "SqliteFile.h"
 #include "ToolOutput.h"
-#include "kit/store/DatabaseError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -80,7 +79,7 @@ int command(const QStringList& args) {
     tool::out(u"Размер: %1 (%2 байт)"_s.arg(russian.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat),
                                             russian.toString(size)));
     tool::out(u"Проверка целостности копии: в порядке"_s);
-    tool::out(u"Время: %1 с"_s.arg(russian.toString(timer.elapsed() / 1000.0, 'f', 1)));
+    tool::out(tool::timeTaken(timer.elapsed()));
     return 0;
 }
 

@@ -1,11 +1,9 @@
 #include "Check.h"
 
-
 #include "Location.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
-#include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/sqlite/SqliteSchema.h"
@@ -32,30 +30,6 @@ QString columnList(const QStringList& names) {
     QStringList parts;
     for (const QString& n : names) parts.append(quoted(n));
     return parts.join(u", "_s);
-}
-
-// The store's rule for the values of a field, as its table's checks and triggers have it: what a
-// broken value is, and the words that say so.
-struct FieldRule {
-    QString broken;
-    QString message;
-};
-
-FieldRule ruleOf(const kit::schema::Column& c) {
-    const QString col = quoted(c.name);
-    switch (c.type) {
-        case kit::FieldType::Float:
-        case kit::FieldType::Currency:
-            return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_s.arg(col),
-                    u"поле %1 должно быть числом"_s.arg(c.name)};
-        case kit::FieldType::Date:
-            return {u"%1 IS NOT NULL AND %1 IS NOT date(%1, '+0 days')"_s.arg(col),
-                    u"в поле %1 не дата или такого дня нет"_s.arg(c.name)};
-        case kit::FieldType::String:
-            return {u"length(%1) > %2"_s.arg(col).arg(c.size),
-                    u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)};
-    }
-    return {};
 }
 
 // Findings are written as they are found; a fault makes the file unsound, a note does not.
@@ -135,9 +109,9 @@ private:
     // One pass over the table for every field's rule: each broken value named by its record's key.
     void fields(const kit::schema::Table& t) {
         QStringList columns = {columnList(t.key)}, broken;
-        QList<FieldRule> rules;
+        QList<kit::sqlite::ValueRule> rules;
         for (const kit::schema::Column& c : t.columns) {
-            rules.append(ruleOf(c));
+            rules.append(kit::sqlite::valueRuleOf(c));
             columns.append(u"(%1), %2"_s.arg(rules.last().broken, quoted(c.name)));
             broken.append(u"(%1)"_s.arg(rules.last().broken));
         }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 #include <optional>
 #include <stdexcept>
 
@@ -59,9 +58,7 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
     key.append(u"rowid"_s);  // blank keys, which may repeat, in the order they came
 
     kit::ReadTransaction moment(db, table);
-    kit::Statement& count = db.prepared(u"SELECT count(*) FROM %1"_s.arg(quoted(info.name)), table);
-    const qint64 total = count.step() ? count.value(0).toLongLong() : 0;
-    count.reset();
+    const qint64 total = progressTotal(db, table);
     auto all =
         db.prepare(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), quoted(info.name), key.join(u", "_s)),
                    table, kit::Rows::Many);
@@ -137,7 +134,7 @@ int command(const QStringList& args) {
     if (!target) return 0;
     target->moveIn();
     tool::out(u"Таблица %1 выгружена в %2, записей: %3"_s.arg(*table, target->path()).arg(rows));
-    tool::out(u"Время: %1 с"_s.arg(QLocale(QLocale::Russian).toString(timer.elapsed() / 1000.0, 'f', 1)));
+    tool::out(tool::timeTaken(timer.elapsed()));
     return 0;
 }
 

@@ -1,12 +1,10 @@
 #include "Import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <stdexcept>
 
 #include "AsideDirectory.h"
+#include "NewFile.h"
 #include "ParadoxTable.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -103,6 +102,26 @@ QString rowLine(const QString& file, int record, const QString& field, const QSt
     return u"%1, запись %2, поле %3, %4: %5"_s.arg(file).arg(record).arg(field, shown, problem);
 }
 
+bool allBlank(const QVariantList& values) {
+    return std::all_of(values.cbegin(), values.cend(), [](const QVariant& v) { return v.isNull(); });
+}
+
+// The values of a rule's fields as a line shows them: none when all are blank, a key's numbers in full.
+QString shownValues(const QVariantList& values, bool key) {
+    if (allBlank(values)) return {};
+    QStringList shown;
+    for (const QVariant& v : values)
+        shown.append(v.isNull() ? QString() : key ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+    return shown.join(u", "_s);
+}
+
+// A row whose key an earlier row has; a blank key counts as one value.
+QString keyTakenLine(const QString& file, int record, const QStringList& key, const QVariantList& values) {
+    return rowLine(
+        file, record, key.join(u", "_s), shownValues(values, true),
+        allBlank(values) ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s);
+}
+
 class Importer {
 public:
     Importer(const Options& options, Listener& listener) : o_(options), listener_(listener) {}
@@ -130,8 +149,7 @@ private:
         if (!QFileInfo(source).isDir()) return u"каталог %1 не существует"_s.arg(source);
         if (!QDir().mkpath(target)) return u"не удалось создать каталог %1"_s.arg(target);
         const QString databasePath = QDir(target).filePath(data::kDatabaseFile);
-        const bool replacing = QFileInfo::exists(databasePath);
-        if (replacing) {
+        if (QFileInfo::exists(databasePath)) {
             if (QString tables = existingTables(target); !tables.isEmpty())
                 return u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(target, tables);
         }
@@ -145,9 +163,11 @@ private:
         if (badRows_ > 0 && !o_.skipBadRows)
             return u"записей, которые не переносятся: %1 (строки отчёта выше); база данных не создана. "
                    u"С ключом --skip-bad-rows они будут пропущены, остальные перенесены."_s.arg(badRows_);
-        return moveIntoPlace(QDir(aside.path()).filePath(data::kDatabaseFile), databasePath, replacing);
+        return moveIntoPlace(QDir(aside.path()).filePath(data::kDatabaseFile), databasePath);
     }
 
+    // Opening checks that every table is there and throws when one is not, so a data file already
+    // in the directory never has the import go on.
     static QString existingTables(const QString& target) {
         auto db = kit::Database::open(target, kit::OpenMode::Existing);
         QStringList existing;
@@ -353,21 +373,13 @@ private:
                 for (int r = 0, column = 1; r < b.rules.size(); column += 1 + int(b.rules[r++].fields.size())) {
                     if (rows->value(column).toInt() == 0) continue;
                     const kit::sqlite::Breaches::Refusal& rule = b.rules[r];
-                    const bool key = rule.fields == s.table.key;
-                    QStringList shown;
-                    bool blank = true;
-                    for (int f = 0; f < rule.fields.size(); ++f) {
-                        const QVariant v = rows->value(column + 1 + f);
-                        shown.append(v.isNull() ? QString()
-                                     : key      ? QString::number(v.toDouble(), 'g', 17)
-                                                : v.toString());
-                        blank = blank && v.isNull();
-                    }
-                    const QString problem = !key ? u"база данных не принимает: %1"_s.arg(rule.message)
-                                            : blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s
-                                                    : u"такой ключ уже есть"_s;
-                    listener_.reportLine(rowLine(s.file, record, rule.fields.join(u", "_s),
-                                                 blank ? QString() : shown.join(u", "_s), problem));
+                    QVariantList values;
+                    for (int f = 0; f < rule.fields.size(); ++f) values.append(rows->value(column + 1 + f));
+                    listener_.reportLine(rule.fields == s.table.key
+                                             ? keyTakenLine(s.file, record, rule.fields, values)
+                                             : rowLine(s.file, record, rule.fields.join(u", "_s),
+                                                       shownValues(values, false),
+                                                       u"база данных не принимает: %1"_s.arg(rule.message)));
                 }
                 refused.append(rowid);
             }
@@ -389,7 +401,9 @@ private:
         throw std::logic_error("a rule on a table that is not imported");
     }
 
-    // The store's own rules apply here as to any writer; a refusal becomes a line of the report.
+    // The rows go in with the columns' checks off and before the rules, so only the primary key
+    // refuses one: a key with no blank part that an earlier row has. Anything else is the engine's
+    // own failure, told as it is.
     bool insertRow(const Source& s, kit::Statement& insert, kit::Statement& keyTaken, const QVariantList& values,
                    int record) {
         QString text;
@@ -402,32 +416,16 @@ private:
             text = e.text();
         }
         const Table& t = s.table;
-
-        QStringList keyValues;
-        bool blank = true;
+        QVariantList key;
         keyTaken.reset();
         for (qsizetype k = 0; k < t.key.size(); ++k) {
-            const QVariant v = values[indexOf(t, t.key[k])];
-            keyTaken.bind(int(k), v);
-            keyValues.append(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 17));
-            blank = blank && v.isNull();
+            key.append(values[indexOf(t, t.key[k])]);
+            keyTaken.bind(int(k), key.last());
         }
         if (keyTaken.step()) {
             keyTaken.reset();
-            listener_.reportLine(
-                rowLine(s.file, record, t.key.join(u", "_s), blank ? QString() : keyValues.join(u", "_s),
-                        blank ? u"второй пустой ключ: запись с пустым ключом уже есть"_s : u"такой ключ уже есть"_s));
+            listener_.reportLine(keyTakenLine(s.file, record, t.key, key));
             return false;
-        }
-        // The store names the field it refused; show that field's value.
-        for (qsizetype c = 0; c < t.columns.size(); ++c) {
-            if (QRegularExpression(u"(^|[^\\w-])%1($|[^\\w-])"_s.arg(QRegularExpression::escape(t.columns[c].name)))
-                    .match(text)
-                    .hasMatch()) {
-                listener_.reportLine(rowLine(s.file, record, t.columns[c].name, values[c].toString(),
-                                             u"база данных не принимает: %1"_s.arg(text)));
-                return false;
-            }
         }
         listener_.reportLine(u"%1, запись %2: база данных не принимает: %3"_s.arg(s.file).arg(record).arg(text));
         return false;
@@ -440,19 +438,12 @@ private:
     }
 
     // A database that someone made meanwhile is not overwritten.
-    static QString moveIntoPlace(const QString& built, const QString& destination, bool replacing) {
+    static QString moveIntoPlace(const QString& built, const QString& destination) {
         const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(destination);
-        const int moved = replacing ? std::rename(from.constData(), to.constData())
-                                    : renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (moved != 0)
+        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
             return u"база данных не перенесена в %1: %2"_s.arg(destination, QString::fromLocal8Bit(strerror(errno)));
         // The rename itself is on disk before we say the database is there.
-        if (const int dir =
-                ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-            dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolder(QFileInfo(destination).absolutePath());
         return {};
     }
 

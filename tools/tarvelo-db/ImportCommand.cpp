@@ -1,7 +1,6 @@
 #include "ImportCommand.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QStringDecoder>
 
 #include "Import.h"
@@ -17,7 +16,6 @@ namespace import {
 namespace {
 
 using tool::err;
-using tool::kBadArguments;
 using tool::kFailed;
 using tool::out;
 
@@ -50,7 +48,7 @@ void printSummary(const Result& r, const QString& target) {
             .arg(u"пропущено"_s, 10));
     for (const TableSummary& t : r.tables)
         out(u"  %1 %2 %3 %4"_s.arg(t.file, -16).arg(t.read, 10).arg(t.imported, 11).arg(t.skipped, 10));
-    out(u"Время: %1 с"_s.arg(QLocale(QLocale::Russian).toString(r.ms / 1000.0, 'f', 1)));
+    out(tool::timeTaken(r.ms));
     out(u"Чтобы программа работала с новой базой данных, направьте на неё псевдоним:"_s);
     out(u"  tarvelo-db alias %1 %2"_s.arg(data::kAlias, shellWord(target)));
 }
@@ -81,29 +79,18 @@ int command(const QStringList& args) {
                 options.codePage = a.section(u'=', 1);
             else if (i + 1 < args.size())
                 options.codePage = args[++i];
-            if (options.codePage.isEmpty()) {
-                err(u"tarvelo-db: после --codepage нужна кодовая страница"_s);
-                err(help());
-                return kBadArguments;
-            }
+            if (options.codePage.isEmpty())
+                return tool::badArguments(u"после --codepage нужна кодовая страница"_s, help());
         } else if (a.startsWith(u'-')) {
-            err(u"tarvelo-db: неизвестный ключ %1"_s.arg(a));
-            err(help());
-            return kBadArguments;
+            return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
         } else {
             positional.append(a);
         }
     }
-    if (!options.codePage.isEmpty() && !QStringDecoder(encodingName(options.codePage).constData()).isValid()) {
-        err(u"tarvelo-db: кодовая страница %1 неизвестна"_s.arg(options.codePage));
-        err(help());
-        return kBadArguments;
-    }
-    if (positional.size() != 2) {
-        err(u"tarvelo-db: нужны каталог с таблицами Paradox и каталог новой базы данных"_s);
-        err(help());
-        return kBadArguments;
-    }
+    if (!options.codePage.isEmpty() && !QStringDecoder(encodingName(options.codePage).constData()).isValid())
+        return tool::badArguments(u"кодовая страница %1 неизвестна"_s.arg(options.codePage), help());
+    if (positional.size() != 2)
+        return tool::badArguments(u"нужны каталог с таблицами Paradox и каталог новой базы данных"_s, help());
     options.source = positional[0];
     options.target = QDir(positional[1]).absolutePath();
     Output output;

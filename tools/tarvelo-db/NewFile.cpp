@@ -9,21 +9,22 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "kit/store/sqlite/DataFile.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 [[noreturn]] void refuse(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-// A rename is on disk only when its folder is.
+}  // namespace
+
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 NewFile::NewFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
     const QFileInfo info(path_);
@@ -35,7 +36,7 @@ NewFile::NewFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath()
 
 NewFile::~NewFile() {
     if (moved_) return;
-    for (const QString& suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s}) QFile::remove(temporary_ + suffix);
+    for (const QString& file : kit::sqlite::datafile::filesOf(temporary_)) QFile::remove(file);
 }
 
 void NewFile::moveIn() {

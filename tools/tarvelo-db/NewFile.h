@@ -24,3 +24,6 @@ private:
     QString temporary_;
     bool moved_ = false;
 };
+
+// A rename is on disk only when its folder is.
+void syncFolder(const QString& folder);

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include "Location.h"
 #include "Progress.h"
@@ -92,10 +91,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
                 if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(t.name, c.name));
                 names.append(kit::sql::quoted(source.columns[column].name));
             }
-            kit::Statement& counting =
-                from.prepared(u"SELECT count(*) FROM %1"_s.arg(kit::sql::quoted(source.name)), t.name);
-            const qint64 total = counting.step() ? counting.value(0).toLongLong() : 0;
-            counting.reset();
+            const qint64 total = progressTotal(from, t.name);
             auto rows = from.prepare(
                 u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name)), t.name,
                 kit::Rows::Many);
@@ -115,10 +111,6 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
         }
     });
     return copied;
-}
-
-QString seconds(const QElapsedTimer& timer) {
-    return QLocale(QLocale::Russian).toString(timer.elapsed() / 1000.0, 'f', 1);
 }
 
 }  // namespace
@@ -206,7 +198,7 @@ int copy(const QStringList& args) {
     }
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));
     for (const Copied& c : copied) out(u"  %1 %2"_s.arg(c.table, -12).arg(c.rows, 10));
-    out(u"Время: %1 с"_s.arg(seconds(timer)));
+    out(tool::timeTaken(timer.elapsed()));
     return 0;
 }
 

@@ -44,7 +44,6 @@ public:
 
     const QList<Field>& fields() const { return fields_; }
     int recordCount() const { return recordCount_; }
-    const QByteArray& encoding() const { return encoding_; }
 
     // Reads the next record, from the first, into the table's buffer; false when there is none
     // left or its block does not read.

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include "kit/store/Database.h"
+#include "kit/store/SqlText.h"
+
 using namespace Qt::StringLiterals;
 
 Progress::Progress() : terminal_(isatty(STDERR_FILENO)) { sinceDrawn_.start(); }
@@ -47,4 +50,13 @@ void Progress::clear() {
 void Progress::write(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
+}
+
+qint64 progressTotal(kit::Database& db, const QString& table) {
+    if (const kit::Database::Ledger* ledger = db.ledger(table)) return ledger->rows;
+    kit::Statement& count =
+        db.prepared(u"SELECT count(*) FROM %1"_s.arg(kit::sql::quoted(db.table(table).name)), table);
+    const qint64 total = count.step() ? count.value(0).toLongLong() : 0;
+    count.reset();
+    return total;
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <cstdio>
 
+namespace kit {
+class Database;
+}
+
 // How far a long command has come, on standard error so that it never mixes with what the command
 // writes to standard output. On a terminal it is one line redrawn in place, at most ten times a
 // second; elsewhere (a log, a pipe) plain lines: the first step, the last, and between them a new
@@ -31,3 +35,7 @@ private:
     bool ended_ = false;   // the label's last step was shown
     QElapsedTimer sinceDrawn_;
 };
+
+// The rows of a table, as the total of its progress: the ledger's count costs nothing, and a table
+// the ledger does not keep is counted.
+qint64 progressTotal(kit::Database& db, const QString& table);

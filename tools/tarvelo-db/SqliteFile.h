@@ -20,7 +20,6 @@ public:
     SqliteFile& operator=(const SqliteFile&) = delete;
 
     sqlite3* handle() const { return db_; }
-    const QString& path() const { return path_; }
 
     // Runs statements that return nothing. Throws kit::DatabaseError with the engine's text.
     void exec(const QString& sql);

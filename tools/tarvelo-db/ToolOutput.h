@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <cstdio>
 
@@ -18,6 +19,11 @@ inline int badArguments(const QString& problem, const QString& help) {
     err(QStringLiteral("tarvelo-db: ") + problem);
     err(help);
     return kBadArguments;
+}
+
+// The line that ends a long command's report: how long it took, in tenths of a second.
+inline QString timeTaken(qint64 ms) {
+    return QStringLiteral("Время: %1 с").arg(QLocale(QLocale::Russian).toString(ms / 1000.0, 'f', 1));
 }
 
 }  // namespace tool

@@ -11,6 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace kit::sqlite::datafile {
 
+QStringList filesOf(const QString& dataFile) {
+    return {dataFile, dataFile + u"-journal"_s, dataFile + u"-wal"_s, dataFile + u"-shm"_s};
+}
+
 void checkPresent(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -9,6 +10,10 @@ struct sqlite3;
 // in the process may open it (closing any descriptor of a file drops every lock the process holds on
 // it), so its bytes are read through the connection's own.
 namespace kit::sqlite::datafile {
+
+// The file and what the engine keeps beside it in its folder: the journal, the log and the log's
+// index. A bare name gives bare names.
+QStringList filesOf(const QString& dataFile);
 
 // Throws DatabaseError, saying what is wrong, when the file is missing, unreadable or empty; looks
 // at the directory entry only.

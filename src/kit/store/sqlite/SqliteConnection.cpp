@@ -31,12 +31,12 @@ public:
         if (const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr); rc != SQLITE_OK) refuseOpen(rc);
         sqlite3_extended_result_codes(handle_, 1);
         sqlite3_busy_timeout(handle_, 5000);
-        heldfiles::hold(files());
+        heldfiles::hold(datafile::filesOf(path_));
     }
     ~SqliteConnection() override {
         dataVersion_.reset();
         sqlite3_close_v2(handle_);
-        heldfiles::release(files());
+        heldfiles::release(datafile::filesOf(path_));
     }
 
     // The file is the program's database and its schema reads: nothing wrote to it yet.
@@ -175,9 +175,6 @@ private:
         if (const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
             throw refusal(handle_, rc, table);
     }
-
-    // The file and the journals the engine keeps beside it.
-    QStringList files() const { return {path_, path_ + u"-wal"_s, path_ + u"-shm"_s, path_ + u"-journal"_s}; }
 
     QString path_;
     sqlite3* handle_ = nullptr;

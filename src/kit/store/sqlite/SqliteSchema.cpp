@@ -15,13 +15,15 @@ using schema::kLedger;
 using schema::Link;
 using schema::Table;
 
-// A column's check, which every row's value meets: its condition, the message it refuses with,
-// and the condition of a value that breaks it, the same one turned round for a search of many rows
-// (a day's is not needed: the rule on days refuses all that its check does, and first).
+// The engine's date() hands a day that does not exist (30 February) back unchanged; shifting by
+// no days makes it roll over, so only a real day equals its own shift.
+QString noRealDay(const QString& value) { return u"%1 IS NOT NULL AND %1 IS NOT date(%1, '+0 days')"_s.arg(value); }
+
+// A column's check, which every row's value meets: its condition and the message it refuses with.
+// A day's is looser than the rule on days, which refuses first.
 struct Check {
     QString condition;
     QString message;
-    QString broken;
 };
 
 Check checkOf(const Column& c) {
@@ -29,15 +31,11 @@ Check checkOf(const Column& c) {
     switch (c.type) {
         case FieldType::Float:
         case FieldType::Currency:
-            // Texts and blobs, and they alone, sort after every number: one comparison finds them.
-            return {u"typeof(%1) IN ('integer', 'real', 'null')"_s.arg(col),
-                    u"поле %1 должно быть числом"_s.arg(c.name), u"%1 >= ''"_s.arg(col)};
+            return {u"typeof(%1) IN ('integer', 'real', 'null')"_s.arg(col), valueRuleOf(c).message};
         case FieldType::Date:
-            return {u"%1 IS NULL OR %1 IS date(%1)"_s.arg(col), u"поле %1 должно быть датой"_s.arg(c.name), {}};
+            return {u"%1 IS NULL OR %1 IS date(%1)"_s.arg(col), u"поле %1 должно быть датой"_s.arg(c.name)};
         case FieldType::String:
-            return {u"length(%1) <= %2"_s.arg(col).arg(c.size),
-                    u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size),
-                    u"length(%1) > %2"_s.arg(col).arg(c.size)};
+            return {u"length(%1) <= %2"_s.arg(col).arg(c.size), valueRuleOf(c).message};
     }
     return {};
 }
@@ -111,13 +109,9 @@ QList<Rule> uniqueKey(const Table& t) {
     };
 }
 
-// The engine's date() hands a day that does not exist (30 February) back unchanged; shifting by
-// no days makes it roll over, so only a real day equals its own shift.
-QString noRealDay(const Column& c) {
-    return u"NEW.%1 IS NOT NULL AND NEW.%1 IS NOT date(NEW.%1, '+0 days')"_s.arg(sql::quoted(c.name));
-}
+// The rule on days speaks for its table, as every trigger's message does.
 QString noRealDayMessage(const Table& t, const Column& c) {
-    return u"Таблица %1: в поле %2 не дата или такого дня нет"_s.arg(t.name, c.name);
+    return u"Таблица %1: "_s.arg(t.name) + valueRuleOf(c).message;
 }
 
 QList<Rule> realDates(const Table& t) {
@@ -125,7 +119,7 @@ QList<Rule> realDates(const Table& t) {
     for (const Column& c : t.columns) {
         if (c.type != FieldType::Date) continue;
         const QString col = sql::quoted(c.name);
-        const QString wrong = noRealDay(c);
+        const QString wrong = noRealDay(u"NEW."_s + col);
         const QString message = noRealDayMessage(t, c);
         rules.append(refusal(t.name + u'_' + c.name + u"_date_insert"_s,
                              u"BEFORE INSERT ON %1 WHEN %2"_s.arg(sql::quoted(t.name), wrong), message));
@@ -140,20 +134,13 @@ QList<Rule> realDates(const Table& t) {
 Breaches valueBreaches(const Table& t) {
     Breaches b{t.name, {}, {}};
     QStringList columns{u"NEW.rowid"_s}, broken;
-    const auto add = [&](const Column& c, const QString& condition, const QString& message) {
-        b.rules.append({{c.name}, message});
-        columns.append(u"(%1) IS 1, NEW.%2"_s.arg(condition, sql::quoted(c.name)));
-        broken.append(u"(%1)"_s.arg(condition));
-    };
     // A day's column is checked by the rule on its days alone: what its check refuses, that rule
     // refuses too, and first, since a trigger runs before the checks.
     for (const Column& c : t.columns) {
-        if (c.type == FieldType::Date) {
-            add(c, noRealDay(c), noRealDayMessage(t, c));
-        } else {
-            const Check check = checkOf(c);
-            add(c, check.broken, check.message);
-        }
+        const ValueRule rule = valueRuleOf(c);
+        b.rules.append({{c.name}, c.type == FieldType::Date ? noRealDayMessage(t, c) : rule.message});
+        columns.append(u"(%1) IS 1, NEW.%2"_s.arg(rule.broken, sql::quoted(c.name)));
+        broken.append(u"(%1)"_s.arg(rule.broken));
     }
     b.select = u"SELECT %1 FROM %2 AS NEW WHERE %3 ORDER BY NEW.rowid"_s.arg(columns.join(u", "_s), sql::quoted(t.name),
                                                                              broken.join(u" OR "_s));
@@ -197,6 +184,22 @@ QList<Rule> linkRules(const Link& l) {
 }
 
 }  // namespace
+
+ValueRule valueRuleOf(const Column& c) {
+    const QString col = sql::quoted(c.name);
+    switch (c.type) {
+        case FieldType::Float:
+        case FieldType::Currency:
+            // Texts and blobs, and they alone, sort after every number: one comparison finds them.
+            return {u"%1 >= ''"_s.arg(col), u"поле %1 должно быть числом"_s.arg(c.name)};
+        case FieldType::Date:
+            return {noRealDay(col), u"в поле %1 не дата или такого дня нет"_s.arg(c.name)};
+        case FieldType::String:
+            return {u"length(%1) > %2"_s.arg(col).arg(c.size),
+                    u"значение поля %1 длиннее %2 символов"_s.arg(c.name).arg(c.size)};
+    }
+    return {};
+}
 
 QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links) {
     QList<Rule> all{{kLedger,

@@ -18,6 +18,15 @@ struct Rule {
 };
 QList<Rule> rules(const QList<schema::Table>& tables, const QList<schema::Link>& links);
 
+// What the store refuses in a column's values, by its check or its rule on days: the condition of
+// a value that breaks it, over the bare column name for a search of many rows, and the words that
+// say so.
+struct ValueRule {
+    QString broken;
+    QString message;
+};
+ValueRule valueRuleOf(const schema::Column& c);
+
 // The rows already in a table that its rules on inserted rows (its columns' checks, the rules on
 // days and keys above) would have refused: a statement that selects, by row id, each such row's
 // id and for each rule whether the row breaks it and the values of the rule's fields. Rows put in
