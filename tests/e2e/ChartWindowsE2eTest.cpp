@@ -58,14 +58,6 @@ QStringList pointColoursShown(const QImage& window, const std::vector<QColor>& d
     return shown;
 }
 
-bool waitGone(const std::string& display, const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
-        if (!e2e::findWindow(display, title, 0ms)) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
     QTemporaryDir shots;
     TarveloOnX tarvelo;
@@ -103,7 +95,7 @@ TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
         EXPECT_GE(shown.size(), 8) << shown.join(u' ').toStdString();
 
         e2e::closeWindow(display, *window);
-        ASSERT_TRUE(waitGone(display, c.title));
+        ASSERT_TRUE(e2e::waitGone(display, c.title, 10s));
     }
 
     e2e::closeWindow(display, *main);

@@ -94,8 +94,7 @@ TEST(EndToEndOnServer, ASupplierSavedInOneCopyShowsInTheOtherCopysGrid) {
     // The suppliers window is modal: it closes first, then the main window ends each copy.
     for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
         e2e::closeWindow(copy->display(), window);
-        for (int i = 0; i < 100 && e2e::findWindow(copy->display(), "Поставщик", 0ms); ++i)
-            std::this_thread::sleep_for(100ms);
+        e2e::waitGone(copy->display(), "Поставщик", 10s);
         e2e::closeWindow(copy->display(), *copy->mainWindow());
         EXPECT_EQ(copy->process().waitExit(20s), std::optional<int>(0)) << copy->whatWasSeen();
     }

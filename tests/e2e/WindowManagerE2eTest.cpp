@@ -28,14 +28,6 @@ const Opening kOpenings[] = {
     {"Print Preview", {XK_Right, XK_Down, XK_Return}},       // "Товар" › "Отчет"
 };
 
-bool waitGone(const std::string& display, const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
-        if (!e2e::findWindow(display, title, 0ms)) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
     TarveloOnX tarvelo(TarveloOnX::Frames::ByWindowManager);
     const std::string display = tarvelo.display();
@@ -61,7 +53,7 @@ TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
             else
                 firstStood = stood;
             e2e::closeWindow(display, *window);
-            ASSERT_TRUE(waitGone(display, o.caption));
+            ASSERT_TRUE(e2e::waitGone(display, o.caption, 10s));
         }
     }
 
