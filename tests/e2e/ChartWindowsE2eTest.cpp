@@ -70,12 +70,9 @@ TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
     for (const ChartCase& c : kCharts) {
         SCOPED_TRACE(c.title);
         // The first menu, "Поставщик", by its title; then to the chart's menu and its last command.
-        const auto [mainLeft, mainTop] = input.origin(*main);
-        input.click(mainLeft + 25, mainTop + 10);
-        for (int i = 0; i < c.menuRights; ++i) input.key(XK_Right);
-        input.key(XK_Up);
-        input.key(XK_Return);
-        const auto window = e2e::findWindow(display, c.title, 20s);
+        std::vector<unsigned long> keys(c.menuRights, XK_Right);
+        keys.insert(keys.end(), {XK_Up, XK_Return});
+        const auto window = tarvelo.openFromMenu(input, keys, c.title);
         ASSERT_TRUE(window) << tarvelo.whatWasSeen();
         const auto [left, top] = input.origin(*window);
         // Stopped, a pie is drawn at its automatic size rather than wherever its swing is.
