@@ -36,15 +36,9 @@ void damageIndexPage(TempStore& store) {
 }
 
 void dropLedger(TempStore& store) {
-    QStringList triggers;
-    const int n =
-        store.scalar(u"SELECT count(*) FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\'"_s).toInt();
-    for (int i = 0; i < n; ++i)
-        triggers.append(store
-                            .scalar(u"SELECT name FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\' "
-                                    u"LIMIT 1 OFFSET %1"_s.arg(i))
-                            .toString());
-    for (const QString& t : triggers) store.exec(u"DROP TRIGGER \"%1\""_s.arg(t));
+    const QList<QVariantList> triggers =
+        store.rows(u"SELECT name FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\'"_s, 1);
+    for (const QVariantList& t : triggers) store.exec(u"DROP TRIGGER \"%1\""_s.arg(t.first().toString()));
     store.exec(u"DROP TABLE kit_changes"_s);
 }
 
