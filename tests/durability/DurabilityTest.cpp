@@ -23,7 +23,7 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
     reader.start(u"sh"_s, {u"-c"_s,
                            u"while kill -0 $PPID 2>/dev/null; do sqlite3 \"$0\" 'SELECT count(*) FROM postavshik' "
                            u">/dev/null; done"_s,
-                           store.dir() + u"/tarvelo.sqlite"_s});
+                           store.dataFile()});
     ASSERT_TRUE(reader.waitForStarted(10000));
 
     std::mt19937 random(20261222);

@@ -19,12 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString dataFile(const TempStore& store) { return store.dir() + u"/tarvelo.sqlite"_s; }
-
 // The engine's own shell, a process of its own: what it sees is what any other reader sees.
 QString shell(const TempStore& store, const QString& sql) {
     QProcess sqlite;
-    sqlite.start(u"sqlite3"_s, {dataFile(store), sql});
+    sqlite.start(u"sqlite3"_s, {store.dataFile(), sql});
     if (!sqlite.waitForFinished(20000) || sqlite.exitCode() != 0)
         ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();

@@ -58,6 +58,8 @@ TempStore::~TempStore() {
     data::useStore();
 }
 
+QString TempStore::dataFile() const { return QDir(dir()).filePath(data::kDatabaseFile); }
+
 QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVariantList& binds) {
     QList<QVariantList> rows;
     try {

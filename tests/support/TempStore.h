@@ -36,6 +36,8 @@ public:
     QString location() const { return location_; }
     QString dir() const { return dir_.path() + QStringLiteral("/data"); }
     QString configPath() const { return dir_.path() + QStringLiteral("/engine.ini"); }
+    // The data file in the data directory.
+    QString dataFile() const;
 
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     int count(const QString& table) { return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
