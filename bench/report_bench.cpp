@@ -33,7 +33,6 @@
 #include "kit/report/Pagination.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
-#include "kit/report/SnapshotPages.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
@@ -322,10 +321,8 @@ private:
     // the benchmark.
     QString halfOffice() {
         expect(half_.isValid(), "a temporary folder for the half office");
-        const QString file = half_.filePath(data::kDatabaseFile);
-        QFile::remove(file);
-        expect(QFile::copy(QDir(office_).filePath(data::kDatabaseFile), file), "the office is copied");
-        PlainSqlite db(file.toUtf8(), PlainSqlite::Mode::Write);
+        copyOffice(office_, half_.path());
+        PlainSqlite db(half_.filePath(data::kDatabaseFile).toUtf8(), PlainSqlite::Mode::Write);
         db.exec("DELETE FROM Sklad WHERE rowid % 2 = 0");
         return half_.path();
     }

@@ -114,9 +114,8 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
         execute(postgres, u"CREATE DATABASE "_s + kOffice);
         // The tool opens its source as the program does, for writing; the data set is only read.
         QTemporaryDir source;
-        if (!source.isValid() ||
-            !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), source.filePath(data::kDatabaseFile)))
-            fail(u"cannot copy the office to a temporary folder"_s);
+        if (!source.isValid()) fail(u"no temporary folder for a copy of the office"_s);
+        copyOffice(dataDir, source.path());
         const QString log = QDir(fresh).filePath(u"copy.log"_s);
         QProcess copy;
         copy.setProcessChannelMode(QProcess::MergedChannels);

@@ -31,7 +31,6 @@ public:
     explicit TempStore(Content content = Content::Demo, bool onServer = kStoresOnServer);
     ~TempStore();
 
-    bool onServer() const { return onServer_; }
     // Where the store is: the data directory, or the server database's address.
     QString location() const { return location_; }
     QString dir() const { return dir_.path() + QStringLiteral("/data"); }
@@ -48,8 +47,6 @@ public:
     void closeConnection();
 
 private:
-    QList<QVariantList> run(const QString& sql, int columns, const QVariantList& binds);
-
     QTemporaryDir dir_;
     bool onServer_;
     QString location_;
