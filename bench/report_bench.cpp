@@ -33,7 +33,6 @@
 #include "kit/report/Pagination.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
-#include "kit/report/SnapshotPages.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
@@ -287,11 +286,10 @@ public:
     // The same print over the office and over a copy with every other warehouse row; once first
     // for the caches that any first print fills.
     void printGrowth() {
-        const QString half = halfOffice();
-        useOffice(half);
+        reportsOver(halfOffice());
         print();
         const Print small = print();
-        useOffice(office_);
+        reportsOver(office_);
         const Print large = print();
         std::printf(
             "report_print_growth pages=%d ref_pages=%d pages_per_s=%.0f ours_mb=%.1f ref_mb=%.1f ratio=%.2f bar=%.1f "
@@ -312,27 +310,26 @@ private:
     }
 
     // The reports made afresh over the office in a folder.
-    void useOffice(const QString& folder) {
+    void reportsOver(const QString& folder) {
         dropReports();
         kit::Database::closeAll();
         kit::aliases::define(data::kAlias, folder);
         makeReports();
     }
 
-    // A copy of the office without every other warehouse row, beside it.
+    // A copy of the office without every other warehouse row, in a temporary folder that goes with
+    // the benchmark.
     QString halfOffice() {
-        const QString folder = office_ + u"-half"_s;
-        QDir().mkpath(folder);
-        const QString file = QDir(folder).filePath(data::kDatabaseFile);
-        QFile::remove(file);
-        expect(QFile::copy(QDir(office_).filePath(data::kDatabaseFile), file), "the office is copied");
-        PlainSqlite db(file.toUtf8(), PlainSqlite::Mode::Write);
+        expect(half_.isValid(), "a temporary folder for the half office");
+        copyOffice(office_, half_.path());
+        PlainSqlite db(half_.filePath(data::kDatabaseFile).toUtf8(), PlainSqlite::Mode::Write);
         db.exec("DELETE FROM Sklad WHERE rowid % 2 = 0");
-        return folder;
+        return half_.path();
     }
 
     int reps_;
     QString office_;
+    QTemporaryDir half_;
     std::unique_ptr<Tfmprinttovar> tovar_;
     std::unique_ptr<TFmprintsklad> sklad_;
 };

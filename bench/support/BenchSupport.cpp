@@ -119,11 +119,17 @@ QString useOffice(const QString& dataDir) {
     // A copy of the office, so that nothing the figures do writes to the data set, which other
     // runs share.
     static QTemporaryDir scratch;
-    const QString copy = scratch.filePath(data::kDatabaseFile);
-    if (!scratch.isValid() || !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
-        throw std::runtime_error("cannot copy the office to " + scratch.path().toStdString());
+    if (!scratch.isValid()) throw std::runtime_error("no temporary folder for a copy of the office");
+    copyOffice(dataDir, scratch.path());
     useOfficeAt(scratch.path());
     return scratch.path();
+}
+
+void copyOffice(const QString& dataDir, const QString& folder) {
+    const QString copy = QDir(folder).filePath(data::kDatabaseFile);
+    QFile::remove(copy);
+    if (!QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), copy))
+        throw std::runtime_error("cannot copy the office to " + folder.toStdString());
 }
 
 bool verbose() {

@@ -39,6 +39,9 @@ public:
 void useOfficeAt(const QString& location);
 // The same over a copy of the office in a temporary folder; returns the folder.
 QString useOffice(const QString& dataDir);
+// Copies the office's data file from a data directory into a folder, over a copy already there;
+// throws std::runtime_error when it cannot.
+void copyOffice(const QString& dataDir, const QString& folder);
 
 // Set TARVELO_BENCH_VERBOSE=1 to have programs say where their time went, on stderr.
 bool verbose();

@@ -197,13 +197,18 @@ private:
         bench::showScreen(*reads_, *plain_, screen, shownGoods);
     }
 
+    // The first or last screen read into `screen`, with its first or last row current.
+    enum class Screen { First, Last };
+    void readEnd(Screen which, InvoiceScreen& screen, int rows) {
+        which == Screen::First ? reads_->first(screen, rows) : reads_->last(screen, rows);
+        screen.current = which == Screen::First ? 0 : int(screen.rows.size()) - 1;
+    }
+
     // The reference shows what the window showed before the action, so that it paints the same
     // change; not timed.
-    enum class Screen { First, Last };
     void showFrom(Screen which) {
         InvoiceScreen screen;
-        which == Screen::First ? reads_->first(screen, screenRows()) : reads_->last(screen, screenRows());
-        screen.current = which == Screen::First ? 0 : int(screen.rows.size()) - 1;
+        readEnd(which, screen, screenRows());
         showScreen(screen);
         settled();
     }
@@ -222,8 +227,7 @@ private:
             const int rows = screenRows();
             const double ref = timed([&] {
                 if (reads_->othersCommitted()) reads_->readLedger();
-                toLast ? reads_->last(screen, rows) : reads_->first(screen, rows);
-                screen.current = toLast ? int(screen.rows.size()) - 1 : 0;
+                readEnd(toLast ? Screen::Last : Screen::First, screen, rows);
                 showScreen(screen);
             });
             if (r >= 0) s.add(ours, ref);
@@ -365,8 +369,7 @@ private:
                 reads_->readLedger();
                 if (!invoices) return;  // the ledger says the invoices are as they were
                 const std::optional<double> shown = goodsOf(screen, 0);
-                reads_->first(screen, rows);
-                screen.current = 0;
+                readEnd(Screen::First, screen, rows);
                 showScreen(screen, shown);
             });
             if (r >= 0) s.add(ours, ref);
@@ -383,8 +386,7 @@ private:
             if (r % 8 == 0 || r < 0) {
                 press(grid(), Qt::Key_Home, Qt::ControlModifier);
                 settled();
-                reads_->first(screen, screenRows());
-                screen.current = 0;
+                readEnd(Screen::First, screen, screenRows());
                 showScreen(screen);
                 settled();
             }

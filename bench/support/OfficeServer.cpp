@@ -28,11 +28,8 @@ const QString kOffice = u"office"_s;    // as loaded, a template that takes no c
 const QString kCopy = u"figures"_s;     // the copy a run works on
 const QString kStamp = u"made-from"_s;  // what the kept cluster was made from
 
-// The server as an office's: its defaults, commits synced; ICU's Russian order, as an office's
-// server has.
-const QStringList kInitdb = {u"--encoding=UTF8"_s, u"--locale=C.UTF-8"_s, u"--locale-provider=icu"_s,
-                             u"--icu-locale=ru-RU"_s, u"--lc-messages=C"_s};
-const QStringList kSettings = {u"log_line_prefix=%m [%p] %q%u@%d "_s};
+// The server as an office's: its defaults, commits synced.
+const QStringList kSettings = {PgCluster::kLogLinePrefix};
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
@@ -108,7 +105,8 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
     if (!QDir().mkpath(fresh)) fail(u"cannot make "_s + fresh);
     PgCluster::giveToServer(fresh);
     std::fprintf(stderr, "loading the office onto the benchmark's server in %s\n", qPrintable(kept));
-    PgCluster::make(QDir(fresh).filePath(u"cluster"_s), kInitdb, QDir(fresh).filePath(u"initdb.log"_s));
+    PgCluster::make(QDir(fresh).filePath(u"cluster"_s), PgCluster::kOfficeInitdb,
+                    QDir(fresh).filePath(u"initdb.log"_s));
     {
         PgCluster server(QDir(fresh).filePath(u"cluster"_s), socketDir_, kSettings,
                          QDir(fresh).filePath(u"server.log"_s));
@@ -116,9 +114,8 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
         execute(postgres, u"CREATE DATABASE "_s + kOffice);
         // The tool opens its source as the program does, for writing; the data set is only read.
         QTemporaryDir source;
-        if (!source.isValid() ||
-            !QFile::copy(QDir(dataDir).filePath(data::kDatabaseFile), source.filePath(data::kDatabaseFile)))
-            fail(u"cannot copy the office to a temporary folder"_s);
+        if (!source.isValid()) fail(u"no temporary folder for a copy of the office"_s);
+        copyOffice(dataDir, source.path());
         const QString log = QDir(fresh).filePath(u"copy.log"_s);
         QProcess copy;
         copy.setProcessChannelMode(QProcess::MergedChannels);

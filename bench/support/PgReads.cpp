@@ -100,12 +100,10 @@ public:
     void panel(InvoiceScreen& screen, std::optional<double> goods) override {
         const Result item = goods ? run(kGoods, {number(*goods)}) : run(kNoGoods, {});
         screen.goods.clear();
-        if (item.rows()) screen.goods = {item.textAt(0, 0), numberText(item.numberAt(0, 1), true)};
+        if (item.rows()) screen.goods = goodsTexts(item.textAt(0, 0), item.numberAt(0, 1));
         const Result stock = goods ? run(kStock, {number(*goods)}) : run(kNoStock, {});
         screen.stock.clear();
-        if (stock.rows())
-            screen.stock = {numberText(stock.numberAt(0, 0), false), numberText(stock.numberAt(0, 1), true),
-                            numberText(stock.numberAt(0, 2), true)};
+        if (stock.rows()) screen.stock = stockTexts(stock.numberAt(0, 0), stock.numberAt(0, 1), stock.numberAt(0, 2));
     }
 
     // A statement outside a transaction commits by itself, durably when it returns.
@@ -148,16 +146,11 @@ private:
 
     void screenOf(const Result& r, InvoiceScreen& screen, bool backwards) {
         screen.rows.clear();
-        for (int i = 0; i < r.rows(); ++i) {
-            QStringList row = {numberText(r.numberAt(i, 0), false), dateText(r.textAt(i, 1)),
-                               numberText(r.numberAt(i, 2), false), numberText(r.numberAt(i, 3), false),
-                               numberText(r.numberAt(i, 4), false), numberText(r.numberAt(i, 5), true),
-                               numberText(r.numberAt(i, 6), true)};
-            if (backwards)
-                screen.rows.prepend(row);
-            else
-                screen.rows.append(row);
-        }
+        for (int i = 0; i < r.rows(); ++i)
+            addRow(screen,
+                   {r.numberAt(i, 0), r.textAt(i, 1), r.numberAt(i, 2), r.numberAt(i, 3), r.numberAt(i, 4),
+                    r.numberAt(i, 5), r.numberAt(i, 6)},
+                   backwards);
     }
 
     pg_conn* connection_;

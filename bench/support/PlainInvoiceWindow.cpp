@@ -13,6 +13,10 @@ namespace bench {
 
 namespace {
 
+// The invoice's fields, as the grid's column titles and the edits' captions.
+const QStringList kFields = {u"№накладной"_s, u"Дата"_s, u"№покупателя"_s, u"№товара"_s,
+                             u"Кол-во"_s,     u"Цена"_s, u"Сумма"_s};
+
 void paintText(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
@@ -52,8 +56,7 @@ void TextRows::setRows(const QList<QStringList>& rows) {
     if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-PlainInvoiceWindow::PlainInvoiceWindow(QSize size, const QList<int>& columnWidths)
-    : rows_({u"№накладной"_s, u"Дата"_s, u"№покупателя"_s, u"№товара"_s, u"Кол-во"_s, u"Цена"_s, u"Сумма"_s}) {
+PlainInvoiceWindow::PlainInvoiceWindow(QSize size, const QList<int>& columnWidths) : rows_(kFields) {
     resize(size);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -70,11 +73,9 @@ PlainInvoiceWindow::PlainInvoiceWindow(QSize size, const QList<int>& columnWidth
         label->setBuddy(edit);
         edits_.append(edit);
     };
-    const QStringList top = {u"№накладной"_s, u"Дата"_s, u"№покупателя"_s, u"№товара"_s,
-                             u"Кол-во"_s,     u"Цена"_s, u"Сумма"_s};
-    for (int i = 0; i < top.size(); ++i) {
+    for (int i = 0; i < kFields.size(); ++i) {
         const int x = 8 + 204 * (i % 4), y = i < 4 ? 8 : 38;
-        captioned(top[i], {x, y + 2, 82, 17}, {x + 84, y, 110, 21});
+        captioned(kFields[i], {x, y + 2, 82, 17}, {x + 84, y, 110, 21});
     }
     auto* hint = new QLabel(u"Редактировать поле дата можно с помощью календаря"_s, this);
     hint->setGeometry(620, 40, 324, 17);

@@ -55,4 +55,19 @@ using OpenReads = std::function<std::unique_ptr<PlainReads>(Access)>;
 QString numberText(std::optional<double> value, bool money);
 QString dateText(const QString& iso);
 
+// An invoice as an engine reads it, in the window's columns: its number, day (an ISO text), buyer,
+// goods number, quantity, price and sum.
+struct InvoiceValues {
+    std::optional<double> number;
+    QString day;
+    std::optional<double> buyer, goods, quantity, price, sum;
+};
+// The invoice's texts added to the screen's rows: after them, or before them for a screen read
+// from its end.
+void addRow(InvoiceScreen& screen, const InvoiceValues& invoice, bool backwards);
+// The panel's texts: a goods item's name and supply price; a stock place's quantity, selling price
+// and sum.
+QStringList goodsTexts(const QString& name, std::optional<double> price);
+QStringList stockTexts(std::optional<double> quantity, std::optional<double> price, std::optional<double> sum);
+
 }  // namespace bench

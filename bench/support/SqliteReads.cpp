@@ -69,13 +69,12 @@ public:
         screen.stock.clear();
         sqlite3_stmt* item = goods ? goods_ : noGoods_;
         if (goods) sqlite3_bind_double(item, 1, *goods);
-        if (sqlite3_step(item) == SQLITE_ROW) screen.goods = {textOf(item, 0), numberText(numberOf(item, 1), true)};
+        if (sqlite3_step(item) == SQLITE_ROW) screen.goods = goodsTexts(textOf(item, 0), numberOf(item, 1));
         sqlite3_reset(item);
         sqlite3_stmt* stock = goods ? stock_ : noStock_;
         if (goods) sqlite3_bind_double(stock, 1, *goods);
         if (sqlite3_step(stock) == SQLITE_ROW)
-            screen.stock = {numberText(numberOf(stock, 0), false), numberText(numberOf(stock, 1), true),
-                            numberText(numberOf(stock, 2), true)};
+            screen.stock = stockTexts(numberOf(stock, 0), numberOf(stock, 1), numberOf(stock, 2));
         sqlite3_reset(stock);
     }
 
@@ -104,16 +103,11 @@ private:
     void screenOf(sqlite3_stmt* s, InvoiceScreen& screen, int rows, bool backwards, int limitAt = 1) {
         sqlite3_bind_int(s, limitAt, rows);
         screen.rows.clear();
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QStringList row = {numberText(numberOf(s, 0), false), dateText(textOf(s, 1)),
-                               numberText(numberOf(s, 2), false), numberText(numberOf(s, 3), false),
-                               numberText(numberOf(s, 4), false), numberText(numberOf(s, 5), true),
-                               numberText(numberOf(s, 6), true)};
-            if (backwards)
-                screen.rows.prepend(row);
-            else
-                screen.rows.append(row);
-        }
+        while (sqlite3_step(s) == SQLITE_ROW)
+            addRow(screen,
+                   {numberOf(s, 0), textOf(s, 1), numberOf(s, 2), numberOf(s, 3), numberOf(s, 4), numberOf(s, 5),
+                    numberOf(s, 6)},
+                   backwards);
         sqlite3_reset(s);
     }
 

@@ -23,10 +23,8 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
     reader.start(u"sh"_s, {u"-c"_s,
                            u"while kill -0 $PPID 2>/dev/null; do sqlite3 \"$0\" 'SELECT count(*) FROM postavshik' "
                            u">/dev/null; done"_s,
-                           store.dir() + u"/tarvelo.sqlite"_s});
+                           store.dataFile()});
     ASSERT_TRUE(reader.waitForStarted(10000));
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
 
     std::mt19937 random(20261222);
     long long next = 1;
@@ -34,7 +32,6 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
     for (int kill = 0; kill < 12; ++kill) {
         QProcess clerk;
         clerk.setProcessChannelMode(QProcess::SeparateChannels);
-        clerk.setProcessEnvironment(env);
         clerk.start(QStringLiteral(CLERK), {u"post"_s, QString::number(next)});
         ASSERT_TRUE(clerk.waitForStarted(10000));
         // Wait for the first acknowledgement, then a random while, so that kills land mid-write.

@@ -12,31 +12,28 @@
 
 #include "XSession.h"
 #include "support/TempStore.h"
+#include "tools/ToolRun.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-QString dataFile(const TempStore& store) { return store.dir() + u"/tarvelo.sqlite"_s; }
-
 // The engine's own shell, a process of its own: what it sees is what any other reader sees.
 QString shell(const TempStore& store, const QString& sql) {
     QProcess sqlite;
-    sqlite.start(u"sqlite3"_s, {dataFile(store), sql});
+    sqlite.start(u"sqlite3"_s, {store.dataFile(), sql});
     if (!sqlite.waitForFinished(20000) || sqlite.exitCode() != 0)
         ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
 }
 
-// The clerk: the program's start-up path, then commands on its input, one answer line each.
+// The clerk: the program's start-up path, then commands on its input, one answer line each. It
+// inherits the store's engine configuration from this process's environment.
 class Clerk {
 public:
-    explicit Clerk(const TempStore& store) {
+    explicit Clerk(const TempStore&) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
-        process_.setProcessEnvironment(env);
         process_.start(QStringLiteral(CLERK), {u"serve"_s});
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
@@ -60,13 +57,8 @@ private:
 
 // The admin tool opens the file as the program does, reads a table and closes it.
 void adminToolReads(const TempStore& store) {
-    QProcess tool;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"TARVELO_ENGINE_CONFIG"_s, store.configPath());
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TARVELO_DB), {u"export"_s, store.dir(), u"postavshik"_s});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const ToolRun run = tarveloDb({u"export"_s, store.dir(), u"postavshik"_s});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
 }
 
 // The real program on a private X server, started on the same file and closed by its close box.

@@ -58,14 +58,6 @@ QStringList pointColoursShown(const QImage& window, const std::vector<QColor>& d
     return shown;
 }
 
-bool waitGone(const std::string& display, const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
-        if (!e2e::findWindow(display, title, 0ms)) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
     QTemporaryDir shots;
     TarveloOnX tarvelo;
@@ -78,12 +70,9 @@ TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
     for (const ChartCase& c : kCharts) {
         SCOPED_TRACE(c.title);
         // The first menu, "Поставщик", by its title; then to the chart's menu and its last command.
-        const auto [mainLeft, mainTop] = input.origin(*main);
-        input.click(mainLeft + 25, mainTop + 10);
-        for (int i = 0; i < c.menuRights; ++i) input.key(XK_Right);
-        input.key(XK_Up);
-        input.key(XK_Return);
-        const auto window = e2e::findWindow(display, c.title, 20s);
+        std::vector<unsigned long> keys(c.menuRights, XK_Right);
+        keys.insert(keys.end(), {XK_Up, XK_Return});
+        const auto window = tarvelo.openFromMenu(input, keys, c.title);
         ASSERT_TRUE(window) << tarvelo.whatWasSeen();
         const auto [left, top] = input.origin(*window);
         // Stopped, a pie is drawn at its automatic size rather than wherever its swing is.
@@ -103,7 +92,7 @@ TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
         EXPECT_GE(shown.size(), 8) << shown.join(u' ').toStdString();
 
         e2e::closeWindow(display, *window);
-        ASSERT_TRUE(waitGone(display, c.title));
+        ASSERT_TRUE(e2e::waitGone(display, c.title, 10s));
     }
 
     e2e::closeWindow(display, *main);

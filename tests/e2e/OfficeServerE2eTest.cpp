@@ -23,15 +23,8 @@ namespace {
 
 // The suppliers window from the main menu: "Поставщик" › "Таблица".
 unsigned long openSuppliers(TarveloOnX& tarvelo, e2e::Input& input) {
-    const auto main = tarvelo.mainWindow();
-    if (!main) throw std::runtime_error("no main window: " + tarvelo.whatWasSeen());
-    const auto [left, top] = input.origin(*main);
-    input.click(left + 25, top + 10);
-    input.key(XK_Down);
-    input.key(XK_Return);
-    const auto window = e2e::findWindow(tarvelo.display(), "Поставщик", 20s);
+    const auto window = tarvelo.openFromMenu(input, {XK_Down, XK_Return}, "Поставщик");
     if (!window) throw std::runtime_error("the suppliers window did not open: " + tarvelo.whatWasSeen());
-    std::this_thread::sleep_for(500ms);
     return *window;
 }
 
@@ -94,8 +87,7 @@ TEST(EndToEndOnServer, ASupplierSavedInOneCopyShowsInTheOtherCopysGrid) {
     // The suppliers window is modal: it closes first, then the main window ends each copy.
     for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
         e2e::closeWindow(copy->display(), window);
-        for (int i = 0; i < 100 && e2e::findWindow(copy->display(), "Поставщик", 0ms); ++i)
-            std::this_thread::sleep_for(100ms);
+        e2e::waitGone(copy->display(), "Поставщик", 10s);
         e2e::closeWindow(copy->display(), *copy->mainWindow());
         EXPECT_EQ(copy->process().waitExit(20s), std::optional<int>(0)) << copy->whatWasSeen();
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +38,18 @@ void TarveloOnX::start(Frames frames) {
 }
 
 std::optional<unsigned long> TarveloOnX::mainWindow() { return e2e::findWindow(x_.display(), "Главное меню", 20s); }
+
+std::optional<unsigned long> TarveloOnX::openFromMenu(e2e::Input& input, const std::vector<unsigned long>& keys,
+                                                      const std::string& title) {
+    const auto main = mainWindow();
+    if (!main) return std::nullopt;
+    const auto [left, top] = input.origin(*main);
+    input.click(left + 25, top + 10);
+    for (unsigned long key : keys) input.key(key);
+    const auto window = e2e::findWindow(x_.display(), title, 20s);
+    if (window) std::this_thread::sleep_for(500ms);
+    return window;
+}
 
 std::string TarveloOnX::whatWasSeen() {
     return "windows seen: " + ::testing::PrintToString(e2e::windowTitles(x_.display())) + "\n" + process_->stderrText();

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "XInput.h"
 #include "XSession.h"
 #include "support/TempStore.h"
 
@@ -22,6 +24,11 @@ public:
     e2e::Process& process() { return *process_; }
     // The main window, once it is shown; none after 20 s.
     std::optional<unsigned long> mainWindow();
+    // The window titled `title`, opened from the main menu as a clerk opens it: a click on the
+    // first menu, "Поставщик", then the keys; once it is shown, a moment to be placed and painted.
+    // None after 20 s.
+    std::optional<unsigned long> openFromMenu(e2e::Input& input, const std::vector<unsigned long>& keys,
+                                              const std::string& title);
     // For a failure's text: the windows on the screen and what the program said on stderr.
     std::string whatWasSeen();
 

@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "TarveloOnX.h"
@@ -28,14 +27,6 @@ const Opening kOpenings[] = {
     {"Print Preview", {XK_Right, XK_Down, XK_Return}},       // "Товар" › "Отчет"
 };
 
-bool waitGone(const std::string& display, const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
-        if (!e2e::findWindow(display, title, 0ms)) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
     TarveloOnX tarvelo(TarveloOnX::Frames::ByWindowManager);
     const std::string display = tarvelo.display();
@@ -48,12 +39,9 @@ TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
         SCOPED_TRACE(o.caption);
         std::optional<std::pair<int, int>> firstStood;
         for (int opening = 0; opening < 2; ++opening) {
-            const auto [mainLeft, mainTop] = input.origin(*main);
-            input.click(mainLeft + 25, mainTop + 10);
-            for (unsigned long key : o.keys) input.key(key);
-            const auto window = e2e::findWindow(display, o.caption, 20s);
+            // Once shown, the window manager has framed and placed it.
+            const auto window = tarvelo.openFromMenu(input, o.keys, o.caption);
             ASSERT_TRUE(window) << tarvelo.whatWasSeen();
-            std::this_thread::sleep_for(500ms);  // the window manager has framed and placed it
             EXPECT_EQ(e2e::windowTitle(display, *window), std::optional<std::string>(o.caption));
             const auto stood = input.origin(*window);
             if (firstStood)
@@ -61,7 +49,7 @@ TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
             else
                 firstStood = stood;
             e2e::closeWindow(display, *window);
-            ASSERT_TRUE(waitGone(display, o.caption));
+            ASSERT_TRUE(e2e::waitGone(display, o.caption, 10s));
         }
     }
 

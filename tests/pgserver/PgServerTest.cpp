@@ -136,7 +136,7 @@ TEST(PgServer, ADroppedDatabaseRefusesWithTheServersLog) {
     PgSession open(uri);
     server.dropDatabase(uri);
     const QString failure = thrown([&] { server.exec(uri, u"SELECT 1"_s); });
-    const QString name = QUrl(uri).path().mid(1);
+    const QString name = PgServer::databaseOf(uri);
     EXPECT_PRED2(contains, failure, u"database \""_s + name + u"\" does not exist"_s);
     EXPECT_PRED2(contains, failure, u"server.log"_s);
     EXPECT_PRED2(contains, failure, u"FATAL:  database \""_s + name + u"\" does not exist"_s);

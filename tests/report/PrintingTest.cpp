@@ -22,6 +22,7 @@
 #include "kit/report/Report.h"
 #include "kit/ui/Controls.h"
 #include "reports/Utprinttovar.h"
+#include "support/CaseName.h"
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
@@ -130,10 +131,8 @@ TEST_P(AfterAFailedPrint, TheNextSetupAndPrintWork) {
     EXPECT_EQ(readPdf(after).pages, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, AfterAFailedPrint, ::testing::ValuesIn(kFailures), [](const auto& info) {
-    QString name = QString::fromLatin1(info.param.name);
-    return name.replace(u' ', u'_').toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Failures, AfterAFailedPrint, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return caseNameOf(info.param.name); });
 
 constexpr int kDpi = 40;
 
@@ -202,9 +201,7 @@ const CupsCase kCupsCases[] = {
     {"a printer installed while the preview is open", true, {}, {0, 1, 2}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Queue, PrintingThroughCups, ::testing::ValuesIn(kCupsCases), [](const auto& info) {
-    QString name = QString::fromLatin1(info.param.name);
-    return name.replace(u' ', u'_').toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Queue, PrintingThroughCups, ::testing::ValuesIn(kCupsCases),
+                         [](const auto& info) { return caseNameOf(info.param.name); });
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,7 +19,6 @@
 
 #include "PdfWords.h"
 #include "ReportRun.h"
-#include "data/Store.h"
 #include "kit/report/Pages.h"
 #include "kit/report/Preview.h"
 #include "kit/report/Report.h"
@@ -305,7 +303,7 @@ QString identityOf(const QString& path) {
 // never read as a report, saved over or printed into: reading it would drop the program's locks on
 // it, writing it would lose the clerk's data.
 TEST_F(ReportFile, TheOpenDataFileIsNeitherLoadedNorWrittenOver) {
-    const QString dataFile = QDir(store.dir()).filePath(data::kDatabaseFile);
+    const QString dataFile = store.dataFile();
     const QString link = dir.filePath(u"link.trp"_s);
     ASSERT_TRUE(QFile::link(dataFile, link));
     kit::Report* report = holder->QuickRep1;

@@ -27,13 +27,16 @@ protected:
                 {nid == 500 ? QVariant() : QVariant(double(nid)), goods < 6 ? QVariant() : QVariant(double(goods))});
         }
         store.exec(u"COMMIT"_s);
-        for (int i = 0; i < 1000; ++i)
-            expected.append(
-                store
-                    .scalar(
-                        u"SELECT rowid FROM Nakladnaya ORDER BY NtID NULLS FIRST, NID NULLS FIRST, rowid LIMIT 1 OFFSET ?"_s,
-                        {i})
-                    .toLongLong());
+        expected = rowidsInOrder();
+    }
+
+    // The invoices' rows in the engine's order of the goods number index.
+    QList<qint64> rowidsInOrder() {
+        QList<qint64> rowids;
+        for (const QVariantList& row :
+             store.rows(u"SELECT rowid FROM Nakladnaya ORDER BY NtID NULLS FIRST, NID NULLS FIRST, rowid"_s, 1))
+            rowids.append(row.first().toLongLong());
+        return rowids;
     }
 
     qint64 currentRowid(kit::TableCursor& c) {
@@ -91,14 +94,7 @@ TEST_F(IndexOrder, EditsAndDeletesInTheMiddleKeepTheOrder) {
     nakl.moveTo(300);
     nakl.remove();
     EXPECT_EQ(nakl.recordCount(), 999);
-    QList<qint64> now;
-    for (int i = 0; i < 999; ++i)
-        now.append(
-            store
-                .scalar(
-                    u"SELECT rowid FROM Nakladnaya ORDER BY NtID NULLS FIRST, NID NULLS FIRST, rowid LIMIT 1 OFFSET ?"_s,
-                    {i})
-                .toLongLong());
+    const QList<qint64> now = rowidsInOrder();
     EXPECT_EQ(currentRowid(nakl), now[300]);
     QList<qint64> forward;
     for (nakl.first(); !nakl.eof(); nakl.next()) forward.append(currentRowid(nakl));

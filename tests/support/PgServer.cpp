@@ -12,7 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "kit/store/SqlText.h"
+
 using namespace Qt::StringLiterals;
+using kit::sql::quoted;
 
 namespace {
 
@@ -21,8 +24,6 @@ const QString kFolderPrefix = u"tarvelo-pg-"_s;
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-QString quoted(const QString& identifier) { return u'"' + QString(identifier).replace(u'"', u"\"\""_s) + u'"'; }
 
 // Folders of test programs that ended without stopping their servers (killed), whose servers have
 // ended since.
@@ -36,8 +37,6 @@ void removeLeftovers() {
         QDir(temp.filePath(name)).removeRecursively();
     }
 }
-
-QString databaseOf(const QString& uri) { return QUrl(uri).path().mid(1); }
 
 QList<QStringList> rowsOf(const PGresult* result) {
     QList<QStringList> rows;
@@ -81,19 +80,16 @@ void PgServer::start() {
     owner_ = ::getpid();
     PgCluster::giveToServer(folder_);
 
-    // ICU's Russian order, as an office's server has, so that a column that should have the bytes'
-    // order and lacks COLLATE "C" shows in the tests; messages stay in English for the log.
-    PgCluster::make(path(u"data"_s),
-                    {u"--encoding=UTF8"_s, u"--locale=C.UTF-8"_s, u"--locale-provider=icu"_s, u"--icu-locale=ru-RU"_s,
-                     u"--lc-messages=C"_s, u"--no-sync"_s},
-                    path(u"initdb.log"_s));
+    // An office's order, so that a column that should have the bytes' order and lacks COLLATE "C"
+    // shows in the tests.
+    PgCluster::make(path(u"data"_s), PgCluster::kOfficeInitdb + QStringList{u"--no-sync"_s}, path(u"initdb.log"_s));
 
     // fsync and full-page writes guard against a crash of the machine, which no test makes; commits
     // stay synchronous, so that a commit that returned survives a killed server.
-    cluster_.emplace(path(u"data"_s), folder_,
-                     QStringList{u"max_connections=50"_s, u"fsync=off"_s, u"full_page_writes=off"_s,
-                                 u"log_line_prefix=%m [%p] %q%u@%d "_s},
-                     path(u"server.log"_s));
+    cluster_.emplace(
+        path(u"data"_s), folder_,
+        QStringList{u"max_connections=50"_s, u"fsync=off"_s, u"full_page_writes=off"_s, PgCluster::kLogLinePrefix},
+        path(u"server.log"_s));
 }
 
 QString PgServer::uri(const QString& database, const QString& user) const { return cluster_->uri(database, user); }
@@ -121,6 +117,8 @@ void PgServer::makeTemplate(const QString& name, const std::function<void(const 
     exec(postgres, u"ALTER DATABASE "_s + quoted(name) + u" WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"_s);
     templates_.insert(name);
 }
+
+QString PgServer::databaseOf(const QString& uri) { return QUrl(uri).path().mid(1); }
 
 void PgServer::dropDatabase(const QString& uri) {
     exec(this->uri(u"postgres"_s), u"DROP DATABASE "_s + quoted(databaseOf(uri)) + u" WITH (FORCE)"_s);

@@ -41,6 +41,9 @@ public:
     // call with the same name does nothing. A fill that throws or fails the test leaves no template.
     void makeTemplate(const QString& name, const std::function<void(const QString& uri)>& fill);
 
+    // The database a URI names.
+    static QString databaseOf(const QString& uri);
+
     // Drops the database of a URI, ending its connections.
     void dropDatabase(const QString& uri);
 

@@ -58,8 +58,10 @@ TempStore::~TempStore() {
     data::useStore();
 }
 
-QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVariantList& binds) {
-    QList<QVariantList> rows;
+QString TempStore::dataFile() const { return QDir(dir()).filePath(data::kDatabaseFile); }
+
+QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVariantList& binds) {
+    QList<QVariantList> found;
     try {
         if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
         auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, u"(checks)"_s, kit::Rows::Few);
@@ -67,23 +69,19 @@ QList<QVariantList> TempStore::run(const QString& sql, int columns, const QVaria
         while (statement->step()) {
             QVariantList row;
             for (int c = 0; c < columns; ++c) row.append(statement->value(c));
-            rows.append(row);
+            found.append(row);
         }
     } catch (const kit::DatabaseError& e) {
         ADD_FAILURE() << sql.toStdString() << ": " << e.text().toStdString();
     }
-    return rows;
+    return found;
 }
 
 QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
-    const QList<QVariantList> all = run(sql, 1, binds);
+    const QList<QVariantList> all = rows(sql, 1, binds);
     return all.isEmpty() ? QVariant() : all.first().first();
 }
 
-void TempStore::exec(const QString& sql, const QVariantList& binds) { run(sql, 0, binds); }
-
-QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVariantList& binds) {
-    return run(sql, columns, binds);
-}
+void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }
 
 void TempStore::closeConnection() { checks_.reset(); }

@@ -31,11 +31,12 @@ public:
     explicit TempStore(Content content = Content::Demo, bool onServer = kStoresOnServer);
     ~TempStore();
 
-    bool onServer() const { return onServer_; }
     // Where the store is: the data directory, or the server database's address.
     QString location() const { return location_; }
     QString dir() const { return dir_.path() + QStringLiteral("/data"); }
     QString configPath() const { return dir_.path() + QStringLiteral("/engine.ini"); }
+    // The data file in the data directory.
+    QString dataFile() const;
 
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     int count(const QString& table) { return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
@@ -46,8 +47,6 @@ public:
     void closeConnection();
 
 private:
-    QList<QVariantList> run(const QString& sql, int columns, const QVariantList& binds);
-
     QTemporaryDir dir_;
     bool onServer_;
     QString location_;

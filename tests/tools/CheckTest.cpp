@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString databaseFile(const TempStore& store) { return store.dir() + u"/tarvelo.sqlite"_s; }
-
 // Another writer that ignores the store's rules, the way the engine's own shell can.
 std::function<void(TempStore&)> outsideWriter(const QStringList& statements) {
     return [statements](TempStore& store) {
@@ -29,22 +27,16 @@ void damageIndexPage(TempStore& store) {
     const qint64 page = store.scalar(u"SELECT rootpage FROM sqlite_schema WHERE name = 'TPID'"_s).toLongLong();
     const qint64 size = store.scalar(u"PRAGMA page_size"_s).toLongLong();
     store.closeConnection();
-    QFile f(databaseFile(store));
+    QFile f(store.dataFile());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek((page - 1) * size + 8);  // the cell pointers after the page header
     f.write(QByteArray(40, '\xff'));
 }
 
 void dropLedger(TempStore& store) {
-    QStringList triggers;
-    const int n =
-        store.scalar(u"SELECT count(*) FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\'"_s).toInt();
-    for (int i = 0; i < n; ++i)
-        triggers.append(store
-                            .scalar(u"SELECT name FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\' "
-                                    u"LIMIT 1 OFFSET %1"_s.arg(i))
-                            .toString());
-    for (const QString& t : triggers) store.exec(u"DROP TRIGGER \"%1\""_s.arg(t));
+    const QList<QVariantList> triggers =
+        store.rows(u"SELECT name FROM sqlite_schema WHERE name LIKE '%\\_changes\\_%' ESCAPE '\\'"_s, 1);
+    for (const QVariantList& t : triggers) store.exec(u"DROP TRIGGER \"%1\""_s.arg(t.first().toString()));
     store.exec(u"DROP TABLE kit_changes"_s);
 }
 
@@ -121,7 +113,7 @@ TEST(Check, NamesWhatBreaksTheStoresRulesAndChangesNothing) {
         {"a file that is no database",
          [](TempStore& store) {
              store.closeConnection();
-             QFile f(databaseFile(store));
+             QFile f(store.dataFile());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write("PID,PName1\r\n1,text\r\n");
          },
@@ -133,13 +125,13 @@ TEST(Check, NamesWhatBreaksTheStoresRulesAndChangesNothing) {
         TempStore store;  // the demo set
         if (c.breakIt) c.breakIt(store);
         store.closeConnection();
-        const QByteArray before = QCryptographicHash::hash(contents(databaseFile(store)), QCryptographicHash::Sha256);
+        const QByteArray before = QCryptographicHash::hash(contents(store.dataFile()), QCryptographicHash::Sha256);
         const ToolRun run = tarveloDb({u"check"_s, store.dir()});
         EXPECT_EQ(run.status, c.status) << run.out.toStdString() << run.err.toStdString();
         for (const QString& s : c.said)
             EXPECT_TRUE((run.out + run.err).contains(s)) << s.toStdString() << "\n"
                                                          << run.out.toStdString() << run.err.toStdString();
-        EXPECT_EQ(QCryptographicHash::hash(contents(databaseFile(store)), QCryptographicHash::Sha256), before);
+        EXPECT_EQ(QCryptographicHash::hash(contents(store.dataFile()), QCryptographicHash::Sha256), before);
     }
 }
 

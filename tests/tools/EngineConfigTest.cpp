@@ -6,35 +6,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 
+#include "ToolRun.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    QString out, err;
-};
-
-ToolRun tarveloDb(const QStringList& args, const QString& workDir = {}) {
-    QProcess p;
-    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral(TARVELO_DB), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
 QByteArray cp1251(const QString& text) { return QStringEncoder("windows-1251").encode(text); }
-
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QUrl>
 #include <algorithm>
 
 #include "ToolRun.h"
@@ -210,7 +209,7 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     server().exec(store.location(),
                   u"GRANT SELECT, INSERT, UPDATE, DELETE ON postavshik, tovar, sklad, nakladnaya, "
                   u"pokupatel TO upgraded_clerk"_s);
-    EXPECT_NO_THROW(kit::Database::open(server().uri(QUrl(store.location()).path().mid(1), u"upgraded_clerk"_s),
+    EXPECT_NO_THROW(kit::Database::open(server().uri(PgServer::databaseOf(store.location()), u"upgraded_clerk"_s),
                                         kit::OpenMode::Existing));
 
     // The owner may run it again: it finds nothing to do.

@@ -12,8 +12,9 @@ struct ToolRun {
     QString out, err;
 };
 
-inline ToolRun tarveloDb(const QStringList& args) {
+inline ToolRun tarveloDb(const QStringList& args, const QString& workDir = {}) {
     QProcess p;
+    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(TARVELO_DB), args);
     const bool ended = p.waitForFinished(60000);
     if (!ended) p.kill(), p.waitForFinished();

@@ -19,8 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dataFile(TempStore& s) { return s.dir() + u"/tarvelo.sqlite"_s; }
-
 void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -70,12 +68,12 @@ class Startup : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     TempStore store;
     GetParam().breakIt(store);
-    const QByteArray before = digest(dataFile(store));
-    const bool hadJournal = QFile::exists(dataFile(store) + u"-wal"_s);
+    const QByteArray before = digest(store.dataFile());
+    const bool hadJournal = QFile::exists(store.dataFile() + u"-wal"_s);
     expectStartupRefused(GetParam().text);
     // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
-    EXPECT_EQ(digest(dataFile(store)), before);
-    EXPECT_EQ(QFile::exists(dataFile(store) + u"-wal"_s), hadJournal);
+    EXPECT_EQ(digest(store.dataFile()), before);
+    EXPECT_EQ(QFile::exists(store.dataFile() + u"-wal"_s), hadJournal);
     if (GetParam().mendIt) GetParam().mendIt(store);
 }
 
@@ -90,16 +88,16 @@ const StartupFailure kFailures[] = {
          kit::aliases::define(u"tarvelo"_s, s.dir() + u"/empty"_s);
      },
      u"нет файла базы данных tarvelo.sqlite"_s},
-    {"ZeroLengthFile", [](TempStore& s) { QFile(dataFile(s)).resize(0); }, u"пуст: это не база данных"_s},
+    {"ZeroLengthFile", [](TempStore& s) { QFile(s.dataFile()).resize(0); }, u"пуст: это не база данных"_s},
     {"ForeignFile",
      [](TempStore& s) {
-         QFile f(dataFile(s));
+         QFile f(s.dataFile());
          f.open(QIODevice::WriteOnly | QIODevice::Truncate);
          f.write("PK\3\4 a spreadsheet, say, saved under the wrong name");
      },
      u"не является базой данных этой программы"_s},
-    {"TruncatedFile", [](TempStore& s) { QFile(dataFile(s)).resize(3000); }, u"повреждён"_s},
-    {"DamagedSchemaPage", [](TempStore& s) { overwrite(dataFile(s), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
+    {"TruncatedFile", [](TempStore& s) { QFile(s.dataFile()).resize(3000); }, u"повреждён"_s},
+    {"DamagedSchemaPage", [](TempStore& s) { overwrite(s.dataFile(), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
     {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); },
      u"Таблица Tovar не найдена в базе данных каталога"_s},
     {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },

@@ -496,6 +496,15 @@ std::optional<unsigned long> findWindow(const std::string& display, const std::s
     return std::nullopt;
 }
 
+bool waitGone(const std::string& display, const std::string& utf8Title, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (!findWindow(display, utf8Title, 0ms)) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
 std::vector<std::string> windowTitles(const std::string& display) {
     auto c = Connection::open(display);
     std::vector<std::string> titles;

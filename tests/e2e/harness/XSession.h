@@ -72,6 +72,9 @@ private:
 std::optional<unsigned long> findWindow(const std::string& display, const std::string& utf8Title,
                                         std::chrono::milliseconds timeout);
 
+// Polls until no viewable window is titled utf8Title; false if one still is after the timeout.
+bool waitGone(const std::string& display, const std::string& utf8Title, std::chrono::milliseconds timeout);
+
 // Titles of viewable windows (the ones findWindow can see), for failure texts.
 std::vector<std::string> windowTitles(const std::string& display);
 

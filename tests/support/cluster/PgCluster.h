@@ -17,6 +17,13 @@
 class PgCluster {
 public:
     static inline const QString kSuperuser = QStringLiteral("tarvelo");
+    // initdb's options for a cluster as an office's: UTF-8 and ICU's Russian order, with messages in
+    // English for the log.
+    static inline const QStringList kOfficeInitdb = {
+        QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--locale-provider=icu"),
+        QStringLiteral("--icu-locale=ru-RU"), QStringLiteral("--lc-messages=C")};
+    // The setting that starts each log line with its time, process, user and database.
+    static inline const QString kLogLinePrefix = QStringLiteral("log_line_prefix=%m [%p] %q%u@%d ");
 
     // Makes a cluster in `dataDir`, a folder that does not exist yet, with initdb's further options;
     // initdb's output goes to `logPath`.

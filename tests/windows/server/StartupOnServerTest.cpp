@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QUrl>
 #include <functional>
 
 #include "app/WindowSet.h"
@@ -23,11 +22,9 @@ namespace {
 
 PgServer& server() { return PgServer::instance(); }
 
-QString databaseOf(const TempStore& s) { return QUrl(s.location()).path().mid(1); }
-
 // The alias names the store's database as another role.
 void signInAs(TempStore& s, const QString& role) {
-    kit::aliases::define(data::kAlias, server().uri(databaseOf(s), role));
+    kit::aliases::define(data::kAlias, server().uri(PgServer::databaseOf(s.location()), role));
 }
 
 QStringList databases() {
