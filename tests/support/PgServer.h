@@ -51,6 +51,9 @@ public:
     // text, NULL as a null QString.
     QList<QStringList> exec(const QString& uri, const QString& sql);
 
+    // The server itself, for the tests that stop, restart or kill it, or reach it through a relay.
+    PgCluster& cluster() { return *cluster_; }
+
     ~PgServer();
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;

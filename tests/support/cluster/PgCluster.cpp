@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <cerrno>
@@ -178,19 +179,26 @@ bool PgCluster::alive(pid_t pid) {
 // shared memory.
 PgCluster::PgCluster(const QString& dataDir, const QString& socketDir, const QStringList& settings,
                      const QString& logPath)
-    : socketDir_(socketDir), logPath_(logPath), owner_(::getpid()) {
+    : command_{kBinDir + u"/postgres"_s,
+               u"-D"_s,
+               dataDir,
+               u"-c"_s,
+               u"listen_addresses="_s,
+               u"-c"_s,
+               u"unix_socket_directories="_s + socketDir,
+               u"-c"_s,
+               u"port=%1"_s.arg(kPort)},
+      socketDir_(socketDir),
+      logPath_(logPath),
+      owner_(::getpid()) {
+    for (const QString& setting : settings) command_ << u"-c"_s << setting;
+    start();
+}
+
+void PgCluster::start() {
     requireMainThread();
-    QStringList command{kBinDir + u"/postgres"_s,
-                        u"-D"_s,
-                        dataDir,
-                        u"-c"_s,
-                        u"listen_addresses="_s,
-                        u"-c"_s,
-                        u"unix_socket_directories="_s + socketDir,
-                        u"-c"_s,
-                        u"port=%1"_s.arg(kPort)};
-    for (const QString& setting : settings) command << u"-c"_s << setting;
-    postmaster_ = spawn(command, logPath, SIGQUIT);
+    if (postmaster_ > 0) return;
+    postmaster_ = spawn(command_, logPath_, SIGQUIT);
     try {
         waitUntilReady();
     } catch (...) {
@@ -198,6 +206,33 @@ PgCluster::PgCluster(const QString& dataDir, const QString& socketDir, const QSt
         throw;
     }
 }
+
+void PgCluster::restart(Stop how) {
+    stop(how);
+    start();
+}
+
+// The server's processes are the postmaster's children; once it is gone they are nobody's to
+// wait for, so they are watched until they end.
+void PgCluster::killPostmaster() {
+    if (postmaster_ <= 0) return;
+    QList<pid_t> children;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(entry));
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(") ") + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster_) children.append(entry.toInt());
+    }
+    ::kill(postmaster_, SIGKILL);
+    waitFor(postmaster_, 10s);
+    postmaster_ = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (pid_t child : children)
+        while (alive(child) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+}
+
+QString PgCluster::socketPath() const { return socketDir_ + u"/.s.PGSQL.%1"_s.arg(kPort); }
 
 PgCluster::~PgCluster() { stop(Stop::Immediate); }
 

@@ -46,6 +46,16 @@ public:
         Fast,       // the server ends its sessions and writes a checkpoint first
     };
     void stop(Stop how);
+    // Stops the server as asked and starts it again, waiting until it accepts connections.
+    void restart(Stop how);
+    // Kills the postmaster alone, as the machine's OOM killer would; its sessions end as they notice.
+    // Returns once they have. start() brings the server back.
+    void killPostmaster();
+    // Starts a stopped server and waits until it accepts connections.
+    void start();
+
+    // The server's socket: FOLDER/.s.PGSQL.5432.
+    QString socketPath() const;
 
     // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=5432&user=USER.
     QString uri(const QString& database, const QString& user = kSuperuser) const;
@@ -55,6 +65,7 @@ public:
 private:
     void waitUntilReady();
 
+    QStringList command_;
     QString socketDir_;
     QString logPath_;
     pid_t owner_;  // the program that started the server
