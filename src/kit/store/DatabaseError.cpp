@@ -27,6 +27,7 @@ QString refusalText(Refusal kind, const QString& detail) {
             return u"ошибка базы данных: %1"_s.arg(detail);
         case Refusal::Rule:
         case Refusal::Check:
+        case Refusal::Lost:
             break;
     }
     return detail;

@@ -16,6 +16,7 @@ enum class Refusal {
     ReadOnly,
     Locked,  // another program holds the data
     Io,
+    Lost,  // the connection to a server went; the detail says what became of the work
     Damaged,
     Engine,  // anything else the engine said, in its words
 };

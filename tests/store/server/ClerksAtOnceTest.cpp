@@ -118,21 +118,20 @@ const AtOnce kCases[] = {
          c.post.post();
          EXPECT_EQ(c.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 1);
      }},
-    {"ConnectionLost",
+    {"SessionEndedBetweenTransactions",
      [](Clerks& c) {
          editSurname(c, u"Мой"_s);
          c.store.closeConnection();  // the checks' session is not the clerk's
          c.other.exec(
-             u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+             u"SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
              u"AND pid <> pg_backend_pid()"_s);
      },
      {},
+     // The post finds the session gone before it begins, and makes a new one for itself.
      [](Clerks& c) { c.post.post(); },
-     u"связь с сервером потеряна"_s,
+     {},
      [](Clerks& c) {
-         // The next action makes a new session; the edit is still the clerk's.
-         EXPECT_EQ(c.post.state(), DataSetState::Edit);
-         c.post.post();
+         EXPECT_EQ(c.post.state(), DataSetState::Browse);
          EXPECT_EQ(c.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 1);
      }},
 };

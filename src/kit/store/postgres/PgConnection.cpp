@@ -93,25 +93,15 @@ public:
     // typed changes nothing however it is written. A read's commit cannot fail, and is not waited for.
     void begin(TransactionKind kind, const QString&) override {
         kind_ = kind;
-        session_.beginWithNext(kind == TransactionKind::Write ? "BEGIN"
-                                                              : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        session_.beginWithNext(
+            kind == TransactionKind::Write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+            kind == TransactionKind::Write);
     }
     void commit(const QString& table) override {
         if (kind_ == TransactionKind::Read) return session_.commitUnawaited();
-        if (session_.dropUnsentBegin()) return;
-        const Result done = session_.run(u"COMMIT"_s, table);
-        // A transaction that failed is rolled back by its commit, which says so.
-        if (QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
-            throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
+        session_.commitWrite(table);
     }
-    void rollback() override {
-        if (session_.dropUnsentBegin() || !session_.inTransaction()) return;
-        try {
-            session_.run(u"ROLLBACK"_s, QString());
-        } catch (const DatabaseError&) {
-            // The session is gone, and its transaction with it.
-        }
-    }
+    void rollback() override { session_.rollback(); }
     bool inTransaction() const override { return session_.inTransaction(); }
 
     bool othersMayHaveCommitted() override { return session_.changesAnnounced(); }
@@ -143,9 +133,13 @@ public:
         if (numbered.several) throw notOneRead();
         Result described;
         try {
-            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr); },
-                           QString());
-            described = session_.await([](pg_conn* c) { return PQsendDescribePrepared(c, ""); }, QString());
+            described = session_.await(
+                [&](pg_conn* c) {
+                    return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr) && PQsendDescribePrepared(c, "")
+                               ? 2
+                               : 0;
+                },
+                QString());
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"ошибка в тексте запроса: %1"_s.arg(e.detail()), Refusal::Engine);
         }

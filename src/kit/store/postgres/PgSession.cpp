@@ -3,37 +3,48 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <QRegularExpression>
+#include <chrono>
+#include <thread>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Remarks.h"
+#include "kit/store/ServerWait.h"
 #include "kit/store/postgres/PgAddress.h"
+#include "kit/store/postgres/PgConnect.h"
 #include "kit/store/postgres/PgErrors.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace kit::postgres {
 
 namespace {
 
-// Why a session could not be made, in the clerk's words.
-[[noreturn]] void refuseConnection(pg_conn* connection, const QString& uri) {
-    const QString place = shownAddress(uri);
-    const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-    const bool needsPassword = PQconnectionNeedsPassword(connection);
-    PQfinish(connection);
-    if (PQping(readableAddress(uri).toUtf8().constData()) == PQPING_NO_RESPONSE)
-        throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
-    if (needsPassword)
-        throw DatabaseError(
-            u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
-            u"программы: укажите его в файле ~/.pgpass (или в файле, который называет PGPASSFILE)."_s.arg(place),
-            Refusal::ReadOnly);
-    // A role that does not exist is said in the same words as a database that does not.
-    static const QRegularExpression databaseMissing(
-        u"(database|база данных) \"[^\"]*\" (does not exist|не существует)"_s);
-    if (databaseMissing.match(why).hasMatch())
-        throw DatabaseError(u"На сервере нет базы данных %1: %2"_s.arg(place, why), Refusal::MissingTable);
-    throw DatabaseError(u"Сервер базы данных %1 не принял вход: %2"_s.arg(place, why), Refusal::ReadOnly);
+// How long a statement the clerk gave up waiting for may take to end once the server was asked to
+// cancel it, before the session is given up instead.
+constexpr auto kCancelGrace = 2s;
+// How long a commit whose answer was lost is asked after, on new sessions, before the clerk is told
+// that it is not known yet: a server restarting is back within it.
+constexpr auto kSettleTime = 8s;
+// A session's settings, made outside any transaction of the clerk's so that no rollback takes them
+// back, and read back in the same round trip: every clerk's texts in UTF-8, days as ISO texts, a
+// bounded wait for another clerk's lock, a transaction left idle ended (a dead clerk's locks go), a
+// vanished client noticed, and the announcements of changes (which begin with the text's own
+// transaction, so that its success is their check).
+constexpr char kSettings[] =
+    "SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
+    "SET lock_timeout = '5s'; SET idle_in_transaction_session_timeout = '10s'; "
+    "SET client_connection_check_interval = '2s'; SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
+    "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4; LISTEN kit_changes; "
+    "SELECT current_setting('client_encoding'), current_setting('DateStyle'), current_setting('lock_timeout'), "
+    "current_setting('idle_in_transaction_session_timeout'), pg_backend_pid(), backend_start "
+    "FROM pg_stat_activity WHERE pid = pg_backend_pid()";
+const QStringList kSettingsTaken{u"UTF8"_s, u"ISO, YMD"_s, u"5s"_s, u"10s"_s};
+
+// The session ends with this error: the server said goodbye.
+bool endsSession(const pg_result* result) {
+    const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    return severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0);
 }
 
 }  // namespace
@@ -55,148 +66,383 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
 Session::Session(const QString& uri) : uri_(uri) {
-    connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
-    if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
-    // The server's notices ("does not exist, skipping") are remarks, not messages for the clerk,
-    // which libpq would print on standard error; what went wrong comes as an error result.
-    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
-    begin();
+    connection_ = openSession(uri);
+    try {
+        setUp();
+    } catch (...) {
+        PQfinish(std::exchange(connection_, nullptr));
+        throw;
+    }
 }
 
 Session::~Session() { PQfinish(connection_); }
 
-// What every session takes: texts in UTF-8, days as ISO texts, a bounded wait for another clerk's
-// lock, and the announcements of changes.
-void Session::begin() {
-    run(u"SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
-        u"SET lock_timeout = '5s'; LISTEN kit_changes"_s,
-        QString());
+void Session::setUp() {
+    const QByteArray settings = QString::fromLatin1(kSettings)
+                                    .arg(Bounds::kKeepaliveIdleSeconds)
+                                    .arg(Bounds::kKeepaliveIntervalSeconds)
+                                    .arg(Bounds::kKeepaliveCount)
+                                    .arg(Bounds::kUserTimeoutMs)
+                                    .toUtf8();
+    std::vector<Result> results =
+        exchange([&](pg_conn* c) { return PQsendQuery(c, settings.constData()); }, QString(), false, false);
+    const Result& taken = results.back();
+    QStringList values;
+    for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
+        values.append(taken.text(0, column));
+    if (values != kSettingsTaken)
+        throw DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(
+                                shownAddress(uri_), values.join(u", "_s)),
+                            Refusal::Engine);
+    backend_ = taken.text(0, 4);
+    backendStart_ = taken.text(0, 5);
 }
 
-pg_conn* Session::handle(const QString& table) {
-    if (PQstatus(connection_) == CONNECTION_OK) return connection_;
+void Session::reconnect(const QString& table) {
+    PQfinish(std::exchange(connection_, nullptr));
     commitSent_ = false;
-    PQreset(connection_);
-    if (PQstatus(connection_) != CONNECTION_OK)
-        throw DatabaseError::refused(Refusal::Io, designName(table), u"связь с сервером потеряна"_s);
+    try {
+        connection_ = openSession(uri_);
+        lost_ = false;
+        setUp();
+    } catch (const DatabaseError& e) {
+        PQfinish(std::exchange(connection_, nullptr));
+        lost_ = true;
+        throw DatabaseError::refused(Refusal::Lost, designName(table), lostText() + u". "_s + e.text());
+    }
     ++generation_;
     missedAnnouncements_ = true;
-    begin();
-    return connection_;
 }
 
-bool Session::inTransaction() const {
-    if (!begin_.isEmpty()) return true;
-    if (commitSent_ || PQstatus(connection_) != CONNECTION_OK) return false;
+bool Session::endedWhileIdle() {
+    for (;;) {
+        pollfd socket{PQsocket(connection_), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0) return false;
+        if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return true;
+    }
+}
+
+void Session::markLost() {
+    lost_ = true;
+    PQfinish(std::exchange(connection_, nullptr));
+}
+
+QString Session::lostText() const {
+    return beginWrites_ ? u"связь с сервером потеряна, изменение не записано"_s : u"связь с сервером потеряна"_s;
+}
+
+void Session::refuseLost(const QString& table) const {
+    throw DatabaseError::refused(Refusal::Lost, designName(table), lostText());
+}
+
+bool Session::serverTransactionOpen() const {
+    if (lost_ || commitSent_) return false;
     const PGTransactionStatusType status = PQtransactionStatus(connection_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
-// While a statement runs the caller's hook is asked now and then; when it says stop, the server is
-// asked to cancel, and the statement fails.
-void Session::waitForResult(pg_conn* connection) {
-    bool cancelled = false;
-    while (PQisBusy(connection)) {
-        pollfd socket{PQsocket(connection), POLLIN, 0};
+bool Session::inTransaction() const { return !begin_.isEmpty() || lostInTransaction_ || serverTransactionOpen(); }
+
+void Session::ready(const QString& table) {
+    if (lostInTransaction_) refuseLost(table);
+    takeCommitAnswer();
+    if (!lost_ && serverTransactionOpen()) return;
+    if (!lost_ && endedWhileIdle()) markLost();
+    if (!lost_) return;
+    reconnect(table);
+    settleOnReconnect();
+}
+
+// While a statement runs the program's watcher and the caller's hook are asked now and then; when
+// either says stop, the server is asked to cancel, and the statement fails. A server that does not
+// answer that either is given up.
+void Session::waitForResult() {
+    ServerWait wait;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    while (PQisBusy(connection_)) {
+        pollfd socket{PQsocket(connection_), POLLIN, 0};
         ::poll(&socket, 1, 20);
-        if (!PQconsumeInput(connection)) return;
-        if (!cancelled && !keepGoing_()) {
-            cancelled = true;
-            if (PGcancel* cancel = PQgetCancel(connection)) {
-                char error[256];
-                PQcancel(cancel, error, sizeof error);
-                PQfreeCancel(cancel);
-            }
+        if (!PQconsumeInput(connection_)) return;
+        if (!cancelled && !(wait.stillWaiting() && (!keepGoing_ || keepGoing_()))) {
+            cancelled = std::chrono::steady_clock::now();
+            cancel();
         }
+        if (cancelled && std::chrono::steady_clock::now() - *cancelled > kCancelGrace) return markLost();
     }
 }
 
-void Session::beginWithNext(const QByteArray& begin) {
-    ++transactions_;
-    begin_ = begin;
+// Asked on a thread of its own: a server that does not answer must not hold the window.
+void Session::cancel() {
+    PGcancel* request = PQgetCancel(connection_);
+    if (!request) return;
+    std::thread([request] {
+        char error[256];
+        PQcancel(request, error, sizeof error);
+        PQfreeCancel(request);
+    }).detach();
 }
 
-// A transaction whose begin was not sent yet has nothing to commit.
-void Session::commitUnawaited() {
-    if (dropUnsentBegin()) return;
-    pg_conn* connection = handle(QString());
-    takeCommitAnswer(connection);
-    // Should it not go, the session is lost, and the transaction with it.
-    commitSent_ = PQsendQuery(connection, "COMMIT");
-}
-
-// A read's commit does not fail but with the session, which the next statement finds lost.
-void Session::takeCommitAnswer(pg_conn* connection) {
-    if (!std::exchange(commitSent_, false)) return;
-    while (PGresult* r = PQgetResult(connection)) PQclear(r);
-}
-
-Result Session::await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol,
-                      std::vector<Result>* all) {
-    pg_conn* connection = handle(table);
-    takeCommitAnswer(connection);
-    if (!begin_.isEmpty() && protocol == Protocol::Simple) {
-        const QByteArray begin = std::exchange(begin_, QByteArray());
-        if (!PQsendQuery(connection, begin.constData())) throw refusal(connection, nullptr, table);
-        collect(connection, table, false);
+std::vector<Result> Session::exchange(const Send& send, const QString& table, bool pipeline, bool begins) {
+    if (awaiting_) throw DatabaseError::refused(Refusal::Other, designName(table), u"сервер ещё не ответил на прежний запрос"_s);
+    awaiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{awaiting_};
+    const bool inside = begins || inTransaction();
+    try {
+        if (pipeline && !PQenterPipelineMode(connection_)) markLost();
+        const int queries = lost_ ? 0 : send(connection_);
+        if (!lost_ && (queries == 0 || (pipeline && !PQpipelineSync(connection_)))) markLost();
+        if (!lost_) return collect(table, pipeline, queries);
+    } catch (const DatabaseError&) {
+        if (!lost_) throw;
     }
-    if (begin_.isEmpty()) {
-        if (!send(connection)) throw refusal(connection, nullptr, table);
-        return collect(connection, table, false, all);
-    }
-    const QByteArray begin = std::exchange(begin_, QByteArray());
-    const bool sent = PQenterPipelineMode(connection) &&
-                      PQsendQueryParams(connection, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                      send(connection) && PQpipelineSync(connection);
-    if (!sent) {
-        PQexitPipelineMode(connection);
-        throw refusal(connection, nullptr, table);
-    }
-    return collect(connection, table, true, all);
+    lostInTransaction_ = inside;
+    refuseLost(table);
 }
 
-Result Session::collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all) {
-    Result last, failed;
-    for (;;) {
-        if (keepGoing_) waitForResult(connection);
-        PGresult* r = PQgetResult(connection);
+std::vector<Result> Session::collect(const QString& table, bool pipeline, int queries) {
+    std::vector<Result> results;
+    Result failed;
+    bool synced = !pipeline;
+    for (int ended = 0; !lost_;) {
+        waitForResult();
+        if (lost_) break;
+        PGresult* r = PQgetResult(connection_);
         if (!r) {
-            if (pipeline && PQstatus(connection) == CONNECTION_OK) continue;  // the end of one statement's
+            // An empty result ends each query's results; in a pipeline the sync comes after the last.
+            if (pipeline && ++ended <= queries && PQstatus(connection_) == CONNECTION_OK) continue;
             break;
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_PIPELINE_SYNC) {
             PQclear(r);
+            synced = true;
             break;
         }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_PIPELINE_ABORTED) {
-            if (!failed.get())
-                failed = Result(r);
-            else
+            if (endsSession(r)) {
                 PQclear(r);
-            continue;
+                markLost();
+            } else if (!failed.get()) {
+                failed = Result(r);
+            } else {
+                PQclear(r);
+            }
+        } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+            results.emplace_back(r);
+        } else {
+            // A copy, or anything else the program never asks for: the session is past knowing.
+            PQclear(r);
+            markLost();
         }
-        if (all)
-            all->emplace_back(r);
-        else
-            last = Result(r);
     }
-    if (pipeline) PQexitPipelineMode(connection);
-    if (failed.get() || PQstatus(connection) != CONNECTION_OK) throw refusal(connection, failed.get(), table);
+    // A pipeline that ends without its sync, or a connection gone, is a lost session: never a wait
+    // for results that do not come.
+    if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
+    if (lost_) refuseLost(table);
+    if (pipeline) PQexitPipelineMode(connection_);
+    if (failed.get()) throw refusal(connection_, failed.get(), table);
+    return results;
+}
+
+void Session::takeCommitAnswer() {
+    if (!std::exchange(commitSent_, false) || lost_) return;
+    // A read's commit fails only with the session, which the next statement then finds lost.
+    try {
+        exchange([](pg_conn*) { return 1; }, QString(), false, false);
+    } catch (const DatabaseError&) {
+        lostInTransaction_ = false;
+    }
+}
+
+void Session::beginWithNext(const QByteArray& begin, bool writes) {
+    ++transactions_;
+    begin_ = begin;
+    beginWrites_ = writes;
+    transaction_.clear();
+}
+
+bool Session::dropUnsentBegin() {
+    if (begin_.isEmpty()) return false;
+    begin_.clear();
+    beginWrites_ = false;
+    return true;
+}
+
+// A transaction whose begin was not sent yet has nothing to commit; one lost with its session has
+// nothing to keep: it only read.
+void Session::commitUnawaited() {
+    if (dropUnsentBegin() || std::exchange(lostInTransaction_, false) || lost_) return;
+    takeCommitAnswer();
+    commitSent_ = PQsendQuery(connection_, "COMMIT");
+    if (!commitSent_) markLost();
+}
+
+void Session::rollback() {
+    if (dropUnsentBegin()) return;
+    const bool wasLost = std::exchange(lostInTransaction_, false);
+    if (!wasLost && serverTransactionOpen()) {
+        try {
+            simple("ROLLBACK", QString());
+        } catch (const DatabaseError&) {
+            // The session is gone, and its transaction with it.
+            lostInTransaction_ = false;
+        }
+    }
+    beginWrites_ = false;
+    transaction_.clear();
+}
+
+void Session::commitWrite(const QString& table) {
+    if (dropUnsentBegin()) return;
+    Unsettled sent{transaction_, backend_, backendStart_, designName(table)};
+    std::vector<Result> done;
+    try {
+        done = simple("COMMIT", table);
+    } catch (const DatabaseError&) {
+        lostInTransaction_ = false;
+        beginWrites_ = false;
+        if (!lost_ || sent.transaction.isEmpty()) throw;
+        unsettled_ = std::move(sent);
+        if (!settleLostCommit(table))
+            throw DatabaseError::refused(Refusal::Lost, unsettled_->table,
+                                         u"связь с сервером потеряна, изменение не записано"_s);
+        remarks::add(u"Таблица %1: связь с сервером прервалась, когда изменение было отправлено; сервер его "
+                     u"записал."_s.arg(designName(table)));
+        return;
+    }
+    beginWrites_ = false;
+    transaction_.clear();
+    // A transaction that failed is rolled back by its commit, which says so.
+    if (!done.empty() && QByteArray(PQcmdStatus(done.back().get())) == "ROLLBACK")
+        throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
+}
+
+// New sessions are made until one can tell, or the time is up; the clerk may give up waiting.
+bool Session::settleLostCommit(const QString& table) {
+    ServerWait wait;
+    for (;;) {
+        try {
+            if (lost_) reconnect(table);
+            if (const std::optional<bool> written = settle(*unsettled_)) {
+                unsettled_.reset();
+                return *written;
+            }
+        } catch (const DatabaseError&) {
+        }
+        const auto pause = wait.waited() + 200ms;
+        while (wait.waited() < pause && wait.waited() < kSettleTime && wait.stillWaiting())
+            std::this_thread::sleep_for(20ms);
+        if (wait.waited() >= kSettleTime || !wait.stillWaiting())
+            throw DatabaseError::refused(
+                Refusal::Lost, unsettled_->table,
+                u"связь с сервером потеряна; записано ли изменение, станет известно, когда связь восстановится"_s);
+    }
+}
+
+// The session that was to answer may still hold the transaction, waiting for the commit that never
+// reached it: it is ended first, so that the transaction's fate is final when asked.
+std::optional<bool> Session::settle(const Unsettled& lost) {
+    std::vector<Result> answers;
+    const QByteArray end =
+        "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2";
+    const QByteArray fate = "SELECT pg_xact_status($1::xid8)";
+    const QByteArray backend = lost.backend.toUtf8(), start = lost.backendStart.toUtf8(), xid = lost.transaction.toUtf8();
+    const char* endValues[] = {backend.constData(), start.constData()};
+    const char* fateValues[] = {xid.constData()};
+    await(
+        [&](pg_conn* c) {
+            return PQsendQueryParams(c, end.constData(), 2, nullptr, endValues, nullptr, nullptr, 0) &&
+                           PQsendQueryParams(c, fate.constData(), 1, nullptr, fateValues, nullptr, nullptr, 0)
+                       ? 2
+                       : 0;
+        },
+        QString(), &answers);
+    const QString status = answers.size() == 2 && answers[1].rows() == 1 ? answers[1].text(0, 0) : QString();
+    if (status == u"committed"_s) return true;
+    if (status == u"aborted"_s) return false;
+    return std::nullopt;
+}
+
+// A commit still unsettled when a new session is made: what became of it is said first, and the
+// action waits no more. A write that follows a commit found written is not made: it may be the
+// clerk's same change once more.
+void Session::settleOnReconnect() {
+    if (!unsettled_) return;
+    const Unsettled lost = std::exchange(unsettled_, std::nullopt).value();
+    std::optional<bool> written;
+    try {
+        written = settle(lost);
+    } catch (const DatabaseError&) {
+    }
+    const QString change = u"изменение, отправленное до того, как связь с сервером прервалась, "_s;
+    const QString table = u"Таблица %1: "_s.arg(lost.table);
+    if (!written) {
+        remarks::add(table + change + u"могло быть записано: проверьте запись."_s);
+    } else if (!*written) {
+        remarks::add(table + change + u"не записано."_s);
+    } else if (!(beginWrites_ && !begin_.isEmpty())) {
+        remarks::add(table + change + u"записано."_s);
+    } else {
+        throw DatabaseError::refused(Refusal::Lost, lost.table, change + u"записано; это изменение не сделано"_s);
+    }
+}
+
+Result Session::await(const Send& send, const QString& table, std::vector<Result>* all) {
+    ready(table);
+    const QByteArray begin = std::exchange(begin_, QByteArray());
+    int own = 0;
+    std::vector<Result> results = exchange(
+        [&](pg_conn* c) {
+            if (!begin.isEmpty()) {
+                own += PQsendQueryParams(c, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                if (beginWrites_)
+                    own += PQsendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                if (own != (beginWrites_ ? 2 : 1)) return 0;
+            }
+            const int theirs = send(c);
+            return theirs == 0 ? 0 : own + theirs;
+        },
+        table, true, !begin.isEmpty());
+    return takeOwn(results, begin, all);
+}
+
+std::vector<Result> Session::simple(const QByteArray& sql, const QString& table) {
+    ready(table);
+    const QByteArray begin = std::exchange(begin_, QByteArray());
+    QByteArray text = sql;
+    if (!begin.isEmpty()) text = begin + (beginWrites_ ? "; SELECT pg_current_xact_id(); " : "; ") + sql;
+    std::vector<Result> results =
+        exchange([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, false, !begin.isEmpty());
+    std::vector<Result> theirs;
+    takeOwn(results, begin, &theirs);
+    return theirs;
+}
+
+Result Session::takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs) {
+    std::size_t own = 0;
+    if (!begin.isEmpty()) {
+        own = beginWrites_ ? 2 : 1;
+        if (beginWrites_ && results.size() > 1 && results[1].rows() == 1) transaction_ = results[1].text(0, 0);
+    }
+    Result last;
+    for (std::size_t i = own; i < results.size(); ++i) {
+        if (theirs)
+            theirs->push_back(std::move(results[i]));
+        else
+            last = std::move(results[i]);
+    }
     return last;
 }
 
 Result Session::run(const QString& sql, const QString& table) {
-    const QByteArray text = sql.toUtf8();
-    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple);
+    std::vector<Result> results = simple(sql.toUtf8(), table);
+    return results.empty() ? Result() : std::move(results.back());
 }
 
-std::vector<Result> Session::runAll(const QString& sql, const QString& table) {
-    const QByteArray text = sql.toUtf8();
-    std::vector<Result> all;
-    await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple, &all);
-    return all;
-}
+std::vector<Result> Session::runAll(const QString& sql, const QString& table) { return simple(sql.toUtf8(), table); }
 
 Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table) {
     QList<const char*> pointers;
@@ -213,7 +459,6 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, cons
 // one of a commit made before it was asked.
 bool Session::changesAnnounced() {
     bool any = std::exchange(missedAnnouncements_, false);
-    if (PQstatus(connection_) != CONNECTION_OK) return true;
     try {
         await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); }, QString());
     } catch (const DatabaseError&) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -29,9 +30,15 @@ private:
     pg_result* result_ = nullptr;
 };
 
-// One session with the server: the settings every session takes, statements sent and their results
-// awaited (asking the caller's interrupt hook meanwhile), and a new session after the old one was
-// lost. Statements prepared on the server belong to one session: its generation tells which.
+// One session with the server: statements sent and their results awaited (telling the program's
+// wait watcher and asking the caller's interrupt hook meanwhile), and, after the session was lost,
+// a new one made whole before anything runs on it. Statements prepared on the server belong to one
+// session: its generation tells which.
+//
+// A session is lost when the server or the network ends it. Lost between transactions, it is made
+// again at the next statement; lost inside one, that transaction is reported as not done and every
+// statement of it refused until it is rolled back, never continued on a new session. A write whose
+// commit was sent and whose answer was lost is found out on the new session: written, or not.
 class Session {
 public:
     // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
@@ -41,28 +48,39 @@ public:
     Session& operator=(const Session&) = delete;
 
     const QString& uri() const { return uri_; }
-    // The handle, with a new session made first when the last one was lost. Throws DatabaseError
-    // about the table when the server cannot be reached again.
-    pg_conn* handle(const QString& table);
     int generation() const { return generation_; }
     bool inTransaction() const;
     // A transaction costs no round trip of its own: its begin is sent with its first statement,
     // and a commit that cannot fail (a read's) is not waited for, its answer taken before the next
     // statement's. Counts the transactions begun, so that what belongs to one (a cursor) is known
-    // for its own.
-    void beginWithNext(const QByteArray& begin);
+    // for its own. A write's first statement also asks for its transaction's identifier, by which
+    // its fate is asked after should the answer to its commit be lost.
+    void beginWithNext(const QByteArray& begin, bool writes);
     void commitUnawaited();
+    // Commits a write and returns once it is durable; a commit whose answer was lost returns as
+    // well when the new session finds it written. Throws DatabaseError about the table otherwise.
+    void commitWrite(const QString& table);
+    void rollback();
     // Whether the transaction begun last was not sent yet, which it then never is.
-    bool dropUnsentBegin() { return !std::exchange(begin_, QByteArray()).isEmpty(); }
+    bool dropUnsentBegin();
     int transactions() const { return transactions_; }
 
-    // Sends with the given call and awaits the results: the last is returned, or every one put in
-    // `all`. Throws the refusal of the first that failed, about the table. A simple statement
-    // (PQsendQuery) cannot go with a begin, which is then sent first.
-    enum class Protocol { Extended, Simple };
-    Result await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol = Protocol::Extended,
-                 std::vector<Result>* all = nullptr);
-    // Statements of the session's own, which need no parameters.
+    // The session ready for a statement: made again first when it was lost between transactions.
+    // Throws DatabaseError about the table when it cannot be, or when the transaction under way was
+    // lost.
+    void ready(const QString& table);
+
+    // Whether the transaction under way went with a lost session; its statements are refused.
+    bool transactionLost() const { return lostInTransaction_; }
+
+    // Sends with the given call, which queues extended queries (PQsendPrepare, PQsendQueryParams,
+    // …) and returns how many (0 when one could not be queued), and awaits their results: the last
+    // is returned, or every one put in `all`. They go as one pipeline, with a begin still to send
+    // ahead of them. Throws the refusal of the first that failed, about the table.
+    using Send = std::function<int(pg_conn*)>;
+    Result await(const Send& send, const QString& table, std::vector<Result>* all = nullptr);
+    // Statements of the session's own, which need no parameters, sent as text; a begin still to
+    // send goes in front of them in it.
     Result run(const QString& sql, const QString& table);
     // Several of them sent at once; the result of each.
     std::vector<Result> runAll(const QString& sql, const QString& table);
@@ -84,23 +102,61 @@ public:
     QString nextName() { return QStringLiteral("kit_%1").arg(++names_); }
 
 private:
-    void begin();
-    void waitForResult(pg_conn* connection);
-    void takeCommitAnswer(pg_conn* connection);
-    // The results up to the end of the statements, or of the pipeline at its sync: the last, or
-    // every one in `all` when asked.
-    Result collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all = nullptr);
+    // A write whose commit went out and whose answer did not come back: its transaction, and the
+    // session that was to answer, which may still hold it.
+    struct Unsettled {
+        QString transaction;
+        QString backend, backendStart;
+        QString table;
+    };
+
+    // The one way to a new session: the old one goes, a new one is made and made whole (its settings
+    // taken and checked, outside any transaction), and a commit whose answer was lost is settled.
+    void reconnect(const QString& table);
+    void setUp();
+    // Whether a lost commit was written, asked on new sessions until known; throws DatabaseError
+    // about the table when it cannot be known in time.
+    bool settleLostCommit(const QString& table);
+    // Whether it was written; none when that cannot be known yet.
+    std::optional<bool> settle(const Unsettled& lost);
+    void settleOnReconnect();
+    // Whether the server ended the session while it was idle: its goodbye waits unread.
+    bool endedWhileIdle();
+    bool serverTransactionOpen() const;
+    void markLost();
+    QString lostText() const;
+    [[noreturn]] void refuseLost(const QString& table) const;
+    void waitForResult();
+    void cancel();
+    void takeCommitAnswer();
+    std::vector<Result> simple(const QByteArray& sql, const QString& table);
+    // Sends, outside what ready() and a begin do, and collects; `begins`: the flight begins a
+    // transaction.
+    std::vector<Result> exchange(const Send& send, const QString& table, bool pipeline, bool begins);
+    // The results up to the end of the statements, or of the pipeline at its sync: `queries` of
+    // them, each ended by an empty result.
+    std::vector<Result> collect(const QString& table, bool pipeline, int queries);
+    // The caller's results of a flight that began with the session's own begin: the last, or every
+    // one put in `theirs`. A write's identifier is taken from its flight.
+    Result takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs);
 
     QString uri_;
     pg_conn* connection_ = nullptr;
     int generation_ = 0;
+    bool lost_ = false;               // the connection is gone
+    bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
+    bool awaiting_ = false;
     bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
     int names_ = 0;
     int transactions_ = 0;
     QByteArray begin_;         // to be sent with the next statement
-    bool commitSent_ = false;  // its answer not taken yet
+    bool beginWrites_ = false;  // the transaction begun last is a write
+    bool commitSent_ = false;   // its answer not taken yet
+    QString backend_, backendStart_;  // the server's process for this session, and when it began
+    QString transaction_;             // the write under way's identifier
+    std::optional<Unsettled> unsettled_;
 };
 
 }  // namespace kit::postgres

@@ -76,8 +76,10 @@ void PgStatement::bind(int index, const QVariant& value) {
     if (text.isNull()) text = QByteArray("");
 }
 
+// A statement prepared in a session that was lost since is prepared again in the flight that runs
+// it, under a name of its own: the new session never knew the old one.
 void PgStatement::run() {
-    if (session_.generation() != generation_) prepare();
+    session_.ready(table_);
     QList<const char*> pointers;
     for (const QByteArray& v : values_) pointers.append(v.isNull() ? nullptr : v.constData());
     const int n = int(pointers.size());
@@ -94,14 +96,20 @@ void PgStatement::run() {
         fetch();
         return;
     }
+    const bool again = !inBlocks_ && session_.generation() != generation_;
+    if (again) name_ = session_.nextName();
     const QByteArray name = name_.toUtf8();
     result_ = session_.await(
         [&](pg_conn* c) {
-            return inBlocks_
-                       ? PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0)
-                       : PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
+            if (inBlocks_)
+                return PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+            const int prepared = again ? PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr) : 0;
+            if (again && !prepared) return 0;
+            const int ran = PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
+            return ran ? prepared + ran : 0;
         },
         table_);
+    if (again) generation_ = session_.generation();
     const QByteArray command = PQcmdStatus(result_.get());
     changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
                    ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
@@ -166,8 +174,7 @@ void PgStatement::closeCursor() {
     if (cursor_.isEmpty()) return;
     const QString cursor = std::exchange(cursor_, QString());
     // A cursor goes with its transaction; one still open is closed.
-    if (session_.generation() == generation_ && session_.inTransaction() &&
-        session_.transactions() == cursorTransaction_)
+    if (session_.inTransaction() && !session_.transactionLost() && session_.transactions() == cursorTransaction_)
         session_.run(u"CLOSE %1"_s.arg(cursor), table_);
 }
 
