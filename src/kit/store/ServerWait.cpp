@@ -9,27 +9,33 @@ WaitWatcher*& watcher() {
     return w;
 }
 
-int& depth() {
-    static int d = 0;
-    return d;
+struct Waits {
+    int depth = 0;
+    std::chrono::steady_clock::time_point start;  // of the outermost
+};
+
+Waits& waits() {
+    static Waits w;
+    return w;
 }
 
 }  // namespace
 
 void setWaitWatcher(WaitWatcher* w) { watcher() = w; }
 
-ServerWait::ServerWait() : start_(std::chrono::steady_clock::now()), outermost_(depth()++ == 0) {}
+ServerWait::ServerWait() : outermost_(waits().depth++ == 0) {
+    if (outermost_) waits().start = std::chrono::steady_clock::now();
+}
 
 ServerWait::~ServerWait() {
-    --depth();
+    --waits().depth;
     if (outermost_ && watcher()) watcher()->waitOver();
 }
 
-// A wait inside another is the outer one's business.
-bool ServerWait::stillWaiting() { return !outermost_ || !watcher() || watcher()->stillWaiting(waited()); }
+bool ServerWait::stillWaiting() { return !watcher() || watcher()->stillWaiting(waited()); }
 
 std::chrono::milliseconds ServerWait::waited() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waits().start);
 }
 
 }  // namespace kit

@@ -18,8 +18,9 @@ public:
 // The program's one watcher, or none.
 void setWaitWatcher(WaitWatcher* watcher);
 
-// One wait, from its making to its end. A wait inside another (a window painted meanwhile reads on
-// a connection of its own) is part of the outer one, which alone the watcher hears of.
+// One wait, from its making to its end. A wait inside another (a new session made while a commit is
+// settled, a window painted meanwhile reading on a connection of its own) is part of the outer one:
+// it counts from the outer one's start, and the watcher hears that it is over with the outer one.
 class ServerWait {
 public:
     ServerWait();
@@ -31,7 +32,6 @@ public:
     std::chrono::milliseconds waited() const;
 
 private:
-    std::chrono::steady_clock::time_point start_;
     bool outermost_;
 };
 

@@ -1,0 +1,304 @@
+// The office server under faults, with the clerk's connection through a relay that stands for the
+// network: cuts at each statement of a post, an append and a delete, a server restarted or killed,
+// another session's crash, a silent network. Every fault ends in the clerk's words within the
+// bounds the program sets itself, a change is written once or not at all and the clerk is told which,
+// and what the clerk typed is kept until it is written.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "PgRelay.h"
+#include "data/Store.h"
+#include "kit/store/Aliases.h"
+#include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
+#include "kit/store/Remarks.h"
+#include "kit/store/ServerWait.h"
+#include "kit/store/TableCursor.h"
+#include "support/PgServer.h"
+#include "support/TempStore.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using kit::DataSetState;
+using Moment = PgRelay::Moment;
+
+namespace {
+
+// The longest a fault may keep the clerk waiting for the program's answer, with its own bounds.
+constexpr qint64 kBarMs = 10000;
+
+// A clerk who gives up waiting for the server after a while, as one would at the waiting window.
+class GivesUpAfter : public kit::WaitWatcher {
+public:
+    explicit GivesUpAfter(std::chrono::milliseconds patience) : patience_(patience) { kit::setWaitWatcher(this); }
+    ~GivesUpAfter() override { kit::setWaitWatcher(nullptr); }
+    bool stillWaiting(std::chrono::milliseconds waited) override { return waited < patience_; }
+    void waitOver() override {}
+
+private:
+    std::chrono::milliseconds patience_;
+};
+
+// Our clerk at the suppliers table through the relay; suppliers 1 and 2 are stored.
+class Office {
+public:
+    Office() {
+        store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, 'Иванов', 100), (2, 'Петров', 200)"_s);
+        kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+        suppliers.setIndexFieldNames(u"PID"_s);
+        suppliers.open();
+        kit::remarks::take();
+    }
+    PgCluster& server() { return PgServer::instance().cluster(); }
+    // The server's process of another session, killed: the server ends every session and recovers.
+    void crashAnotherSession() {
+        PgSession other(store.location());
+        const int pid = other.exec(u"SELECT pg_backend_pid()"_s)[0][0].toInt();
+        ::kill(pid, SIGKILL);
+    }
+    // Waits until the server accepts connections again after a crash.
+    void waitForServer() {
+        for (int i = 0; i < 200; ++i) {
+            try {
+                PgServer::instance().exec(store.location(), u"SELECT 1"_s);
+                return;
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+    }
+
+    TempStore store{TempStore::Content::Empty, true};
+    PgRelay relay{PgServer::instance().cluster().socketPath()};
+    kit::TableCursor suppliers{nullptr, u"postavshik.DB"_s, data::kAlias};
+};
+
+// What the clerk does: each change has a way to be seen stored, and a way to be seen still pending.
+enum class Change { Post, Append, Delete };
+
+void begin(Office& o, Change change) {
+    switch (change) {
+        case Change::Post:
+            o.suppliers.edit();
+            o.suppliers.fieldByName(u"PName1"_s).setValue(u"Мой"_s);
+            break;
+        case Change::Append:
+            o.suppliers.append();
+            o.suppliers.fieldByName(u"PID"_s).setValue(3);
+            o.suppliers.fieldByName(u"PName1"_s).setValue(u"Новый"_s);
+            break;
+        case Change::Delete:
+            break;
+    }
+}
+
+void finish(Office& o, Change change) {
+    if (change == Change::Delete)
+        o.suppliers.remove();
+    else
+        o.suppliers.post();
+}
+
+// How many times the change is stored: 0 or 1, never more.
+int stored(Office& o, Change change) {
+    o.store.closeConnection();  // a restarted server ended the checks' session too
+    switch (change) {
+        case Change::Post:
+            return o.store.count(u"postavshik WHERE PName1 = 'Мой'"_s);
+        case Change::Append:
+            return o.store.count(u"postavshik WHERE PID = 3"_s);
+        case Change::Delete:
+            return 1 - o.store.count(u"postavshik WHERE PID = 1"_s);
+    }
+    return -1;
+}
+
+// The clerk's change still there to post again.
+void expectPending(Office& o, Change change) {
+    switch (change) {
+        case Change::Post:
+            EXPECT_EQ(o.suppliers.state(), DataSetState::Edit);
+            EXPECT_EQ(o.suppliers.fieldByName(u"PName1"_s).asString(), u"Мой"_s);
+            break;
+        case Change::Append:
+            EXPECT_EQ(o.suppliers.state(), DataSetState::Insert);
+            EXPECT_EQ(o.suppliers.fieldByName(u"PName1"_s).asString(), u"Новый"_s);
+            break;
+        case Change::Delete:
+            EXPECT_EQ(o.suppliers.fieldByName(u"PID"_s).asFloat(), 1);
+            break;
+    }
+}
+
+// The change as stored, shown.
+void expectShownAsStored(Office& o, Change change) {
+    EXPECT_EQ(o.suppliers.state(), DataSetState::Browse);
+    switch (change) {
+        case Change::Post:
+            EXPECT_EQ(o.suppliers.fieldByName(u"PName1"_s).asString(), u"Мой"_s);
+            break;
+        case Change::Append:
+            EXPECT_EQ(o.suppliers.fieldByName(u"PID"_s).asFloat(), 3);
+            break;
+        case Change::Delete:
+            EXPECT_EQ(o.suppliers.fieldByName(u"PID"_s).asFloat(), 2);
+            break;
+    }
+    EXPECT_EQ(o.suppliers.recordCount(), change == Change::Append ? 3 : change == Change::Delete ? 1 : 2);
+}
+
+enum class Outcome {
+    Written,        // at once, as if nothing happened
+    WrittenAndSaid, // its answer lost; found written, and the clerk told so
+    NotWritten,     // refused, in the clerk's words, with the change kept
+    Either,         // as the server's recovery goes: written, or refused with the change kept
+};
+
+struct Fault {
+    const char* name;
+    Change change;
+    std::function<void(Office&)> strike;  // after the change is typed, before it is posted
+    Outcome outcome;
+    QString said = {};                     // part of the message when refused
+    std::function<void(Office&)> mend = {};  // what brings the server back for the next try
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+std::function<void(Office&)> cutAt(const char* statement, Moment moment) {
+    return [=](Office& o) { o.relay.cutAt(statement, moment); };
+}
+
+const QString kNotWritten = u"связь с сервером потеряна, изменение не записано"_s;
+
+const Fault kFaults[] = {
+    // Cuts at each statement of a post: its begin goes with its first statement.
+    {"CutBeforeTheUpdate", Change::Post, cutAt("UPDATE", Moment::BeforeSending), Outcome::NotWritten, kNotWritten},
+    {"CutOnceTheServerHasTheUpdate", Change::Post, cutAt("UPDATE", Moment::AfterSending), Outcome::NotWritten,
+     kNotWritten},
+    {"CutOnceTheServerAnsweredTheUpdate", Change::Post, cutAt("UPDATE", Moment::AfterAnswer), Outcome::NotWritten,
+     kNotWritten},
+    {"CutBeforeTheCommitOfAPost", Change::Post, cutAt("COMMIT", Moment::BeforeSending), Outcome::NotWritten,
+     kNotWritten},
+    {"CutOnceTheServerHasTheCommitOfAPost", Change::Post, cutAt("COMMIT", Moment::AfterSending),
+     Outcome::WrittenAndSaid},
+    {"CutOnceTheServerAnsweredTheCommitOfAPost", Change::Post, cutAt("COMMIT", Moment::AfterAnswer),
+     Outcome::WrittenAndSaid},
+    {"CutBeforeTheInsert", Change::Append, cutAt("INSERT", Moment::BeforeSending), Outcome::NotWritten, kNotWritten},
+    {"CutBeforeTheCommitOfAnAppend", Change::Append, cutAt("COMMIT", Moment::BeforeSending), Outcome::NotWritten,
+     kNotWritten},
+    {"CutOnceTheServerHasTheCommitOfAnAppend", Change::Append, cutAt("COMMIT", Moment::AfterSending),
+     Outcome::WrittenAndSaid},
+    {"CutOnceTheServerAnsweredTheCommitOfAnAppend", Change::Append, cutAt("COMMIT", Moment::AfterAnswer),
+     Outcome::WrittenAndSaid},
+    {"CutBeforeTheDelete", Change::Delete, cutAt("DELETE", Moment::BeforeSending), Outcome::NotWritten,
+     u"связь с сервером потеряна"_s},
+    {"CutBeforeTheCommitOfADelete", Change::Delete, cutAt("COMMIT", Moment::BeforeSending), Outcome::NotWritten,
+     u"связь с сервером потеряна"_s},
+    {"CutOnceTheServerHasTheCommitOfADelete", Change::Delete, cutAt("COMMIT", Moment::AfterSending),
+     Outcome::WrittenAndSaid},
+    {"CutOnceTheServerAnsweredTheCommitOfADelete", Change::Delete, cutAt("COMMIT", Moment::AfterAnswer),
+     Outcome::WrittenAndSaid},
+    // The session lost while the clerk types: the post makes a new one.
+    {"CutWhileTheClerkTypes", Change::Post, [](Office& o) { o.relay.cut(); }, Outcome::Written},
+    {"FastRestart", Change::Post, [](Office& o) { o.server().restart(PgCluster::Stop::Fast); }, Outcome::Written},
+    {"ImmediateRestart", Change::Post, [](Office& o) { o.server().restart(PgCluster::Stop::Immediate); },
+     Outcome::Written},
+    {"PostmasterKilled", Change::Post, [](Office& o) { o.server().killPostmaster(); }, Outcome::NotWritten,
+     u"недоступен"_s, [](Office& o) { o.server().start(); }},
+    {"AnotherSessionCrashed", Change::Post, [](Office& o) { o.crashAnotherSession(); }, Outcome::Either, {},
+     [](Office& o) { o.waitForServer(); }},
+    // A network that loses everything: the clerk gives up waiting.
+    {"SilentNetworkDuringThePost", Change::Post,
+     [](Office& o) { o.relay.blackhole(PgRelay::Way::Both); }, Outcome::NotWritten, kNotWritten,
+     [](Office& o) { o.relay.resume(); }},
+    {"SilentServerDuringThePost", Change::Post,
+     [](Office& o) { o.relay.blackhole(PgRelay::Way::ToClient); }, Outcome::NotWritten, kNotWritten,
+     [](Office& o) { o.relay.resume(); }},
+};
+
+class ServerFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(ServerFault, EndsInTheClerksWordsAndWritesTheChangeOnceOrKeepsIt) {
+    const Fault& f = GetParam();
+    Office office;
+    begin(office, f.change);
+    f.strike(office);
+
+    std::optional<QString> refused;
+    QElapsedTimer waited;
+    waited.start();
+    {
+        GivesUpAfter clerk(3s);
+        try {
+            finish(office, f.change);
+        } catch (const kit::DatabaseError& e) {
+            refused = e.text();
+        }
+    }
+    const qint64 ms = waited.elapsed();
+    RecordProperty("ms_to_answer", int(ms));
+    EXPECT_LT(ms, kBarMs) << "the clerk waited that long for the program's answer";
+    const QStringList remarks = kit::remarks::take();
+
+    switch (f.outcome) {
+        case Outcome::Written:
+            EXPECT_FALSE(refused) << refused->toStdString();
+            EXPECT_TRUE(remarks.isEmpty()) << remarks.join(u'\n').toStdString();
+            break;
+        case Outcome::WrittenAndSaid:
+            EXPECT_FALSE(refused) << refused->toStdString();
+            ASSERT_EQ(remarks.size(), 1);
+            EXPECT_TRUE(remarks.first().contains(u"сервер его записал"_s)) << remarks.first().toStdString();
+            break;
+        case Outcome::NotWritten:
+            ASSERT_TRUE(refused) << "the change went through";
+            EXPECT_TRUE(refused->contains(f.said)) << refused->toStdString();
+            break;
+        case Outcome::Either:
+            break;
+    }
+    if (refused) {
+        RecordProperty("refused", refused->toStdString());
+        EXPECT_FALSE(refused->contains(u"prepared statement"_s)) << refused->toStdString();
+        expectPending(office, f.change);
+        if (f.mend) f.mend(office);
+        EXPECT_EQ(stored(office, f.change), 0) << refused->toStdString();
+        // The same change, posted again once the server is back, is written once.
+        finish(office, f.change);
+    }
+    EXPECT_EQ(stored(office, f.change), 1);
+    expectShownAsStored(office, f.change);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServerFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Start-up against a server that takes the connection and never answers: the cursor's first use
+// says so within the connect timeout.
+TEST(ServerFaults, ASilentServerAtTheStartIsGivenUpWithinTheConnectTimeout) {
+    TempStore store{TempStore::Content::Empty, true};
+    PgRelay relay(PgServer::instance().cluster().socketPath());
+    relay.blackhole(PgRelay::Way::Both);
+    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+    kit::TableCursor suppliers(nullptr, u"postavshik.DB"_s, data::kAlias);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        suppliers.open();
+        ADD_FAILURE() << "opened through a silent server";
+    } catch (const kit::DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains(u"не ответил за 5 с"_s)) << e.text().toStdString();
+    }
+    RecordProperty("ms_to_answer", int(waited.elapsed()));
+    EXPECT_LT(waited.elapsed(), kBarMs);
+}
+
+}  // namespace
