@@ -22,6 +22,7 @@
 #include "kit/ui/Controls.h"
 #include "kit/ui/Guard.h"
 #include "kit/ui/Messages.h"
+#include "kit/ui/WaitingForServer.h"
 #include "reports/Utprintpok.h"
 #include "reports/Utprintpost.h"
 #include "reports/Utprintpost2.h"
@@ -87,6 +88,7 @@ int run(QApplication& app) {
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();
+    kit::ui::watchServerWaits();
     try {
         createWindowSet();
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Remarks.h"
 #include "kit/ui/Messages.h"
 
 using namespace Qt::StringLiterals;
@@ -23,17 +24,31 @@ QString currentErrorText() {
     }
 }
 
+namespace {
+
+// What the store had to say of work that went through, before anything else is said.
+void showRemarks() {
+    for (const QString& remark : remarks::take()) showMessage(remark);
+}
+
+}  // namespace
+
 bool guarded(const std::function<void()>& handler) {
     try {
         handler();
+        showRemarks();
         return true;
     } catch (const SilentAbort&) {
+        showRemarks();
         return false;
     } catch (const Refusal& r) {
+        showRemarks();
         showMessage(r.message);
         return false;
     } catch (...) {
-        showError(currentErrorText());
+        const QString text = currentErrorText();
+        showRemarks();
+        showError(text);
         return false;
     }
 }

@@ -23,7 +23,8 @@ struct Refusal {
 
 // Runs an event handler. An error that leaves it is shown in the general error box and the
 // program goes on; a refusal shows its message and a silent abort nothing, and both end it quietly.
-// Returns false when the handler did not finish.
+// The store's remarks on the handler's work are shown first. Returns false when the handler did not
+// finish.
 bool guarded(const std::function<void()>& handler);
 
 // Connects a signal to an event handler that runs guarded; the signal's arguments are not passed.

@@ -217,10 +217,12 @@ const Fault kFaults[] = {
      [](Office& o) { o.waitForServer(); }},
     // A network that loses everything: the clerk gives up waiting.
     {"SilentNetworkDuringThePost", Change::Post,
-     [](Office& o) { o.relay.blackhole(PgRelay::Way::Both); }, Outcome::NotWritten, kNotWritten,
+     [](Office& o) { o.relay.blackhole(PgRelay::Way::Both); }, Outcome::NotWritten,
+     u"ожидание ответа сервера прервано, изменение не записано"_s,
      [](Office& o) { o.relay.resume(); }},
     {"SilentServerDuringThePost", Change::Post,
-     [](Office& o) { o.relay.blackhole(PgRelay::Way::ToClient); }, Outcome::NotWritten, kNotWritten,
+     [](Office& o) { o.relay.blackhole(PgRelay::Way::ToClient); }, Outcome::NotWritten,
+     u"ожидание ответа сервера прервано, изменение не записано"_s,
      [](Office& o) { o.relay.resume(); }},
 };
 

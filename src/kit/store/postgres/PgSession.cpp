@@ -128,7 +128,8 @@ void Session::markLost() {
 }
 
 QString Session::lostText() const {
-    return beginWrites_ ? u"связь с сервером потеряна, изменение не записано"_s : u"связь с сервером потеряна"_s;
+    const QString lost = gaveUp_ ? u"ожидание ответа сервера прервано"_s : u"связь с сервером потеряна"_s;
+    return beginWrites_ ? lost + u", изменение не записано"_s : lost;
 }
 
 void Session::refuseLost(const QString& table) const {
@@ -165,6 +166,7 @@ void Session::waitForResult() {
         if (!PQconsumeInput(connection_)) return;
         if (!cancelled && !(wait.stillWaiting() && (!keepGoing_ || keepGoing_()))) {
             cancelled = std::chrono::steady_clock::now();
+            gaveUp_ = true;
             cancel();
         }
         if (cancelled && std::chrono::steady_clock::now() - *cancelled > kCancelGrace) return markLost();
@@ -189,6 +191,7 @@ std::vector<Result> Session::exchange(const Send& send, const QString& table, bo
         bool& flag;
         ~Done() { flag = false; }
     } done{awaiting_};
+    gaveUp_ = false;
     const bool inside = begins || inTransaction();
     try {
         if (pipeline && !PQenterPipelineMode(connection_)) markLost();
@@ -462,7 +465,8 @@ bool Session::changesAnnounced() {
     try {
         await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); }, QString());
     } catch (const DatabaseError&) {
-        return true;  // the session is lost: whatever happened meanwhile is unknown
+        if (gaveUp_) throw;  // the clerk stopped waiting: nothing more is asked
+        return true;         // the session is lost: whatever happened meanwhile is unknown
     }
     while (PGnotify* n = PQnotifies(connection_)) {
         any = true;

@@ -146,6 +146,7 @@ private:
     bool lost_ = false;               // the connection is gone
     bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
     bool awaiting_ = false;
+    bool gaveUp_ = false;  // the wait of the last exchange was given up by the clerk
     bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
