@@ -159,6 +159,30 @@ TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatHasTheTables) {
     }
 }
 
+// A database in a code page cannot keep every text a clerk types: create and copy refuse it, say
+// why, and make nothing in it.
+TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatIsNotInUtf8) {
+    TempStore office;  // the demo set in a data directory
+    office.closeConnection();
+    const QString uri = server().uri(u"office_1251"_s);
+    server().exec(server().uri(u"postgres"_s),
+                  u"CREATE DATABASE office_1251 TEMPLATE template0 ENCODING 'WIN1251' LOCALE_PROVIDER libc "
+                  u"LC_COLLATE 'C' LC_CTYPE 'C'"_s);
+    const QStringList cases[] = {
+        {u"create"_s, uri},
+        {u"create"_s, uri, u"--demo"_s},
+        {u"copy"_s, office.dir(), uri},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const ToolRun run = tarveloDb(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(u"в кодировке WIN1251, а программе нужна кодировка UTF8"_s)) << run.err.toStdString();
+        EXPECT_EQ(server().exec(uri, u"SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"_s),
+                  QList<QStringList>{{u"0"_s}});
+    }
+}
+
 // A scheme in capitals names the server as one in lower case does.
 TEST(ServerOffice, AnAddressIsReadWhateverTheLetterCaseOfItsScheme) {
     TempStore onServer(TempStore::Content::Demo, true);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PgRelay.h"
+#include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
@@ -21,6 +22,7 @@
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/TableCursor.h"
+#include "kit/store/postgres/PgSchema.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
 
@@ -301,6 +303,58 @@ TEST(ServerFaults, ASilentServerAtTheStartIsGivenUpWithinTheConnectTimeout) {
     }
     RecordProperty("ms_to_answer", int(waited.elapsed()));
     EXPECT_LT(waited.elapsed(), kBarMs);
+}
+
+// A session made again after a loss takes its settings in a round trip of its own, so a post that
+// the new session refuses takes none of them back. On a database in a code page (made by an earlier
+// version), a text posted after that arrives as typed; another clerk's lock is waited for a bounded
+// time; other clerks' commits are still heard of.
+TEST(ServerFaults, ASessionMadeAgainKeepsItsSettingsThroughARefusedPost) {
+    TempStore config{TempStore::Content::None, true};
+    PgServer& server = PgServer::instance();
+    server.exec(server.uri(u"postgres"_s), u"CREATE DATABASE office_1251 TEMPLATE template0 ENCODING 'WIN1251' "
+                                           u"LOCALE_PROVIDER libc LC_COLLATE 'C' LC_CTYPE 'C'"_s);
+    const QString uri = server.uri(u"office_1251"_s) + u"&client_encoding=UTF8"_s;
+    for (const QString& statement : kit::postgres::createStatements(data::tables(), data::links()))
+        server.exec(uri, statement);
+    server.exec(uri, u"INSERT INTO postavshik (pid, pname1) VALUES (1, 'Иванов'), (2, 'Петров')"_s);
+    PgRelay relay(server.cluster().socketPath());
+    kit::aliases::define(data::kAlias, relay.uri(u"office_1251"_s, PgServer::kSuperuser));
+    kit::TableCursor suppliers(nullptr, u"postavshik.DB"_s, data::kAlias);
+    suppliers.setIndexFieldNames(u"PID"_s);
+    suppliers.open();
+
+    relay.cut();
+    suppliers.append();
+    suppliers.fieldByName(u"PID"_s).setValue(2);
+    EXPECT_THROW(suppliers.post(), kit::DatabaseError);
+    suppliers.cancel();
+
+    suppliers.first();
+    suppliers.edit();
+    suppliers.fieldByName(u"PName1"_s).setValue(u"почта"_s);
+    suppliers.post();
+    EXPECT_EQ(server.exec(uri, u"SELECT pname1 FROM postavshik WHERE pid = 1"_s), QList<QStringList>{{u"почта"_s}});
+
+    PgSession other(uri);
+    other.exec(u"BEGIN; SELECT * FROM postavshik WHERE pid = 1 FOR UPDATE"_s);
+    suppliers.edit();
+    suppliers.fieldByName(u"PName1"_s).setValue(u"Сидоров"_s);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        suppliers.post();
+        ADD_FAILURE() << "written through another clerk's lock";
+    } catch (const kit::DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains(u"занята другой программой"_s)) << e.text().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), kBarMs);
+    other.exec(u"ROLLBACK"_s);
+    suppliers.cancel();
+
+    server.exec(uri, u"INSERT INTO postavshik (pid) VALUES (3)"_s);
+    suppliers.resyncIfStale();
+    EXPECT_EQ(suppliers.recordCount(), 3);
 }
 
 }  // namespace

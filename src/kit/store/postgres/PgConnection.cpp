@@ -67,6 +67,19 @@ public:
                     .arg(kSchemaVersion));
     }
 
+    // The store keeps any text the clerk types; a database in another encoding refuses what its code
+    // page lacks, in the server's words. Nothing is made in it.
+    void checkEncoding() {
+        const Result encoding = session_.run(u"SHOW server_encoding"_s, QString());
+        const QString name = encoding.rows() ? encoding.text(0, 0) : QString();
+        if (name != u"UTF8"_s)
+            throw DatabaseError(
+                u"База данных %1 создана в кодировке %2, а программе нужна кодировка UTF8, в которой хранится "
+                u"любой текст. Создайте базу данных заново в кодировке UTF8 (createdb --encoding=UTF8 "
+                u"--template=template0 ИМЯ). База данных не изменена."_s.arg(place(), name),
+                Refusal::Other);
+    }
+
     // The version table is missing or cannot be read: says which; the version when it reads after all.
     Result whyNotOurs() {
         try {
@@ -238,7 +251,10 @@ std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, Op
     if (!alias.isEmpty() && carriesPassword(uri))
         throw DatabaseError(u"В адресе сервера псевдонима %1 указан пароль: %2."_s.arg(alias, wherePasswordsGo()));
     auto connection = std::make_unique<PgConnection>(uri, mode == OpenMode::Upgrade);
-    if (mode != OpenMode::CreateIfMissing) connection->checkOurs();
+    if (mode == OpenMode::CreateIfMissing)
+        connection->checkEncoding();
+    else
+        connection->checkOurs();
     return connection;
 }
 

@@ -13,10 +13,13 @@ namespace kit::postgres {
 // The code of the store's own rules when they refuse a change; the message is theirs.
 inline constexpr char kRuleRefusal[] = "TV001";
 
-// The refusal of a failed statement about a table; a result of none means the connection failed.
-DatabaseError refusal(const pg_conn* connection, const pg_result* result, const QString& table);
+// The refusal of a failed statement about a table, in Russian by the server's code, its own words
+// at most a detail; a result of none means the connection failed. `writing`: the statement was part
+// of a write, which its failure leaves unwritten.
+DatabaseError refusal(const pg_conn* connection, const pg_result* result, const QString& table, bool writing);
 
-// The server's text of a failed statement, in Russian where it is a common one.
+// The server's text of a failed statement in Russian, by its code; for a code without words of its
+// own, its class's, and the server's words after them.
 QString errorText(const pg_conn* connection, const pg_result* result);
 
 // A table's or column's name as the program's design writes it ("TKol-vo" for tkol-vo).

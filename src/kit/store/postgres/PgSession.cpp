@@ -246,7 +246,7 @@ std::vector<Result> Session::collect(const QString& table, bool pipeline, int qu
     if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
     if (lost_) refuseLost(table);
     if (pipeline) PQexitPipelineMode(connection_);
-    if (failed.get()) throw refusal(connection_, failed.get(), table);
+    if (failed.get()) throw refusal(connection_, failed.get(), table, beginWrites_);
     return results;
 }
 
