@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -26,17 +25,6 @@ QString serverDatabase(TempStore::Content content) {
     const QString name = demo ? u"demo"_s : u"empty"_s;
     server.makeTemplate(name, [&](const QString& uri) { data::createDatabase(uri, demo); });
     return server.createDatabase(name);
-}
-
-// The server keeps the design's names in lower case: so are the checks' quoted names.
-QString asServerWrites(const QString& sql) {
-    static const QRegularExpression quoted(u"\"[^\"]*\""_s);
-    QString out = sql;
-    for (auto it = quoted.globalMatch(sql); it.hasNext();) {
-        const auto m = it.next();
-        out.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
-    }
-    return out;
 }
 
 }  // namespace
@@ -64,7 +52,7 @@ QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVari
     QList<QVariantList> found;
     try {
         if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
-        auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, u"(checks)"_s, kit::Rows::Few);
+        auto statement = checks_->prepare(sql, u"(checks)"_s, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
             QVariantList row;

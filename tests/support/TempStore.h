@@ -14,9 +14,8 @@ class Connection;
 // A store of its own, made by the same code as `tarvelo-db create`, with an engine configuration
 // whose alias TARVELO names it: a data directory in a temporary folder, or, in a test program of the
 // office server, a fresh database on the program's own test server.
-// Checks read the data through a connection of their own, so they see what is stored; on the server
-// they write names in double quotes as the program's design does, and the server's lower case is
-// taken care of here.
+// Checks read the data through a connection of their own, so they see what is stored; they write the
+// store's names as its design does, in double quotes too, on either engine.
 // Whether the test program's stores are on the server, known as it is built (its tables of cases
 // are made before any test runs).
 #ifdef STORE_ON_SERVER

@@ -22,4 +22,10 @@ void setEngine(const EngineSetup& setup);
 // Throws DatabaseError when the program has not set it up.
 const EngineSetup& engine();
 
+// A table's or a field's name as the store's tables spell it ("TKol-vo" for tkol-vo), whatever letter
+// case an engine or a statement gives it; any other name as it is.
+QString storeSpelling(const QString& name);
+// Whether the store's tables have a table or a field of that name, in any letter case.
+bool isStoreName(const QString& name);
+
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgSession.h"
 
@@ -37,12 +38,23 @@ ColumnInfo columnOfType(const QString& name, const QString& typeName, int size) 
     return {name, FieldType::String, size > 0 ? size : 255};
 }
 
-int textSize(Session& session, unsigned table, int attribute) {
-    const Result r =
-        session.run(QByteArray("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = $1 "
-                               "AND contype = 'c' AND conkey = ARRAY[$2::int2] AND conname LIKE '%\\_len'"),
-                    {QByteArray::number(table), QByteArray::number(attribute)}, QString());
-    return r.rows() ? sizeOfCheck(r.text(0, 0)) : 0;
+QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<ColumnOrigin>& columns) {
+    QStringList tables, attributes;
+    for (const ColumnOrigin& c : columns) {
+        tables.append(QString::number(c.first));
+        attributes.append(QString::number(c.second));
+    }
+    const Result r = session.run(
+        QByteArray("SELECT a.attrelid, a.attnum, y.typname, (SELECT pg_get_constraintdef(k.oid) FROM "
+                   "pg_constraint k WHERE k.conrelid = a.attrelid AND k.contype = 'c' AND k.conkey = ARRAY[a.attnum] "
+                   "AND k.conname LIKE '%\\_len') FROM pg_attribute a JOIN pg_type y ON y.oid = a.atttypid "
+                   "WHERE (a.attrelid, a.attnum) IN (SELECT * FROM unnest($1::oid[], $2::int2[]))"),
+        {(u'{' + tables.join(u',') + u'}').toUtf8(), (u'{' + attributes.join(u',') + u'}').toUtf8()}, QString());
+    QHash<ColumnOrigin, TableColumn> found;
+    for (int row = 0; row < r.rows(); ++row)
+        found.insert({r.text(row, 0).toUInt(), r.text(row, 1).toInt()},
+                     {r.text(row, 2), sizeOfCheck(r.text(row, 3))});
+    return found;
 }
 
 // Three plain statements sent at once, which a server plans faster than one that joins them: the
@@ -70,15 +82,15 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
     for (int row = 0; row < columns.rows(); ++row) {
         const QString table = columns.text(row, 0), name = columns.text(row, 2);
         TableInfo& info = infos[table];
-        info.name = table;
+        info.name = storeSpelling(table);
         if (name == kRowid) continue;
         positionOf[table].insert(columns.text(row, 1).toInt(), int(info.columns.size()));
-        info.columns.append(columnOfType(name, columns.text(row, 3), 0));
+        info.columns.append(columnOfType(storeSpelling(name), columns.text(row, 3), 0));
     }
     const Result& constraints = r[1];
     for (int row = 0; row < constraints.rows(); ++row) {
         TableInfo& info = infos[constraints.text(row, 0)];
-        const QHash<int, int>& positions = positionOf[info.name];
+        const QHash<int, int>& positions = positionOf[constraints.text(row, 0)];
         const QList<int> key = attributes(constraints.text(row, 2));
         if (constraints.text(row, 1) == u"u"_s) {
             for (int attribute : key) info.primaryKey.append(positions.value(attribute, -1));
@@ -91,7 +103,7 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
     const Result& indexes = r[2];
     for (int row = 0; row < indexes.rows(); ++row) {
         TableInfo& info = infos[indexes.text(row, 0)];
-        const QHash<int, int>& positions = positionOf[info.name];
+        const QHash<int, int>& positions = positionOf[indexes.text(row, 0)];
         IndexInfo index{indexes.text(row, 1), {}};
         for (int attribute : attributes(indexes.text(row, 2)))
             if (positions.contains(attribute)) index.columns.append(positions[attribute]);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,7 +18,8 @@ inline const QString kRowid = QStringLiteral("rowid");
 
 // What the server's catalog says of a table of the current schema: its columns but the row id, with
 // their types (money is the domain "currency", a text's size its length check), its key (the unique
-// constraint "<table>_key") and its named indexes. None when there is no such table.
+// constraint "<table>_key") and its named indexes, the table's and its fields' names spelled as the
+// store spells them. None when there is no such table.
 std::optional<TableInfo> readTableInfo(Session& session, const QString& table);
 // The same of several tables at once, by their names in lower case; those that exist.
 QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& tables);
@@ -24,7 +27,15 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
 // The field type of a column of a result, by its type's name and the text size its table gives it.
 ColumnInfo columnOfType(const QString& name, const QString& typeName, int size);
 
-// The length a text column's check allows; 0 when it has none.
-int textSize(Session& session, unsigned table, int attribute);
+// A result's column that is a table's (its table's identifier and its attribute number), as the
+// catalog has it: its own type (a domain as itself, where a result's description gives the base
+// type) and the length its check allows (0: none).
+using ColumnOrigin = QPair<unsigned, int>;
+struct TableColumn {
+    QString typeName;
+    int size = 0;
+};
+// Asked for all of them in one statement.
+QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<ColumnOrigin>& columns);
 
 }  // namespace kit::postgres

@@ -160,6 +160,11 @@ public:
         const pg_result* r = described.get();
         QueryShape shape;
         shape.parameters = PQnparams(r);
+        QList<ColumnOrigin> origins;
+        for (int i = 0; i < PQnfields(r); ++i)
+            if (PQftable(r, i) != InvalidOid) origins.append({PQftable(r, i), PQftablecol(r, i)});
+        const QHash<ColumnOrigin, TableColumn> fromTables =
+            origins.isEmpty() ? QHash<ColumnOrigin, TableColumn>() : tableColumns(session_, origins);
         QStringList all, shown;
         for (int i = 0; i < PQnfields(r); ++i) {
             const QString name = QString::fromUtf8(PQfname(r, i));
@@ -167,10 +172,11 @@ public:
             all.append(u"kit_c%1"_s.arg(i));
             if (table != InvalidOid && name == kRowid) continue;
             shown.append(all.last());
-            const QString type = session_.type(PQftype(r, i)).name;
-            const int size =
-                table != InvalidOid && type == u"text"_s ? textSize(session_, table, PQftablecol(r, i)) : 0;
-            shape.columns.append(columnOfType(name, type, size));
+            // A table's column is typed by its table: the description gives a domain's base type.
+            const auto column = fromTables.constFind({table, PQftablecol(r, i)});
+            shape.columns.append(column != fromTables.constEnd()
+                                     ? columnOfType(storeSpelling(name), column->typeName, column->size)
+                                     : columnOfType(storeSpelling(name), session_.type(PQftype(r, i)).name, 0));
         }
         if (shape.columns.isEmpty()) throw notOneRead();
         shape.select = shown.size() == all.size() ? select

@@ -38,19 +38,6 @@ QString checkMessage(const QString& table, const QString& constraint) {
     return u"изменение отклонено правилом базы данных (%1)"_s.arg(constraint);
 }
 
-}  // namespace
-
-QString designName(const QString& table, const QString& column) {
-    const schema::Table* t = designTable(table);
-    if (!t) return column.isEmpty() ? table : column;
-    if (column.isEmpty()) return t->name;
-    for (const schema::Column& c : t->columns)
-        if (c.name.compare(column, Qt::CaseInsensitive) == 0) return c.name;
-    return column;
-}
-
-namespace {
-
 // The server's own words, for a detail after ours.
 QString serverWords(const pg_conn* connection, const pg_result* result) {
     const QString text = field(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -110,7 +97,7 @@ QString errorText(const pg_conn* connection, const pg_result* result) {
 
 DatabaseError refusal(const pg_conn* connection, const pg_result* result, const QString& table, bool writing) {
     const QString state = field(result, PG_DIAG_SQLSTATE);
-    const QString where = designName(table);
+    const QString where = storeSpelling(table);
     const QString consequence = writing ? u", изменение не записано"_s : QString();
     if (!result || PQstatus(connection) == CONNECTION_BAD || state.startsWith(u"08"_s) || state.startsWith(u"57P"_s))
         return DatabaseError::refused(Refusal::Lost, where, u"связь с сервером потеряна"_s + consequence);
@@ -129,7 +116,7 @@ DatabaseError refusal(const pg_conn* connection, const pg_result* result, const 
         return DatabaseError::refused(
             Refusal::Check, where,
             u"поле %1 должно быть заполнено"_s.arg(
-                designName(field(result, PG_DIAG_TABLE_NAME), field(result, PG_DIAG_COLUMN_NAME))));
+                storeSpelling(field(result, PG_DIAG_COLUMN_NAME))));
     if (state == u"22008"_s || state == u"22007"_s)
         return DatabaseError::refused(Refusal::Check, where, u"значение не дата или такого дня нет"_s);
     if (state == u"22P02"_s || state == u"22003"_s)

@@ -22,7 +22,4 @@ DatabaseError refusal(const pg_conn* connection, const pg_result* result, const 
 // own, its class's, and the server's words after them.
 QString errorText(const pg_conn* connection, const pg_result* result);
 
-// A table's or column's name as the program's design writes it ("TKol-vo" for tkol-vo).
-QString designName(const QString& table, const QString& column = {});
-
 }  // namespace kit::postgres

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/postgres/PgAddress.h"
@@ -108,7 +109,7 @@ void Session::reconnect(const QString& table) {
     } catch (const DatabaseError& e) {
         PQfinish(std::exchange(connection_, nullptr));
         lost_ = true;
-        throw DatabaseError::refused(Refusal::Lost, designName(table), lostText() + u". "_s + e.text());
+        throw DatabaseError::refused(Refusal::Lost, storeSpelling(table), lostText() + u". "_s + e.text());
     }
     ++generation_;
     missedAnnouncements_ = true;
@@ -133,7 +134,7 @@ QString Session::lostText() const {
 }
 
 void Session::refuseLost(const QString& table) const {
-    throw DatabaseError::refused(Refusal::Lost, designName(table), lostText());
+    throw DatabaseError::refused(Refusal::Lost, storeSpelling(table), lostText());
 }
 
 bool Session::serverTransactionOpen() const {
@@ -185,7 +186,7 @@ void Session::cancel() {
 }
 
 std::vector<Result> Session::exchange(const Send& send, const QString& table, bool pipeline, bool begins) {
-    if (awaiting_) throw DatabaseError::refused(Refusal::Other, designName(table), u"сервер ещё не ответил на прежний запрос"_s);
+    if (awaiting_) throw DatabaseError::refused(Refusal::Other, storeSpelling(table), u"сервер ещё не ответил на прежний запрос"_s);
     awaiting_ = true;
     struct Done {
         bool& flag;
@@ -300,7 +301,7 @@ void Session::rollback() {
 
 void Session::commitWrite(const QString& table) {
     if (dropUnsentBegin()) return;
-    Unsettled sent{transaction_, backend_, backendStart_, designName(table)};
+    Unsettled sent{transaction_, backend_, backendStart_, storeSpelling(table)};
     std::vector<Result> done;
     try {
         done = simple("COMMIT", table);
@@ -313,14 +314,14 @@ void Session::commitWrite(const QString& table) {
             throw DatabaseError::refused(Refusal::Lost, unsettled_->table,
                                          u"связь с сервером потеряна, изменение не записано"_s);
         remarks::add(u"Таблица %1: связь с сервером прервалась, когда изменение было отправлено; сервер его "
-                     u"записал."_s.arg(designName(table)));
+                     u"записал."_s.arg(storeSpelling(table)));
         return;
     }
     beginWrites_ = false;
     transaction_.clear();
     // A transaction that failed is rolled back by its commit, which says so.
     if (!done.empty() && QByteArray(PQcmdStatus(done.back().get())) == "ROLLBACK")
-        throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
+        throw DatabaseError::refused(Refusal::Engine, storeSpelling(table), u"изменение не записано"_s);
 }
 
 // New sessions are made until one can tell, or the time is up; the clerk may give up waiting.

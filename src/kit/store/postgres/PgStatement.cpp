@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/Engine.h"
 #include "kit/store/postgres/PgErrors.h"
 #include "kit/store/postgres/Placeholders.h"
 
@@ -51,7 +52,7 @@ void PgStatement::prepare() {
 
 void PgStatement::bind(int index, const QVariant& value) {
     if (index < 0 || index >= parameters_)
-        throw DatabaseError::refused(Refusal::Engine, designName(table_),
+        throw DatabaseError::refused(Refusal::Engine, storeSpelling(table_),
                                      u"у запроса нет параметра №%1"_s.arg(index + 1));
     QByteArray& text = values_[index];
     if (value.isNull()) {

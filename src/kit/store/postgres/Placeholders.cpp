@@ -1,5 +1,9 @@
 #include "kit/store/postgres/Placeholders.h"
 
+#include "kit/store/Engine.h"
+
+using namespace Qt::StringLiterals;
+
 namespace kit::postgres {
 
 namespace {
@@ -26,7 +30,11 @@ Numbered numberParameters(const QString& sql) {
                     else
                         break;
                 }
-            out += sql.mid(start, i - start + 1);
+            QString quoted = sql.mid(start, i - start + 1);
+            // The server holds the store's names in lower case: "TKol-vo" is tkol-vo there.
+            if (c == u'"' && isStoreName(quoted.mid(1, quoted.size() - 2).replace(u"\"\""_s, u"\""_s)))
+                quoted = quoted.toLower();
+            out += quoted;
         } else if (c == u'-' && next == u'-') {
             const qsizetype end = sql.indexOf(u'\n', i);
             const qsizetype stop = end < 0 ? sql.size() : end;

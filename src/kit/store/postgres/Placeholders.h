@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The parameters of a statement as the windows write them ("?", ":price") numbered as the server
-// reads them ("$1", "$2"): marks inside quoted texts and names, comments and "::" casts are left
-// alone.
+// A statement as the windows write it made as the server reads it: its parameters ("?", ":price")
+// numbered ("$1", "$2"), marks inside quoted texts and names, comments and "::" casts left alone; and
+// the store's names in double quotes ("TKol-vo", "Tovar") in the server's lower case.
 namespace kit::postgres {
 
 struct Numbered {

@@ -99,7 +99,7 @@ public:
         shape.select = select;
         shape.parameters = sqlite3_bind_parameter_count(stmt);
         for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-            shape.columns.append(columnFromDeclaration(QString::fromUtf8(sqlite3_column_name(stmt, i)),
+            shape.columns.append(columnFromDeclaration(storeSpelling(QString::fromUtf8(sqlite3_column_name(stmt, i))),
                                                        QString::fromUtf8(sqlite3_column_decltype(stmt, i))));
         sqlite3_finalize(stmt);
         return shape;
