@@ -455,25 +455,35 @@ void DataSet::post() {
     updateRecord();
     settleDetails();
     qint64 rowid = current_.rowid;
-    bool moved = false;
-    if (state_ == DataSetState::Insert) {
+    const bool inserting = state_ == DataSetState::Insert, updating = !inserting && !dirty_.isEmpty();
+    if (inserting)
         rowid = insertRow(current_);
-        moved = true;
-    } else if (!dirty_.isEmpty()) {
+    else if (updating)
         refuseConflict(updateRow(current_, dirty_, shown_), u"изменения не записаны"_s);
-        // A record whose place in the order stayed is replaced where it is held.
-        const auto stored = reader_->read(rowid);
-        moved = !stored || !reader_->accepts(*stored) || !reader_->replace(*stored);
-    }
-    // Only now, with the record on disk, does the cursor leave its editing state.
+    // Only now, with the record on disk, does the cursor leave its editing state. Reading it back
+    // may fail (a server's session lost after the commit): the cursor shows the record as posted all
+    // the same, and reads its rows afresh.
     state_ = DataSetState::Browse;
     modified_ = false;
     dirty_.clear();
-    seenVersion_ = storeVersion();
-    if (moved)
-        locate(rowid, true);
-    else
-        loadCurrent();
+    try {
+        seenVersion_ = storeVersion();
+        bool moved = inserting;
+        if (updating) {
+            // A record whose place in the order stayed is replaced where it is held.
+            const auto stored = reader_->read(rowid);
+            moved = !stored || !reader_->accepts(*stored) || !reader_->replace(*stored);
+        }
+        if (moved)
+            locate(rowid, true);
+        else
+            loadCurrent();
+    } catch (...) {
+        reader_->invalidate();
+        notify(DataEvent::StateChange);
+        notify(DataEvent::DataSetChange);
+        throw;
+    }
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
