@@ -215,7 +215,7 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     const ToolRun run = tarveloDb({u"upgrade"_s, store.location()});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"приведена к этой версии программы"_s)) << run.out.toStdString();
-    EXPECT_EQ(server().exec(store.location(), u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"1"_s}});
+    EXPECT_EQ(server().exec(store.location(), u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"2"_s}});
     EXPECT_EQ(opened(), QString());
 
     // The rules and the ledger are there again, for every writer.
@@ -240,6 +240,31 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     const ToolRun again = tarveloDb({u"upgrade"_s, store.location()});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(opened(), QString());
+}
+
+// The first version's ledger was one row per table that every writer locked. The upgrade makes its
+// counts the ledger's folded ones, with the record of commits beside them: the counts read the same
+// and move with the next commit.
+TEST(ServerOffice, UpgradeTakesTheFirstVersionsLedgerOver) {
+    TempStore store(TempStore::Content::Demo, true);
+    const QString ledger = u"SELECT name, changes, rows FROM kit_changes ORDER BY name"_s;
+    const QList<QStringList> counts = server().exec(store.location(), ledger);
+    server().exec(store.location(),
+                  u"SET client_min_messages = warning; CREATE TABLE kit_first AS SELECT * FROM kit_changes; "
+                  u"DROP VIEW kit_changes; DROP TABLE kit_folded, kit_commits CASCADE; "
+                  u"ALTER TABLE kit_first RENAME TO kit_changes; ALTER TABLE kit_changes ADD PRIMARY KEY (name); "
+                  u"UPDATE kit_schema SET version = 1"_s);
+
+    const ToolRun run = tarveloDb({u"upgrade"_s, store.location()});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(server().exec(store.location(), ledger), counts);
+    server().exec(store.location(), u"INSERT INTO postavshik (pid) VALUES (50)"_s);
+    const QStringList suppliers = *std::find_if(counts.begin(), counts.end(),
+                                                [](const QStringList& row) { return row[0] == u"postavshik"_s; });
+    const QList<QStringList> after = server().exec(
+        store.location(), u"SELECT changes - %1, rows - %2 FROM kit_changes WHERE name = 'postavshik'"_s.arg(
+                              suppliers[1], suppliers[2]));
+    EXPECT_EQ(after, (QList<QStringList>{{u"1"_s, u"1"_s}}));
 }
 
 }  // namespace

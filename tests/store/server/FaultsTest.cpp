@@ -161,6 +161,7 @@ enum class Outcome {
     WrittenAndSaid, // its answer lost; found written, and the clerk told so
     NotWritten,     // refused, in the clerk's words, with the change kept
     Either,         // as the server's recovery goes: written, or refused with the change kept
+    WrittenUnread,  // written, and the record could not be read back: said, never as not written
 };
 
 struct Fault {
@@ -208,6 +209,11 @@ const Fault kFaults[] = {
      Outcome::WrittenAndSaid},
     {"CutOnceTheServerAnsweredTheCommitOfADelete", Change::Delete, cutAt("COMMIT", Moment::AfterAnswer),
      Outcome::WrittenAndSaid},
+    // The session lost once the change is written, as the record is read back.
+    {"CutAsThePostedRecordIsReadBack", Change::Post, cutAt("SELECT rowid", Moment::BeforeSending), Outcome::WrittenUnread,
+     u"связь с сервером потеряна"_s},
+    {"CutAsTheAppendedRecordIsReadBack", Change::Append, cutAt("SELECT rowid", Moment::BeforeSending),
+     Outcome::WrittenUnread, u"связь с сервером потеряна"_s},
     // The session lost while the clerk types: the post makes a new one.
     {"CutWhileTheClerkTypes", Change::Post, [](Office& o) { o.relay.cut(); }, Outcome::Written},
     {"FastRestart", Change::Post, [](Office& o) { o.server().restart(PgCluster::Stop::Fast); }, Outcome::Written},
@@ -268,6 +274,11 @@ TEST_P(ServerFault, EndsInTheClerksWordsAndWritesTheChangeOnceOrKeepsIt) {
             break;
         case Outcome::Either:
             break;
+        case Outcome::WrittenUnread:
+            ASSERT_TRUE(refused) << "the record was read back through the cut";
+            EXPECT_TRUE(refused->contains(f.said) && !refused->contains(u"не записано"_s)) << refused->toStdString();
+            refused.reset();
+            break;
     }
     if (refused) {
         RecordProperty("refused", refused->toStdString());
@@ -303,6 +314,53 @@ TEST(ServerFaults, ASilentServerAtTheStartIsGivenUpWithinTheConnectTimeout) {
     }
     RecordProperty("ms_to_answer", int(waited.elapsed()));
     EXPECT_LT(waited.elapsed(), kBarMs);
+}
+
+// While our clerk waits for the answer to a commit that a silent network swallowed, the server holds
+// the transaction open: others' work, done meanwhile by the watcher's hook.
+class MeanwhileOthers : public kit::WaitWatcher {
+public:
+    explicit MeanwhileOthers(std::function<void()> work) : work_(std::move(work)) { kit::setWaitWatcher(this); }
+    ~MeanwhileOthers() override { kit::setWaitWatcher(nullptr); }
+    bool stillWaiting(std::chrono::milliseconds waited) override {
+        if (waited > 300ms && work_) std::exchange(work_, nullptr)();
+        return waited < 1s;  // then our clerk gives up
+    }
+    void waitOver() override {}
+
+private:
+    std::function<void()> work_;
+};
+
+// A clerk's transaction left open on the server when the network went silent under its commit: no
+// other clerk's write to another record of that table waits for it, and its own record's lock goes
+// when the server ends the idle transaction, within the bound the program sets for its sessions.
+TEST(ServerFaults, ATransactionLeftOpenBySilenceHoldsUpNoOtherRecordAndEndsWithinItsBound) {
+    Office office;
+    office.suppliers.edit();
+    office.suppliers.fieldByName(u"PName1"_s).setValue(u"Мой"_s);
+    office.relay.silenceAt("COMMIT");
+    PgSession other(office.store.location());
+    other.exec(u"SET lock_timeout = '2s'"_s);
+    bool otherRecord = false, ownRecordAfterItsEnd = false;
+    {
+        MeanwhileOthers meanwhile([&] {
+            try {
+                other.exec(u"UPDATE postavshik SET ptel = 7 WHERE pid = 2"_s);
+                otherRecord = true;
+                other.exec(u"SET lock_timeout = '15s'"_s);
+                other.exec(u"UPDATE postavshik SET ptel = 8 WHERE pid = 1"_s);
+                ownRecordAfterItsEnd = true;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+        EXPECT_THROW(office.suppliers.post(), kit::DatabaseError);
+    }
+    EXPECT_TRUE(otherRecord) << "another record's write waited for the open transaction";
+    EXPECT_TRUE(ownRecordAfterItsEnd) << "the open transaction's lock outlived its bound";
+    EXPECT_EQ(office.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 0);
+    EXPECT_EQ(office.suppliers.state(), DataSetState::Edit);
 }
 
 // A session made again after a loss takes its settings in a round trip of its own, so a post that

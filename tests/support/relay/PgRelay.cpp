@@ -100,6 +100,7 @@ struct PgRelay::Pair {
     QByteArray toServer, toClient;  // to be written
     bool clientEnded = false, serverEnded = false;
     bool clientQuiet = false;  // nothing more of the client's is read or forwarded
+    bool silent = false;       // nothing more is forwarded either way
     bool started = false;       // the client's start-up message went
     int oneByteAnswers = 0;     // owed by the server to TLS and GSS requests
     bool serverReadable = true; // false once the server speaks TLS
@@ -170,6 +171,15 @@ void PgRelay::cutAt(const QByteArray& statement, Moment moment) {
     apply([&] {
         cutStatement_ = statement;
         cutMoment_ = moment;
+        silence_ = false;
+        cutDone_ = false;
+    });
+}
+
+void PgRelay::silenceAt(const QByteArray& statement) {
+    apply([&] {
+        cutStatement_ = statement;
+        silence_ = true;
         cutDone_ = false;
     });
 }
@@ -279,7 +289,8 @@ bool PgRelay::serve(Pair& pair, short clientEvents, short serverEvents) {
         paused = paused_;
         dropped = dropped_;
     }
-    const bool toServerDropped = dropped & int(Way::ToServer), toClientDropped = dropped & int(Way::ToClient);
+    const bool toServerDropped = pair.silent || (dropped & int(Way::ToServer));
+    const bool toClientDropped = pair.silent || (dropped & int(Way::ToClient));
     if (toServerDropped) pair.clientIn.clear();
     if (toClientDropped) pair.serverIn.clear();
     if (!(paused & int(Way::ToServer))) fromClient(pair);
@@ -321,6 +332,11 @@ void PgRelay::fromClient(Pair& pair) {
             std::lock_guard lock(mutex_);
             if (!cutDone_ && !cutStatement_.isEmpty() && begins(text, cutStatement_)) {
                 cutDone_ = true;
+                if (silence_) {
+                    pair.silent = true;
+                    pair.clientIn.clear();
+                    return;
+                }
                 pair.moment = cutMoment_;
                 if (pair.moment == Moment::BeforeSending) {
                     close(pair);

@@ -49,7 +49,11 @@ public:
     // The next connection whose client sends a statement that begins so (letter case aside, "COMMIT",
     // "UPDATE") is cut at that moment; once.
     void cutAt(const QByteArray& statement, Moment moment);
-    // Whether the cut asked by cutAt has happened.
+    // The next connection whose client sends a statement that begins so goes silent there: the
+    // statement and all that follows, either way, are dropped, and both ends stay open, as when the
+    // network is lost under a session; once.
+    void silenceAt(const QByteArray& statement);
+    // Whether the cut or the silence asked by cutAt or silenceAt has happened.
     bool hasCut() const;
     // How many connections clients have made through the relay.
     int connections() const;
@@ -81,6 +85,7 @@ private:
     bool cutAll_ = false;
     QByteArray cutStatement_;
     Moment cutMoment_ = Moment::BeforeSending;
+    bool silence_ = false;  // the statement silences its connection instead of cutting it
     bool cutDone_ = false;
     int connections_ = 0;
 

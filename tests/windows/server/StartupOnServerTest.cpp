@@ -98,7 +98,7 @@ const StartupFailure kFailures[] = {
      u"не является базой данных этой программы"_s},
     {"OlderThanTheProgram", TempStore::Content::Demo,
      [](TempStore& s) { server().exec(s.location(), u"UPDATE kit_schema SET version = 0"_s); },
-     u"сделана прежней версией программы (0, а нужна 1). Её владелец обновляет её командой: tarvelo-db upgrade"_s},
+     u"сделана прежней версией программы (0, а нужна 2). Её владелец обновляет её командой: tarvelo-db upgrade"_s},
     {"ReadOnlyOnTheFiveTables", TempStore::Content::Demo,
      [](TempStore& s) {
          makeRole(u"reader"_s, u"LOGIN"_s);

@@ -59,15 +59,20 @@ struct Parameters {
     }
 };
 
-// Why a session could not be made, in the clerk's words.
+// Why a session could not be made, in the clerk's words; the library's, which may hold the server's
+// own, only after them in brackets.
 [[noreturn]] void refuse(pg_conn* connection, const QString& uri, const Parameters& parameters) {
     const QString place = shownAddress(uri);
-    const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    const QString why = QString::fromUtf8(PQerrorMessage(connection)).simplified();
     const bool needsPassword = PQconnectionNeedsPassword(connection);
     PQfinish(connection);
-    if (PQpingParams(parameters.list(parameters.keys).data(), parameters.list(parameters.values).data(), 0) ==
-        PQPING_NO_RESPONSE)
-        throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
+    const PGPing ping = PQpingParams(parameters.list(parameters.keys).data(), parameters.list(parameters.values).data(), 0);
+    if (ping == PQPING_NO_RESPONSE)
+        throw DatabaseError(u"Сервер базы данных %1 недоступен (%2)"_s.arg(place, why), Refusal::Io);
+    if (ping == PQPING_REJECT)
+        throw DatabaseError(u"Сервер базы данных %1 сейчас не принимает подключений: он запускается, "
+                            u"останавливается или восстанавливается после сбоя"_s.arg(place),
+                            Refusal::Io);
     if (needsPassword)
         throw DatabaseError(
             u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
@@ -77,8 +82,8 @@ struct Parameters {
     static const QRegularExpression databaseMissing(
         u"(database|база данных) \"[^\"]*\" (does not exist|не существует)"_s);
     if (databaseMissing.match(why).hasMatch())
-        throw DatabaseError(u"На сервере нет базы данных %1: %2"_s.arg(place, why), Refusal::MissingTable);
-    throw DatabaseError(u"Сервер базы данных %1 не принял вход: %2"_s.arg(place, why), Refusal::ReadOnly);
+        throw DatabaseError(u"На сервере нет базы данных %1 (%2)"_s.arg(place, why), Refusal::MissingTable);
+    throw DatabaseError(u"Сервер базы данных %1 не принял вход (%2)"_s.arg(place, why), Refusal::ReadOnly);
 }
 
 }  // namespace

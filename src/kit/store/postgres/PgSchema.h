@@ -8,13 +8,19 @@
 // The tables as the server makes them, in lower case so that unquoted statements and any client
 // reach them: a row id column, texts in the engine's byte order with a length check, numbers that
 // refuse what is not finite, one blank key as one value, the rules for every writer as triggers, and
-// the change ledger kept and announced by statement triggers.
+// the change ledger kept and announced by statement triggers, as a record of commits that no two
+// writers contend for.
 namespace kit::postgres {
 
 // The version of what the statements make; a database with an older one is refused.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // The table that tells the program's database by its version.
 inline const QString kSchemaTable = QStringLiteral("kit_schema");
+// The change ledger on the server: a record of commits, one row per write transaction and table it
+// changed, and the counts folded in from the record's older rows; the ledger read (schema::kLedger)
+// is a view of their sums.
+inline const QString kCommits = QStringLiteral("kit_commits");
+inline const QString kFolded = QStringLiteral("kit_folded");
 
 QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links);
 

@@ -9,10 +9,12 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/Remarks.h"
+#include "kit/store/SqlText.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgConnect.h"
 #include "kit/store/postgres/PgErrors.h"
+#include "kit/store/postgres/PgSchema.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -347,27 +349,30 @@ bool Session::settleLostCommit(const QString& table) {
 }
 
 // The session that was to answer may still hold the transaction, waiting for the commit that never
-// reached it: it is ended first, so that the transaction's fate is final when asked.
+// reached it: it is ended first, so that the transaction's fate is final when asked. A transaction
+// that committed left its row in the record of commits, under its own identifier and its session's:
+// an identifier alone could be another's, as a server that crashed gives out again those its log
+// never held.
 std::optional<bool> Session::settle(const Unsettled& lost) {
     std::vector<Result> answers;
     const QByteArray end =
         "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2";
-    const QByteArray fate = "SELECT pg_xact_status($1::xid8)";
+    const QByteArray fate = "SELECT EXISTS (SELECT 1 FROM " + sql::quoted(kCommits).toUtf8() +
+                            " WHERE xact = $3::xid8 AND backend = $1 AND started = $2::timestamptz)";
     const QByteArray backend = lost.backend.toUtf8(), start = lost.backendStart.toUtf8(), xid = lost.transaction.toUtf8();
-    const char* endValues[] = {backend.constData(), start.constData()};
-    const char* fateValues[] = {xid.constData()};
+    const char* values[] = {backend.constData(), start.constData(), xid.constData()};
     await(
         [&](pg_conn* c) {
-            return PQsendQueryParams(c, end.constData(), 2, nullptr, endValues, nullptr, nullptr, 0) &&
-                           PQsendQueryParams(c, fate.constData(), 1, nullptr, fateValues, nullptr, nullptr, 0)
+            return PQsendQueryParams(c, end.constData(), 2, nullptr, values, nullptr, nullptr, 0) &&
+                           PQsendQueryParams(c, fate.constData(), 3, nullptr, values, nullptr, nullptr, 0)
                        ? 2
                        : 0;
         },
         QString(), &answers);
-    const QString status = answers.size() == 2 && answers[1].rows() == 1 ? answers[1].text(0, 0) : QString();
-    if (status == u"committed"_s) return true;
-    if (status == u"aborted"_s) return false;
-    return std::nullopt;
+    if (answers.size() != 2 || answers[1].rows() != 1) return std::nullopt;
+    const bool ended = answers[0].rows() == 0 || answers[0].text(0, 0) == u"t"_s;
+    if (!ended) return std::nullopt;  // still there: its commit may yet come
+    return answers[1].text(0, 0) == u"t"_s;
 }
 
 // A commit still unsettled when a new session is made: what became of it is said first, and the
