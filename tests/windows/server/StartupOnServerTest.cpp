@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "PgRelay.h"
 #include "app/WindowSet.h"
 #include "data/Store.h"
 #include "editing/Utpost.h"
@@ -42,6 +43,15 @@ void makeRole(const QString& role, const QString& how) {
 
 const QStringList kTables{u"postavshik"_s, u"tovar"_s, u"sklad"_s, u"nakladnaya"_s, u"pokupatel"_s};
 
+// The alias names the store through a relay that takes the connection and never answers, with the
+// address's further settings.
+void throughASilentServer(TempStore& s, const QString& settings = {}) {
+    static PgRelay relay(server().cluster().socketPath());
+    relay.blackhole(PgRelay::Way::Both);
+    kit::aliases::define(data::kAlias,
+                         relay.uri(PgServer::databaseOf(s.location()), PgServer::kSuperuser) + settings);
+}
+
 struct StartupFailure {
     const char* name;
     TempStore::Content content;
@@ -74,6 +84,9 @@ const StartupFailure kFailures[] = {
          kit::aliases::define(data::kAlias, u"postgresql:///office?host=%1&port=5432"_s.arg(s.dir()));
      },
      u"недоступен"_s},
+    {"ServerSilent", TempStore::Content::Demo, [](TempStore& s) { throughASilentServer(s); }, u"не ответил за 5 с"_s},
+    {"ServerSilentPastTheAddresssOwnTimeout", TempStore::Content::Demo,
+     [](TempStore& s) { throughASilentServer(s, u"&connect_timeout=1"_s); }, u"не ответил за 1 с"_s},
     {"AliasCarriesAPassword", TempStore::Content::Demo,
      [](TempStore& s) {
          // Written into the configuration by hand: the admin tool refuses to.
