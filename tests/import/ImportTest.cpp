@@ -715,7 +715,7 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
     ASSERT_TRUE(QFile::remove(QDir(target).filePath(data::kDatabaseFile)));
     const ToolRun next = tarveloDb({u"import"_s, small, target});
     ASSERT_EQ(next.status, 0) << (next.out + next.err).toStdString();
-    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванного импорта"_s.arg(aside)))
+    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванной команды"_s.arg(aside)))
         << next.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(aside)) << "the killed import's directory is still there";
     QStringList expected = kept;

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "AsideDirectory.h"
 #include "Location.h"
+#include "NewFile.h"
 #include "Progress.h"
+#include "SqliteFile.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -113,6 +116,67 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     return copied;
 }
 
+[[noreturn]] void refuseTables(const QString& place, const QStringList& tables) {
+    throw kit::DatabaseError(u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place, tables.join(u", "_s)));
+}
+
+void refuseExistingTables(kit::Database& to) {
+    QStringList existing;
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (to.hasTable(t.name)) existing.append(t.name);
+    if (!existing.isEmpty()) refuseTables(to.place(), existing);
+}
+
+// A data file that is there already is looked at without a byte of it changing: the store would
+// switch a file of the rollback journal to WAL and give an older one its rules before it is
+// refused. A file in WAL mode is read through a connection that can end its log as it closes, so no
+// new journal stays beside it; one in the journal's mode through a read-only one, which writes
+// nothing.
+void refuseExistingTablesIn(const QString& directory) {
+    const QString file = QDir(directory).filePath(kit::engine().databaseFile);
+    if (!QFileInfo(file).isFile()) return;
+    QFile header(file);
+    const bool wal = header.open(QIODevice::ReadOnly) && header.read(20).mid(18, 2) == QByteArray("\x02\x02", 2);
+    header.close();
+    SqliteFile existing(file, wal ? SqliteFile::Access::ReadWrite : SqliteFile::Access::ReadOnly);
+    QStringList present, tables;
+    for (const QVariantList& row : existing.rows(u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s))
+        present.append(row[0].toString().toLower());
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (present.contains(t.name.toLower())) tables.append(t.name);
+    if (!tables.isEmpty()) refuseTables(u"каталога %1"_s.arg(directory), tables);
+}
+
+// The server's transaction makes the copy whole or leaves nothing.
+QList<Copied> copyToServer(kit::Database& from, const QString& location) {
+    auto to = kit::Database::open(location, kit::OpenMode::CreateIfMissing);
+    refuseExistingTables(*to);
+    return copyTables(from, *to);
+}
+
+// A data file is built aside and takes its name only when whole, so a failed or killed copy leaves
+// nothing under it; a data file that is there already is never written into.
+QList<Copied> copyToDirectory(kit::Database& from, const QString& directory) {
+    const QString file = QDir(prepared(directory)).filePath(kit::engine().databaseFile);
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        refuseExistingTablesIn(directory);
+        throw kit::DatabaseError(
+            u"В каталоге %1 уже есть файл базы данных %2. Копия пишется в новый файл: удалите этот файл или "
+            u"укажите другой каталог. Ничего не изменено."_s.arg(directory, kit::engine().databaseFile));
+    }
+    const tool::AsideDirectory aside(directory, [](const QString& line) { tool::err(u"tarvelo-db: "_s + line); });
+    if (aside.path().isEmpty()) throw kit::DatabaseError(u"не удалось создать временный каталог в %1"_s.arg(directory));
+    QList<Copied> copied;
+    {
+        auto to = kit::Database::open(aside.path(), kit::OpenMode::CreateIfMissing);
+        copied = copyTables(from, *to);
+    }
+    if (const QString why = moveNoReplace(QDir(aside.path()).filePath(kit::engine().databaseFile), file);
+        !why.isEmpty())
+        throw kit::DatabaseError(u"база данных не перенесена в %1: %2"_s.arg(file, why));
+    return copied;
+}
+
 }  // namespace
 
 QString createHelp() {
@@ -138,6 +202,7 @@ int create(const QStringList& args) {
     // An empty name would mean the current directory, which nobody asked for.
     if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, createHelp());
     const QString location = prepared(locationOf(positional.first()));
+    if (!kit::postgres::isServerAddress(location)) refuseExistingTablesIn(location);
     data::createDatabase(location, demo);
     out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(shownLocation(location))
              : u"База данных создана в %1"_s.arg(shownLocation(location)));
@@ -176,26 +241,8 @@ int copy(const QStringList& args) {
     QElapsedTimer timer;
     timer.start();
     auto from = kit::Database::open(fromLocation, kit::OpenMode::Existing);
-    const QString file = QDir(toLocation).filePath(kit::engine().databaseFile);
-    const bool newFile = !kit::postgres::isServerAddress(toLocation) && !QFileInfo::exists(file);
-    QList<Copied> copied;
-    {
-        auto to = kit::Database::open(prepared(toLocation), kit::OpenMode::CreateIfMissing);
-        QStringList existing;
-        for (const kit::schema::Table& t : kit::engine().tables)
-            if (to->hasTable(t.name)) existing.append(t.name);
-        if (!existing.isEmpty())
-            throw kit::DatabaseError(u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(
-                to->place(), existing.join(u", "_s)));
-        try {
-            copied = copyTables(*from, *to);
-        } catch (...) {
-            to.reset();
-            // All or nothing: a file made for the copy goes with it.
-            if (newFile) QFile::remove(file);
-            throw;
-        }
-    }
+    const QList<Copied> copied = kit::postgres::isServerAddress(toLocation) ? copyToServer(*from, toLocation)
+                                                                            : copyToDirectory(*from, toLocation);
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));
     for (const Copied& c : copied) out(u"  %1 %2"_s.arg(c.table, -12).arg(c.rows, 10));
     out(tool::timeTaken(timer.elapsed()));

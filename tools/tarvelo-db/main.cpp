@@ -13,6 +13,7 @@
 #include "Check.h"
 #include "Export.h"
 #include "ImportCommand.h"
+#include "Interruption.h"
 #include "Office.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
@@ -122,6 +123,7 @@ const QList<Command>& commands() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tool::removeOnInterruption();
     data::useStore();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return badArguments(u"не указана команда"_s, kUsage);
