@@ -15,6 +15,7 @@
 #include "ImportCommand.h"
 #include "Interruption.h"
 #include "Office.h"
+#include "Restore.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -43,6 +44,7 @@ const QString kUsage =
     u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
     u"                                        перенести таблицы Paradox в новую базу данных\n"
     u"  tarvelo-db backup КАТАЛОГ ФАЙЛ        записать проверенную копию базы данных, пока с ней работают\n"
+    u"  tarvelo-db restore ФАЙЛ КАТАЛОГ       восстановить базу данных каталога из резервной копии\n"
     u"  tarvelo-db check КАТАЛОГ              проверить целостность и правила базы данных\n"
     u"  tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
     u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
@@ -113,6 +115,7 @@ const QList<Command>& commands() {
         {u"aliases"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); }, listAliases},
         {u"import"_s, import::help, import::command},
         {u"backup"_s, backup::help, backup::command},
+        {u"restore"_s, restore::help, restore::command},
         {u"check"_s, check::help, check::command},
         {u"export"_s, exporting::help, exporting::command},
     };
