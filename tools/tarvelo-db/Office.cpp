@@ -10,6 +10,7 @@
 #include "NewFile.h"
 #include "Progress.h"
 #include "SqliteFile.h"
+#include "StoredText.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -18,6 +19,7 @@
 #include "kit/store/Engine.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/postgres/PgAddress.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,40 @@ private:
     int rows_ = 0;
 };
 
+// What the store refuses is refused before it is sent, naming its record: a server would turn
+// binary data into other characters and cut a text at a NUL without a word.
+class ValueRules {
+public:
+    ValueRules(const kit::schema::Table& table, const kit::TableInfo& target) : table_(table) {
+        for (const kit::ColumnInfo& c : target.columns) {
+            const auto same = [&](const kit::schema::Column& s) { return s.name.compare(c.name, Qt::CaseInsensitive) == 0; };
+            const auto column = std::find_if(table.columns.begin(), table.columns.end(), same);
+            columns_.append(column != table.columns.end() ? *column : c);
+        }
+        for (const QString& k : table.key)
+            for (int c = 0; c < columns_.size(); ++c)
+                if (columns_[c].name.compare(k, Qt::CaseInsensitive) == 0) key_.append(c);
+    }
+
+    void check(const QVariantList& values) const {
+        for (int c = 0; c < columns_.size(); ++c) {
+            const QString refusal = kit::schema::refusal(columns_[c], values[c]);
+            if (refusal.isEmpty()) continue;
+            QStringList key;
+            for (int k : key_)
+                key.append(u"%1 = %2"_s.arg(columns_[k].name, values[k].isNull() ? u"пусто"_s : storedText(values[k])));
+            throw kit::DatabaseError(u"Таблица %1, запись %2: %3. Ничего не скопировано; исправьте запись в "
+                                     u"источнике (tarvelo-db check покажет все такие)."_s.arg(table_.name,
+                                                                                        key.join(u", "_s), refusal));
+        }
+    }
+
+private:
+    const kit::schema::Table& table_;
+    QList<kit::schema::Column> columns_;
+    QList<int> key_;
+};
+
 struct Copied {
     QString table;
     qint64 rows;
@@ -98,6 +134,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
             auto rows = from.prepare(
                 u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name)), t.name,
                 kit::Rows::Many);
+            const ValueRules rules(t, target);
             BatchInsert insert(to, target);
             qint64 done = 0;
             const QString label = u"Копирование таблицы %1"_s.arg(t.name);
@@ -105,6 +142,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
             while (rows->step()) {
                 QVariantList values;
                 for (int c = 0; c < target.columns.size(); ++c) values.append(rows->value(c));
+                rules.check(values);
                 insert.add(values);
                 progress.show(label, ++done, std::max(total, done));
             }
