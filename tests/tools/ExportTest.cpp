@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "ToolRun.h"
@@ -155,9 +157,23 @@ TEST(Export, DatesAreIsoDaysInBothForms) {
         const ToolRun run = tarveloDb(QStringList{u"export"_s, store.dir(), u"Nakladnaya"_s} + option);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.endsWith(option.isEmpty() ? u"\r\n1,2024-02-29,,,,12.75,\r\n"_s
-                                                      : u"\r\n1;2024-02-29;;;;12,75;\r\n"_s))
+                                                      : u"\r\n1;2024-02-29;;;;\"12,75\";\r\n"_s))
             << run.out.toStdString();
     }
+}
+
+// A write the system refuses says the system's reason, here a full disk.
+TEST(Export, AFailedWriteSaysTheSystemsReason) {
+    TempStore store;  // the demo set
+    store.closeConnection();
+    QProcess tool;
+    tool.setStandardOutputFile(u"/dev/full"_s);
+    tool.start(QStringLiteral(TARVELO_DB), {u"export"_s, store.dir(), u"Tovar"_s});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString said = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"выгрузка не записана: "_s + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << said.toStdString();
 }
 
 TEST(Export, TakesTheTableNamesTheProgramUsesAndNoOthers) {

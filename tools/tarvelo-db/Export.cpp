@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -40,6 +42,15 @@ std::optional<QString> knownTable(const QString& name) {
     return std::nullopt;
 }
 
+// A field as the store names it, whatever letter case an engine keeps: a server's are lower case.
+QString storeName(const QString& table, const QString& column) {
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (t.name == table)
+            for (const kit::schema::Column& c : t.columns)
+                if (c.name.compare(column, Qt::CaseInsensitive) == 0) return c.name;
+    return column;
+}
+
 void write(QFile& out, const QByteArray& bytes) {
     if (out.write(bytes) != bytes.size())
         throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
@@ -52,7 +63,7 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
     QVariantList header;
     for (const kit::ColumnInfo& c : info.columns) {
         columns.append(quoted(c.name));
-        header.append(c.name);
+        header.append(storeName(table, c.name));
     }
     for (int k : info.primaryKey) key.append(quoted(info.columns[k].name) + u" NULLS FIRST"_s);
     key.append(u"rowid"_s);  // blank keys, which may repeat, in the order they came
@@ -88,6 +99,9 @@ QString help() {
            u"Таблица: postavshik, Tovar, Sklad, Nakladnaya или pokupatel (можно Tovar.DB, в любом регистре).\n"
            u"С --excel поля разделяются точкой с запятой, в числах десятичная запятая, а в начале\n"
            u"файла метка порядка байтов: такой файл открывают русские версии электронных таблиц.\n"
+           u"Текст, который начинается с =, +, -, @, табуляции или возврата каретки, записывается\n"
+           u"с апострофом впереди, чтобы таблица показала его как текст, а не выполнила как формулу.\n"
+           u"Поля с запятой, точкой с запятой, табуляцией, кавычкой или переводом строки берутся в кавычки.\n"
            u"Существующий ФАЙЛ не перезаписывается: укажите новое имя или удалите старый файл сами."_s;
 }
 
@@ -128,8 +142,11 @@ int command(const QStringList& args) {
     std::optional<Progress> progress;
     if (target || !isatty(STDOUT_FILENO)) progress.emplace();
     const qint64 rows = writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr);
-    if (!out.flush() || (target && ::fsync(out.handle()) != 0))
-        throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    if (!out.flush()) throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    // A full disk may show only here, where the file's blocks are found room for.
+    if (target && ::fsync(out.handle()) != 0)
+        throw std::runtime_error(
+            u"выгрузка не записана: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))).toStdString());
     out.close();
     if (!target) return 0;
     target->moveIn();
