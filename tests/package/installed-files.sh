@@ -32,11 +32,16 @@ done
 newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
 [[ "$newest" == "$version" ]] || fail "the metadata's newest release is '$newest', the program's version $version"
 
-# Every command of tarvelo-db's usage has its entry in the manual page.
-commands=$("$root/usr/bin/tarvelo-db" --help | sed -n 's/^  tarvelo-db \([a-z-]*\).*/\1/p')
-[[ -n "$commands" ]] || fail "no commands read from tarvelo-db --help"
-for command in $commands; do
-  grep -q "^\\\\fB$command\\\\fR" "$share/man/man1/tarvelo-db.1" || fail "tarvelo-db(1) does not describe '$command'"
-done
+# Every command of tarvelo-db's usage has its entry in the manual page, with the same arguments: the
+# usage's Russian words for them stand for the page's.
+usages=$("$root/usr/bin/tarvelo-db" --help | sed -n 's/^  tarvelo-db //p')
+[[ -n "$usages" ]] || fail "no commands read from tarvelo-db --help"
+while read -r usage; do
+  command=${usage%% *}
+  expected=$(sed -e 's/ОТКУДА/FROM/g; s/КУДА/TO/g; s/КАТАЛОГ/DIR/g; s/АДРЕС/URI/g; s/ПСЕВДОНИМ/ALIAS/g' \
+                 -e 's/ФАЙЛ/FILE/g; s/ТАБЛИЦА/TABLE/g; s/ИСТОЧНИК/SRC/g; s/КП/CP/g; s/ИМЯ/NAME/g' <<< "$usage")
+  described=$(grep "^\\\\fB$command\\\\fR" "$share/man/man1/tarvelo-db.1" | head -n 1 | sed -e 's/\\f[BIR]//g')
+  [[ "$described" == "$expected" ]] || fail "tarvelo-db(1) describes '$command' as '$described', its usage is '$expected'"
+done <<< "$usages"
 
 ((failures == 0))

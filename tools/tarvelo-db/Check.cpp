@@ -243,7 +243,7 @@ private:
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db check КАТАЛОГ\n"
+    return u"tarvelo-db check КАТАЛОГ|ПСЕВДОНИМ\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
            u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
            u"второй пустой ключ, несуществующие дни, значения не того типа или длиннее поля,\n"
@@ -254,10 +254,11 @@ QString help() {
 int command(const QStringList& args) {
     for (const QString& a : args)
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
-    if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
+    if (args.size() != 1) return tool::badArguments(u"нужен один каталог или псевдоним"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
-    if (const auto refused = serverAddressRefused(u"check"_s, args[0])) return tool::badArguments(*refused, help());
-    const QString path = dataFileIn(args[0]);
+    const QString location = locationOrAlias(args[0]);
+    if (const auto refused = serverAddressRefused(u"check"_s, location)) return tool::badArguments(*refused, help());
+    const QString path = dataFileIn(location);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.
     file.exec(u"BEGIN"_s);

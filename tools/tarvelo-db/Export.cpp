@@ -92,8 +92,8 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
-           u"Выгружает таблицу базы данных каталога в ФАЙЛ (без него — в стандартный вывод) в формате CSV\n"
+    return u"tarvelo-db export КАТАЛОГ|АДРЕС|ПСЕВДОНИМ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
+           u"Выгружает таблицу базы данных в ФАЙЛ (без него — в стандартный вывод) в формате CSV\n"
            u"(RFC 4180, UTF-8): первая строка — имена полей, дальше записи в порядке ключа, значения как\n"
            u"хранятся: числа точно, даты в виде ГГГГ-ММ-ДД; поле без значения пусто, пустой текст — \"\".\n"
            u"Таблица: postavshik, Tovar, Sklad, Nakladnaya или pokupatel (можно Tovar.DB, в любом регистре).\n"
@@ -116,8 +116,8 @@ int command(const QStringList& args) {
         else
             positional.append(a);
     }
-    if (positional.size() < 2 || positional.size() > 3)
-        return tool::badArguments(u"нужны каталог базы данных и таблица"_s, help());
+    if (positional.size() < 2) return tool::badArguments(u"нужны каталог базы данных и таблица"_s, help());
+    if (positional.size() > 3) return tool::badArguments(u"лишние аргументы: %1"_s.arg(positional.mid(3).join(u' ')), help());
     if (positional.contains(QString())) return tool::badArguments(u"пустое имя"_s, help());
     const std::optional<QString> table = knownTable(positional[1]);
     if (!table)
