@@ -50,23 +50,9 @@ int alias(const QStringList& args) {
     if (!valid.match(name).hasMatch())
         return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::engine().configPath));
     if (args[1].isEmpty()) return badArguments(u"пустое имя каталога"_s, kAliasHelp.arg(kit::engine().configPath));
-    if (kit::postgres::isServerAddress(args[1])) {
-        if (kit::postgres::carriesPassword(args[1])) {
-            err(u"tarvelo-db: в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(
-                kit::postgres::wherePasswordsGo()));
-            return kFailed;
-        }
-        kit::aliases::define(name, args[1]);
-        out(u"%1=%2"_s.arg(name, args[1]));
-        return 0;
-    }
-    const QString dir = QDir(args[1]).absolutePath();
-    if (!QFileInfo(dir).isDir()) {
-        err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
-        return kFailed;
-    }
-    kit::aliases::define(name, dir);
+    const QString dir = data::pointAlias(name, args[1]);
     out(u"%1=%2"_s.arg(name, dir));
+    if (kit::postgres::isServerAddress(dir)) return 0;
     if (!QFileInfo::exists(QDir(dir).filePath(data::kDatabaseFile)))
         err(u"tarvelo-db: внимание: в каталоге %1 нет файла базы данных %2 (её создаёт tarvelo-db create %1)"_s.arg(
             dir, data::kDatabaseFile));
