@@ -13,8 +13,8 @@
 
 #include "data/Schema.h"
 #include "data/Store.h"
-#include "kit/store/DatabaseError.h"
 #include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/ui/Guard.h"
 #include "kit/ui/Messages.h"
 
@@ -49,9 +49,8 @@ ChooseOfficeDialog::ChooseOfficeDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(browse);
     layout->addLayout(row);
     connect(browse, &QPushButton::clicked, this, &ChooseOfficeDialog::browse);
-    connect(choices_, &QButtonGroup::idToggled, browse, [this, browse] {
-        browse->setEnabled(choices_->checkedId() != Server);
-    });
+    connect(choices_, &QButtonGroup::idToggled, browse,
+            [this, browse] { browse->setEnabled(choices_->checkedId() != Server); });
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(u"Выбрать"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
@@ -63,8 +62,8 @@ ChooseOfficeDialog::ChooseOfficeDialog(QWidget* parent) : QDialog(parent) {
 
 void ChooseOfficeDialog::browse() {
     // Folders only: no file of a folder is opened to be listed.
-    const QString folder = QFileDialog::getExistingDirectory(this, u"Каталог офиса"_s, place_->text(),
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, u"Каталог офиса"_s, place_->text(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty()) place_->setText(folder);
 }
 

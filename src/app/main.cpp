@@ -24,16 +24,20 @@ char firstComplaint[512];
 
 void beforeTheToolkit(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg) {
-        if (!firstComplaint[0]) std::snprintf(firstComplaint, sizeof firstComplaint, "%s", message.toLocal8Bit().constData());
+        if (!firstComplaint[0])
+            std::snprintf(firstComplaint, sizeof firstComplaint, "%s", message.toLocal8Bit().constData());
         return;
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool none = (!display || !*display) && (!wayland || !*wayland);
-    const QByteArray reason = firstComplaint[0] ? QByteArray(firstComplaint) : message.section(u'\n', 0, 0).toLocal8Bit();
+    const QByteArray reason =
+        firstComplaint[0] ? QByteArray(firstComplaint) : message.section(u'\n', 0, 0).toLocal8Bit();
     if (none)
-        std::fprintf(stderr, "tarvelo: нет графического сеанса: программе нужен экран (переменная DISPLAY или "
-                             "WAYLAND_DISPLAY); Qt: %s\n", reason.trimmed().constData());
+        std::fprintf(stderr,
+                     "tarvelo: нет графического сеанса: программе нужен экран (переменная DISPLAY или "
+                     "WAYLAND_DISPLAY); Qt: %s\n",
+                     reason.trimmed().constData());
     else
         std::fprintf(stderr, "tarvelo: экран недоступен; Qt: %s\n", reason.trimmed().constData());
     std::_Exit(1);

@@ -42,8 +42,8 @@ QString pointAlias(const QString& name, const QString& location) {
     QString written = location;
     if (kit::postgres::isServerAddress(location)) {
         if (kit::postgres::carriesPassword(location))
-            throw kit::DatabaseError(u"в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(
-                kit::postgres::wherePasswordsGo()));
+            throw kit::DatabaseError(
+                u"в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(kit::postgres::wherePasswordsGo()));
     } else {
         written = QDir(location).absolutePath();
         if (!QFileInfo(written).isDir()) throw kit::DatabaseError(u"каталог %1 не существует"_s.arg(written));

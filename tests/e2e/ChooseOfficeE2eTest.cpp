@@ -29,7 +29,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A configuration the clerk's system already had: a comment, another section, CR LF line ends.
-const QByteArray kOtherLines = "; \xd0\xbd\xd0\xb0\xd1\x81\xd1\x82\xd1\x80\xd0\xbe\xd0\xb9\xd0\xba\xd0\xb0\r\n[Other]\r\nkey=1\r\n";
+const QByteArray kOtherLines =
+    "; \xd0\xbd\xd0\xb0\xd1\x81\xd1\x82\xd1\x80\xd0\xbe\xd0\xb9\xd0\xba\xd0\xb0\r\n[Other]\r\nkey=1\r\n";
 
 class FirstStart {
 public:

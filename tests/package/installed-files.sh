@@ -21,8 +21,10 @@ desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate --no-net $metainfo"
 
 # The entry starts an installed program and shows an installed icon.
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-[[ -x "$root/usr/bin/$exec_name" ]] || fail "the entry starts '$exec_name', which is not installed"
+# The entry and its actions start an installed program.
+for exec_name in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry"); do
+  [[ -x "$root/usr/bin/$exec_name" ]] || fail "the entry starts '$exec_name', which is not installed"
+done
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 48x48 scalable; do
   ls "$share/icons/hicolor/$size/apps/$icon".* > /dev/null 2>&1 || fail "no $size icon named '$icon'"
@@ -43,5 +45,20 @@ while read -r usage; do
   described=$(grep "^\\\\fB$command\\\\fR" "$share/man/man1/tarvelo-db.1" | head -n 1 | sed -e 's/\\f[BIR]//g')
   [[ "$described" == "$expected" ]] || fail "tarvelo-db(1) describes '$command' as '$described', its usage is '$expected'"
 done <<< "$usages"
+
+# The admin tool's completion, where bash-completion looks for it: its commands, the aliases of the
+# configuration for a place, the tables for export.
+completion="$share/bash-completion/completions/tarvelo-db"
+config=$(mktemp)
+printf '[Aliases]\nOFFICE=/srv/office\n' > "$config"
+completes() {
+  (PATH="$root/usr/bin:$PATH" TARVELO_ENGINE_CONFIG=$config bash -c "source '$completion'; COMP_WORDS=($1); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); _tarvelo_db; printf '%s\n' \"\${COMPREPLY[@]}\"")
+}
+[[ $(completes "tarvelo-db res") == restore ]] || fail "completion of 'tarvelo-db res': $(completes "tarvelo-db res")"
+[[ $(completes "tarvelo-db check OFF") == OFFICE ]] || fail "completion of an alias: $(completes "tarvelo-db check OFF")"
+[[ $(completes "tarvelo-db export OFFICE To") == Tovar ]] || fail "completion of a table: $(completes "tarvelo-db export OFFICE To")"
+[[ $(completes "tarvelo-db export OFFICE Tovar --ex") == --excel ]] || fail "completion of an option"
+rm -f "$config"
+[[ -f "$share/doc/tarvelo/README.md" ]] || fail "no README in /usr/share/doc/tarvelo"
 
 ((failures == 0))

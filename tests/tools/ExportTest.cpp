@@ -213,10 +213,10 @@ TEST(Export, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesElsewhere) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"TERM"_s, term);
         terminal.setProcessEnvironment(env);
-        terminal.start(script, {u"-qec"_s,
-                                u"%1 export %2 Tovar %3"_s.arg(QStringLiteral(TARVELO_DB), store.dir(),
-                                                               exportFile(store, file)),
-                                u"/dev/null"_s});
+        terminal.start(
+            script, {u"-qec"_s,
+                     u"%1 export %2 Tovar %3"_s.arg(QStringLiteral(TARVELO_DB), store.dir(), exportFile(store, file)),
+                     u"/dev/null"_s});
         EXPECT_TRUE(terminal.waitForFinished(60000));
         EXPECT_EQ(terminal.exitCode(), 0);
         return QString::fromUtf8(terminal.readAllStandardOutput());

@@ -66,7 +66,8 @@ TEST(Restore, PutsTheBackupInPlaceAndNoOldJournalMeetsIt) {
         other.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (7, 'чужой'), (8, 'чужой')"_s);
         other.closeConnection();
         const QList<qlonglong> monday = suppliersOf(office.dir());
-        const QString backup = c.sameHistory ? backupOf(office, u"monday.sqlite"_s) : backupOf(other, u"other.sqlite"_s);
+        const QString backup =
+            c.sameHistory ? backupOf(office, u"monday.sqlite"_s) : backupOf(other, u"other.sqlite"_s);
         const QByteArray backupBytes = digest(backup);
         const QString killed = killedWriterOf(office, u"killed"_s);
         ASSERT_EQ(suppliersOf(killed).size(), 310);
@@ -82,7 +83,8 @@ TEST(Restore, PutsTheBackupInPlaceAndNoOldJournalMeetsIt) {
         // The replaced file is kept aside with Tuesday's commits in it, its log ended into it.
         ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
         EXPECT_TRUE(files[1].startsWith(u"tarvelo.sqlite.before-restore-"_s)) << files[1].toStdString();
-        EXPECT_TRUE(run.out.contains(u"Прежний файл сохранён как %1/%2"_s.arg(killed, files[1]))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(u"Прежний файл сохранён как %1/%2"_s.arg(killed, files[1])))
+            << run.out.toStdString();
         const QString aside = QDir::cleanPath(killed + u"/../aside"_s);
         QDir().mkpath(aside);
         ASSERT_TRUE(QFile::copy(killed + u'/' + files[1], aside + u"/tarvelo.sqlite"_s));

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Cell {
-    QString type;  // office:value-type: float, string, date; empty for an empty cell
+    QString type;   // office:value-type: float, string, date; empty for an empty cell
     QString value;  // office:value or office:date-value
     QString text;   // the paragraphs, one line each
     bool formula = false;
@@ -46,7 +46,8 @@ Sheet readSheet(const QByteArray& xml) {
                 cell = {a.value(u"office:value-type"_s).toString(),
                         a.hasAttribute(u"office:value"_s) ? a.value(u"office:value"_s).toString()
                                                           : a.value(u"office:date-value"_s).toString(),
-                        {}, a.hasAttribute(u"table:formula"_s)};
+                        {},
+                        a.hasAttribute(u"table:formula"_s)};
                 repeated = std::max(1, a.value(u"table:number-columns-repeated"_s).toInt());
                 paragraphs.clear();
             }
@@ -83,11 +84,10 @@ Sheet readSheet(const QByteArray& xml) {
 Sheet openInCalc(const QString& soffice, const QString& csv, bool evaluateFormulas) {
     QTemporaryDir profile, out;
     QProcess calc;
-    calc.start(soffice,
-               {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s,
-                u"--infilter=CSV:44/59/9,34,76,1,,1049,false,true,false,false,false,-1,%1"_s.arg(
-                    evaluateFormulas ? u"true"_s : u"false"_s),
-                u"--convert-to"_s, u"fods"_s, u"--outdir"_s, out.path(), csv});
+    calc.start(soffice, {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s,
+                         u"--infilter=CSV:44/59/9,34,76,1,,1049,false,true,false,false,false,-1,%1"_s.arg(
+                             evaluateFormulas ? u"true"_s : u"false"_s),
+                         u"--convert-to"_s, u"fods"_s, u"--outdir"_s, out.path(), csv});
     if (!calc.waitForFinished(120000)) return {};
     return readSheet(contents(QDir(out.path()).filePath(QFileInfo(csv).completeBaseName() + u".fods"_s)));
 }
@@ -135,7 +135,8 @@ TEST(Spreadsheet, EveryCellOfBothFormsHoldsTheTablesValue) {
         ASSERT_GE(sheet.size(), 1 + int(std::size(kGoods)));
         QStringList header;
         for (int c = 0; c < 7; ++c) header.append(sheet[0].value(c).text);
-        EXPECT_EQ(header, (QStringList{u"TID"_s, u"TName"_s, u"TEdIzm"_s, u"TKol-vo"_s, u"TCena"_s, u"TPID"_s, u"TSum"_s}));
+        EXPECT_EQ(header,
+                  (QStringList{u"TID"_s, u"TName"_s, u"TEdIzm"_s, u"TKol-vo"_s, u"TCena"_s, u"TPID"_s, u"TSum"_s}));
         for (int i = 0; i < int(std::size(kGoods)); ++i) {
             const Goods& g = kGoods[i];
             const QList<Cell>& row = sheet[i + 1];

@@ -132,11 +132,8 @@ TEST(TarveloDb, CommandsThatTakeAPlaceTakeAnAlias) {
     ASSERT_EQ(tarveloDb({u"alias"_s, u"OFFICE"_s, store.dir()}).status, 0);
     const QString copy = QDir::cleanPath(store.dir() + u"/../office.sqlite"_s);
     const QStringList cases[] = {
-        {u"check"_s, u"OFFICE"_s},
-        {u"backup"_s, u"OFFICE"_s, copy},
-        {u"export"_s, u"office"_s, u"Tovar"_s},
-        {u"upgrade"_s, u"OFFICE"_s},
-        {u"restore"_s, copy, u"OFFICE"_s},
+        {u"check"_s, u"OFFICE"_s},   {u"backup"_s, u"OFFICE"_s, copy},  {u"export"_s, u"office"_s, u"Tovar"_s},
+        {u"upgrade"_s, u"OFFICE"_s}, {u"restore"_s, copy, u"OFFICE"_s},
     };
     for (const QStringList& args : cases) {
         const ToolRun run = tarveloDb(args, QDir::tempPath());

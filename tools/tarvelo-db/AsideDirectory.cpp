@@ -79,7 +79,8 @@ AsideDirectory::AsideDirectory(const QString& target, const std::function<void(c
         path_ = QFile::decodeName(name);
         lock_ = lockDirectory(path_, LOCK_EX | LOCK_NB);
         QStringList files;
-        for (const QString& f : kit::sqlite::datafile::filesOf(data::kDatabaseFile)) files.prepend(QDir(path_).filePath(f));
+        for (const QString& f : kit::sqlite::datafile::filesOf(data::kDatabaseFile))
+            files.prepend(QDir(path_).filePath(f));
         interrupted_ = std::make_unique<RemovedOnInterruption>(files, path_);
     }
     if (targetLock >= 0) ::close(targetLock);

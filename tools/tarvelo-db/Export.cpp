@@ -117,7 +117,8 @@ int command(const QStringList& args) {
             positional.append(a);
     }
     if (positional.size() < 2) return tool::badArguments(u"нужны каталог базы данных и таблица"_s, help());
-    if (positional.size() > 3) return tool::badArguments(u"лишние аргументы: %1"_s.arg(positional.mid(3).join(u' ')), help());
+    if (positional.size() > 3)
+        return tool::badArguments(u"лишние аргументы: %1"_s.arg(positional.mid(3).join(u' ')), help());
     if (positional.contains(QString())) return tool::badArguments(u"пустое имя"_s, help());
     const std::optional<QString> table = knownTable(positional[1]);
     if (!table)

@@ -24,9 +24,9 @@
 
 using namespace Qt::StringLiterals;
 using kit::FieldType;
-using tool::AsideDirectory;
 using kit::schema::Column;
 using kit::schema::Table;
+using tool::AsideDirectory;
 
 namespace import {
 

@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "Leftovers.h"
-
 #include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;

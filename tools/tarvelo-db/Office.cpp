@@ -79,7 +79,9 @@ class ValueRules {
 public:
     ValueRules(const kit::schema::Table& table, const kit::TableInfo& target) : table_(table) {
         for (const kit::ColumnInfo& c : target.columns) {
-            const auto same = [&](const kit::schema::Column& s) { return s.name.compare(c.name, Qt::CaseInsensitive) == 0; };
+            const auto same = [&](const kit::schema::Column& s) {
+                return s.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            };
             const auto column = std::find_if(table.columns.begin(), table.columns.end(), same);
             columns_.append(column != table.columns.end() ? *column : c);
         }
@@ -95,9 +97,9 @@ public:
             QStringList key;
             for (int k : key_)
                 key.append(u"%1 = %2"_s.arg(columns_[k].name, values[k].isNull() ? u"пусто"_s : storedText(values[k])));
-            throw kit::DatabaseError(u"Таблица %1, запись %2: %3. Ничего не скопировано; исправьте запись в "
-                                     u"источнике (tarvelo-db check покажет все такие)."_s.arg(table_.name,
-                                                                                        key.join(u", "_s), refusal));
+            throw kit::DatabaseError(
+                u"Таблица %1, запись %2: %3. Ничего не скопировано; исправьте запись в "
+                u"источнике (tarvelo-db check покажет все такие)."_s.arg(table_.name, key.join(u", "_s), refusal));
         }
     }
 
@@ -155,7 +157,8 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
 }
 
 [[noreturn]] void refuseTables(const QString& place, const QStringList& tables) {
-    throw kit::DatabaseError(u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place, tables.join(u", "_s)));
+    throw kit::DatabaseError(
+        u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place, tables.join(u", "_s)));
 }
 
 void refuseExistingTables(kit::Database& to) {

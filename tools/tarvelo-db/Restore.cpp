@@ -63,8 +63,8 @@ int holders(const QStringList& files) {
 }
 
 [[noreturn]] void refuseHeld(const QString& file, int programs) {
-    refuse(u"С базой данных %1 работают программы (%2). Закройте их и повторите; ничего не изменено."_s.arg(file)
-               .arg(programs));
+    refuse(u"С базой данных %1 работают программы (%2). Закройте их и повторите; ничего не изменено."_s.arg(file).arg(
+        programs));
 }
 
 // The backup as a database of this program's: a sound file with every table and field.
@@ -79,7 +79,7 @@ void checkBackup(const QString& copy, const QString& shownName) {
             present.append(row[0].toString().toLower());
         if (present.isEmpty())
             refuse(u"в %1 нет таблицы %2: это не копия базы данных этой программы; ничего не изменено"_s.arg(shownName,
-                                                                                                            t.name));
+                                                                                                             t.name));
         for (const kit::schema::Column& c : t.columns)
             if (!present.contains(c.name.toLower()))
                 refuse(u"в таблице %1 копии %2 нет поля %3; ничего не изменено"_s.arg(t.name, shownName, c.name));
@@ -131,8 +131,8 @@ QString restoreInto(const QString& backup, const QString& directory) {
         for (const QString& f : copyFiles.mid(0, 3)) QFile::remove(f);
         syncFolder(directory);
 
-        const QString aside = u"%1.before-restore-%2"_s.arg(dataFile,
-                                                           QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
+        const QString aside =
+            u"%1.before-restore-%2"_s.arg(dataFile, QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
         std::unique_ptr<SqliteFile> hold;
         QStringList kept;
         // A program between two reads holds no lock the engine would respect on the data file, only
@@ -184,18 +184,19 @@ int command(const QStringList& args) {
     if (!QFileInfo(backup).isFile()) refuse(u"файла %1 нет"_s.arg(backup));
     if (!QFileInfo(directory).isDir()) refuse(u"каталог %1 не существует"_s.arg(directory));
     const QString dataFile = QDir(directory).filePath(kit::engine().databaseFile);
-    if (QFileInfo(dataFile).exists() && QFileInfo(dataFile).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
+    if (QFileInfo(dataFile).exists() &&
+        QFileInfo(dataFile).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
         refuse(u"%1 — это сам файл базы данных каталога %2"_s.arg(backup, directory));
     for (const QString& journal : kit::sqlite::datafile::filesOf(backup).mid(1))
         if (QFileInfo::exists(journal))
-            refuse(u"рядом с %1 лежит журнал %2: это база данных, с которой работают, а не резервная копия; "
-                   u"сделайте копию командой tarvelo-db backup"_s.arg(backup, journal));
+            refuse(
+                u"рядом с %1 лежит журнал %2: это база данных, с которой работают, а не резервная копия; "
+                u"сделайте копию командой tarvelo-db backup"_s.arg(backup, journal));
 
     const QString kept = restoreInto(backup, directory);
     tool::out(u"База данных каталога %1 восстановлена из копии %2"_s.arg(directory, backup));
     tool::out(u"Проверка целостности копии: в порядке"_s);
-    tool::out(kept.isEmpty() ? u"Прежнего файла базы данных не было."_s
-                             : u"Прежний файл сохранён как %1"_s.arg(kept));
+    tool::out(kept.isEmpty() ? u"Прежнего файла базы данных не было."_s : u"Прежний файл сохранён как %1"_s.arg(kept));
     return 0;
 }
 

@@ -87,8 +87,7 @@ const QList<Command>& commands() {
         {u"aliases"_s, u"перечислить псевдонимы"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); },
          listAliases},
         {u"import"_s, u"перенести таблицы Paradox в новую базу данных"_s, import::help, import::command},
-        {u"backup"_s, u"записать проверенную копию базы данных, пока с ней работают"_s, backup::help,
-         backup::command},
+        {u"backup"_s, u"записать проверенную копию базы данных, пока с ней работают"_s, backup::help, backup::command},
         {u"restore"_s, u"восстановить базу данных каталога из резервной копии"_s, restore::help, restore::command},
         {u"check"_s, u"проверить целостность и правила базы данных"_s, check::help, check::command},
         {u"export"_s, u"выгрузить таблицу в CSV для электронных таблиц"_s, exporting::help, exporting::command},
@@ -98,8 +97,7 @@ const QList<Command>& commands() {
 
 QString usage() {
     QStringList lines{u"Использование:"_s};
-    for (const Command& c : commands())
-        lines += {u"  "_s + c.help().section(u'\n', 0, 0), u"      "_s + c.summary};
+    for (const Command& c : commands()) lines += {u"  "_s + c.help().section(u'\n', 0, 0), u"      "_s + c.summary};
     lines += {u"Справка по команде: tarvelo-db КОМАНДА --help; версия: tarvelo-db --version"_s};
     return lines.join(u'\n');
 }

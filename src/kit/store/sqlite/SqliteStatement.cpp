@@ -70,7 +70,8 @@ QVariant SqliteStatement::value(int column) const {
             // Another writer may have stored bytes that are no UTF-8: they stay bytes, as a blob
             // does, rather than turning into replacement characters that read as a text.
             const QByteArrayView bytes(sqlite3_column_text(stmt_, column), sqlite3_column_bytes(stmt_, column));
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder utf8(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             QString text = utf8(bytes);
             if (utf8.hasError()) return bytes.toByteArray();
             return text;
