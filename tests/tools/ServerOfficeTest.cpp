@@ -171,6 +171,20 @@ TEST(ServerOffice, ACopyRefusesAValueTheStoreWouldRefuseNamingItsRecord) {
     }
 }
 
+// An export names the fields as the store does, from a server, which keeps them in lower case, as
+// from a data file.
+TEST(ServerOffice, AnExportsHeaderHasTheStoresFieldNames) {
+    TempStore office;  // the demo set in a data directory
+    office.closeConnection();
+    TempStore onServer(TempStore::Content::Demo, true);
+    for (const QString& place : {office.dir(), onServer.location()}) {
+        const ToolRun run = tarveloDb({u"export"_s, place, u"Tovar"_s});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(u"TID,TName,TEdIzm,TKol-vo,TCena,TPID,TSum\r\n"_s))
+            << run.out.left(80).toStdString();
+    }
+}
+
 // Where the five tables are already, create and copy stop before touching anything.
 TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatHasTheTables) {
     TempStore office;  // the demo set in a data directory
