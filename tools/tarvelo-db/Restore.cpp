@@ -109,7 +109,7 @@ std::unique_ptr<SqliteFile> soleHold(const QString& path) {
     }
 }
 
-QString restoreInto(const QString& backup, const QString& directory) {
+QStringList restoreInto(const QString& backup, const QString& directory) {
     const QString dataFile = QDir(directory).filePath(kit::engine().databaseFile);
     const QStringList files = kit::sqlite::datafile::filesOf(dataFile);
     tool::removeLeftovers(directory);
@@ -126,6 +126,9 @@ QString restoreInto(const QString& backup, const QString& directory) {
     try {
         QFile::remove(copy);
         if (!QFile::copy(backup, copy)) refuse(u"копия %1 не скопирована в %2"_s.arg(backup, directory));
+        // On disk before it can take the data file's name.
+        if (QFile written(copy); !written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0)
+            refuse(u"копия %1 не записана в %2"_s.arg(backup, directory));
         checkBackup(copy, backup);
         // A read-only look leaves the log's empty files; the copy takes its name without them.
         for (const QString& f : copyFiles.mid(0, 3)) QFile::remove(f);
@@ -150,7 +153,7 @@ QString restoreInto(const QString& backup, const QString& directory) {
         if (const QString why = moveNoReplace(copy, dataFile); !why.isEmpty())
             refuse(u"копия не перенесена в %1: %2"_s.arg(dataFile, why));
         removeCopy();
-        return kept.isEmpty() ? QString() : kept.first();
+        return kept;
     } catch (...) {
         removeCopy();
         throw;
@@ -193,10 +196,11 @@ int command(const QStringList& args) {
                 u"рядом с %1 лежит журнал %2: это база данных, с которой работают, а не резервная копия; "
                 u"сделайте копию командой tarvelo-db backup"_s.arg(backup, journal));
 
-    const QString kept = restoreInto(backup, directory);
+    const QStringList kept = restoreInto(backup, directory);
     tool::out(u"База данных каталога %1 восстановлена из копии %2"_s.arg(directory, backup));
     tool::out(u"Проверка целостности копии: в порядке"_s);
-    tool::out(kept.isEmpty() ? u"Прежнего файла базы данных не было."_s : u"Прежний файл сохранён как %1"_s.arg(kept));
+    if (kept.isEmpty()) tool::out(u"Прежнего файла базы данных не было."_s);
+    for (const QString& file : kept) tool::out(u"Прежний файл сохранён как %1"_s.arg(file));
     return 0;
 }
 
