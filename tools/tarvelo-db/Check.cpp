@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QStringDecoder>
-
 #include "Location.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
@@ -170,14 +168,9 @@ private:
             case SQLITE_FLOAT:
                 value = sqlite3_value_double(v);
                 break;
-            case SQLITE_TEXT: {
-                const QByteArrayView bytes(sqlite3_value_text(v), sqlite3_value_bytes(v));
-                QStringDecoder utf8(QStringDecoder::Utf8,
-                                    QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-                QString text = utf8(bytes);
-                value = utf8.hasError() ? QVariant(bytes.toByteArray()) : QVariant(text);
+            case SQLITE_TEXT:
+                value = kit::schema::textOrBytes(QByteArrayView(sqlite3_value_text(v), sqlite3_value_bytes(v)));
                 break;
-            }
             case SQLITE_BLOB:
                 value = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
                 break;
@@ -246,8 +239,10 @@ QString help() {
     return u"tarvelo-db check КАТАЛОГ|ПСЕВДОНИМ\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
            u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
-           u"второй пустой ключ, несуществующие дни, значения не того типа или длиннее поля,\n"
-           u"учёт изменений), и сообщает о записях, ссылающихся на отсутствующие.\n"
+           u"второй пустой ключ, несуществующие дни и дни вне лет 1–9999, числа-тексты и не конечные\n"
+           u"числа, текст не в UTF-8, с символом NUL или длиннее поля, учёт изменений): каждое значение,\n"
+           u"которое хранилище не приняло бы, с таблицей, записью и полем; и сообщает о записях,\n"
+           u"ссылающихся на отсутствующие.\n"
            u"Код завершения 0, если нарушений нет, и 1, если они есть. Программам проверка не мешает."_s;
 }
 

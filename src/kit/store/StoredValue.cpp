@@ -1,6 +1,7 @@
 #include "kit/store/StoredValue.h"
 
 #include <QDate>
+#include <QStringDecoder>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,14 @@ QString refusal(const Column& column, const QVariant& value) {
             return textRefusal(column, value);
     }
     return {};
+}
+
+QVariant textOrBytes(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return bytes.toByteArray();
+    return text;
 }
 
 }  // namespace kit::schema

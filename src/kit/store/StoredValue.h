@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -13,5 +14,10 @@ namespace kit::schema {
 // no text at all (binary data, or bytes that are not UTF-8, handed over as a QByteArray). Empty
 // when the store takes the value.
 QString refusal(const Column& column, const QVariant& value);
+
+// A text as an engine hands its bytes over: a QString when they are UTF-8 (a byte-order mark kept
+// as a character), the bytes themselves otherwise, so that they are never read with replacement
+// characters that pass for a text.
+QVariant textOrBytes(QByteArrayView bytes);
 
 }  // namespace kit::schema

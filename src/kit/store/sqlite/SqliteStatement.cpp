@@ -2,9 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <QStringDecoder>
-
 #include "kit/store/DatabaseError.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/sqlite/SqliteErrors.h"
 
 namespace kit::sqlite {
@@ -66,16 +65,10 @@ QVariant SqliteStatement::value(int column) const {
             return qlonglong(sqlite3_column_int64(stmt_, column));
         case SQLITE_FLOAT:
             return sqlite3_column_double(stmt_, column);
-        case SQLITE_TEXT: {
-            // Another writer may have stored bytes that are no UTF-8: they stay bytes, as a blob
-            // does, rather than turning into replacement characters that read as a text.
-            const QByteArrayView bytes(sqlite3_column_text(stmt_, column), sqlite3_column_bytes(stmt_, column));
-            QStringDecoder utf8(QStringDecoder::Utf8,
-                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            QString text = utf8(bytes);
-            if (utf8.hasError()) return bytes.toByteArray();
-            return text;
-        }
+        case SQLITE_TEXT:
+            // Another writer may have stored bytes that are no UTF-8: they stay bytes, as a blob does.
+            return schema::textOrBytes(
+                QByteArrayView(sqlite3_column_text(stmt_, column), sqlite3_column_bytes(stmt_, column)));
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)),
                               sqlite3_column_bytes(stmt_, column));
