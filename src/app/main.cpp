@@ -19,12 +19,14 @@ const char* const kUsage =
 
 // Until the window toolkit is up, its complaints are not the clerk's business, and its fatal one
 // (no display to show windows on) would end the program with an abort: one line and status 1
-// instead, with the toolkit's own first complaint, which says what was wrong with the display.
+// instead, with the platform's own first complaint, which says what was wrong with the display.
 char firstComplaint[512];
 
-void beforeTheToolkit(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void beforeTheToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg) {
-        if (!firstComplaint[0])
+        // The platform's own words; others (a runtime folder, say) are not about the display.
+        const bool platform = context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0;
+        if (platform && !firstComplaint[0])
             std::snprintf(firstComplaint, sizeof firstComplaint, "%s", message.toLocal8Bit().constData());
         return;
     }
