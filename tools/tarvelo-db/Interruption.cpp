@@ -22,20 +22,6 @@ std::array<Slot, 32> slots{};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kSignals) sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &before_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
-private:
-    sigset_t before_;
-};
-
 void interrupted(int signal) {
     // Files first, then the folders, each list in the order it was given.
     for (const bool folders : {false, true})
@@ -60,6 +46,15 @@ int take(const QString& path, bool folder) {
 
 }  // namespace
 
+InterruptionsHeld::InterruptionsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+InterruptionsHeld::~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
 void removeOnInterruption() {
     struct sigaction action {};
     action.sa_handler = interrupted;
@@ -69,13 +64,13 @@ void removeOnInterruption() {
 }
 
 RemovedOnInterruption::RemovedOnInterruption(const QStringList& files, const QString& folder) {
-    const SignalsHeld held;
+    const InterruptionsHeld held;
     for (const QString& f : files) slots_.append(take(f, false));
     if (!folder.isEmpty()) slots_.append(take(folder, true));
 }
 
 RemovedOnInterruption::~RemovedOnInterruption() {
-    const SignalsHeld held;
+    const InterruptionsHeld held;
     for (int i : slots_)
         if (i >= 0) slots[i].used = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,19 @@ public:
 
 private:
     QList<int> slots_;
+};
+
+// While one lives an interruption waits, so that a few steps that belong together (a file moved
+// aside and another moved into its place) are all taken or none.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld();
+    ~InterruptionsHeld();
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+    sigset_t before_;
 };
 
 }  // namespace tool

@@ -142,7 +142,9 @@ QStringList restoreInto(const QString& backup, const QString& directory) {
         // on the log's index; the kernel's list shows both.
         if (const int programs = holders(files)) refuseHeld(dataFile, programs);
         if (QFileInfo::exists(dataFile)) hold = soleHold(dataFile);
-        // The old file and whatever journals are left of it go aside under one name.
+        // The old file and whatever journals are left of it go aside under one name, and the copy
+        // takes its place, with no interruption between.
+        const tool::InterruptionsHeld together;
         for (const QString& f : files) {
             if (!QFileInfo::exists(f) && !QFileInfo(f).isSymLink()) continue;
             const QString target = aside + f.mid(dataFile.size());
