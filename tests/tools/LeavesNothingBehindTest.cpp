@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -21,12 +20,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QStringList listing(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray digest(const QString& path) { return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256); }
 
 // An office large enough that each command takes many steps.
 class LargeOffice : public ::testing::Test {

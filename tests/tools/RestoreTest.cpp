@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -18,12 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList listing(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray digest(const QString& path) { return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256); }
 
 // The suppliers' numbers as the program reads them, through the store's own opening of the data.
 QList<qlonglong> suppliersOf(const QString& directory) {
