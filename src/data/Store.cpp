@@ -30,6 +30,8 @@ std::unique_ptr<kit::Connection> connect(const QString& location, const QString&
 
 }  // namespace
 
-void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect}); }
+void useStore(const QString& applicationName) {
+    kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect, applicationName});
+}
 
 }  // namespace data

@@ -173,14 +173,15 @@ TEST(ServerOffice, AnAddressIsReadWhateverTheLetterCaseOfItsScheme) {
 // rules bind.
 TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     TempStore store(TempStore::Content::Demo, true);
-    server().exec(store.location(),
+    const QString owner = server().asRole(store.location(), PgServer::kOwner);
+    server().exec(owner,
                   u"SET client_min_messages = warning; DO $$ DECLARE f regprocedure; BEGIN "
                   u"FOR f IN SELECT oid FROM pg_proc WHERE pronamespace = 'public'::regnamespace LOOP "
                   u"EXECUTE 'DROP FUNCTION ' || f || ' CASCADE'; END LOOP; END $$; "
                   u"REVOKE ALL ON kit_schema, kit_changes FROM PUBLIC; UPDATE kit_schema SET version = 0"_s);
     const auto opened = [&] {
         try {
-            kit::Database::open(store.location(), kit::OpenMode::Existing);
+            kit::Database::open(owner, kit::OpenMode::Existing);
             return QString();
         } catch (const kit::DatabaseError& e) {
             return e.text();
@@ -188,10 +189,10 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     };
     ASSERT_TRUE(opened().contains(u"прежней версией программы"_s)) << opened().toStdString();
 
-    const ToolRun run = tarveloDb({u"upgrade"_s, store.location()});
+    const ToolRun run = tarveloDb({u"upgrade"_s, owner});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"приведена к этой версии программы"_s)) << run.out.toStdString();
-    EXPECT_EQ(server().exec(store.location(), u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"1"_s}});
+    EXPECT_EQ(server().exec(owner, u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"2"_s}});
     EXPECT_EQ(opened(), QString());
 
     // The rules and the ledger are there again, for every writer.
@@ -205,15 +206,10 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"запись нельзя удалить"_s)) << e.what();
     }
-    server().exec(server().uri(u"postgres"_s), u"CREATE ROLE upgraded_clerk LOGIN"_s);
-    server().exec(store.location(),
-                  u"GRANT SELECT, INSERT, UPDATE, DELETE ON postavshik, tovar, sklad, nakladnaya, "
-                  u"pokupatel TO upgraded_clerk"_s);
-    EXPECT_NO_THROW(kit::Database::open(server().uri(PgServer::databaseOf(store.location()), u"upgraded_clerk"_s),
-                                        kit::OpenMode::Existing));
+    EXPECT_NO_THROW(kit::Database::open(store.location(), kit::OpenMode::Existing));
 
     // The owner may run it again: it finds nothing to do.
-    const ToolRun again = tarveloDb({u"upgrade"_s, store.location()});
+    const ToolRun again = tarveloDb({u"upgrade"_s, owner});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(opened(), QString());
 }

@@ -6,6 +6,7 @@
 #include "ToolOutput.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/SqliteCatalog.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -59,14 +60,20 @@ public:
         }
         const qlonglong rows = number(u"SELECT count(*) FROM %1"_s.arg(quoted(t.name)));
         tool::out(u"Таблица %1, записей: %2"_s.arg(t.name).arg(rows));
-        QStringList present;
-        for (const QVariantList& row : file_.rows(u"SELECT name FROM pragma_table_info(%1)"_s.arg(literal(t.name))))
-            present.append(row[0].toString().toLower());
+        QHash<QString, QString> present;  // the declared type by the column's name in lower case
+        for (const QVariantList& row :
+             file_.rows(u"SELECT name, type FROM pragma_table_info(%1)"_s.arg(literal(t.name))))
+            present.insert(row[0].toString().toLower(), row[1].toString());
         bool complete = true;
         for (const kit::schema::Column& c : t.columns) {
-            if (present.contains(c.name.toLower())) continue;
-            fault(u"нет поля %1"_s.arg(c.name));
-            complete = false;
+            const auto declared = present.constFind(c.name.toLower());
+            if (declared == present.constEnd()) {
+                fault(u"нет поля %1"_s.arg(c.name));
+                complete = false;
+            } else if (const QString wanted = kit::sqlite::declarationOf(c.type, c.size);
+                       declared->compare(wanted, Qt::CaseInsensitive) != 0) {
+                fault(u"поле %1 имеет тип %2, а нужен %3"_s.arg(c.name, *declared, wanted));
+            }
         }
         if (!complete) return;
         keys(t);
@@ -75,18 +82,21 @@ public:
         ledger(t, rows);
     }
 
+    // Every rule by its name and its text: one replaced by another of its name binds nobody.
     void rules() {
-        QStringList missing;
-        for (const kit::sqlite::Rule& r : kit::sqlite::rules(kit::engine().tables, kit::engine().links))
-            if (!objects_.contains(r.name.toLower())) missing.append(r.name);
-        if (missing.isEmpty()) {
+        const QList<kit::sqlite::Rule> notInPlace =
+            kit::sqlite::rulesNotInPlace(kit::sqlite::rules(kit::engine().tables, kit::engine().links), objects_);
+        if (notInPlace.isEmpty()) {
             tool::out(u"Правила хранилища: все на месте"_s);
             return;
         }
         tool::out(u"Правила хранилища"_s);
-        note(
-            u"нет правил (файл прежней версии, или их удалила другая программа; программа добавит их, когда "
-            u"откроет файл): %1"_s.arg(missing.join(u", "_s)));
+        for (const kit::sqlite::Rule& r : notInPlace)
+            fault(objects_.contains(r.name.toLower())
+                      ? u"правило %1 изменено: оно не такое, каким его делает программа"_s.arg(r.name)
+                      : u"нет правила %1"_s.arg(r.name));
+        tool::out(
+            u"  Правила восстанавливает программа, когда откроет файл, или команда tarvelo-db upgrade КАТАЛОГ."_s);
     }
 
     int faults() const { return faults_; }
@@ -166,8 +176,8 @@ private:
     qlonglong number(const QString& sql) { return file_.rows(sql).value(0).value(0).toLongLong(); }
 
     void readSchema() {
-        for (const QVariantList& row : file_.rows(u"SELECT type, name FROM sqlite_schema"_s)) {
-            objects_.append(row[1].toString().toLower());
+        for (const QVariantList& row : file_.rows(u"SELECT type, name, sql FROM sqlite_schema"_s)) {
+            objects_.insert(row[1].toString().toLower(), row[2].toString());
             if (row[0].toString() == u"table"_s) tables_.append(row[1].toString().toLower());
         }
     }
@@ -179,7 +189,8 @@ private:
     void note(const QString& text) { tool::out(u"  замечание: "_s + text); }
 
     SqliteFile& file_;
-    QStringList objects_, tables_;  // in lower case
+    QHash<QString, QString> objects_;  // each one's text, by its name in lower case
+    QStringList tables_;               // in lower case
     int faults_ = 0;
 };
 

@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
     const auto command =
         std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.name == name; });
     if (command == commands().end()) return badArguments(u"неизвестная команда %1"_s.arg(name), kUsage);
+    // A server lists the tool's session under the command it runs.
+    data::useStore(u"tarvelo-db "_s + command->name);
     if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
         out(command->help());
         return 0;
