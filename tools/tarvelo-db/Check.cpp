@@ -1,11 +1,13 @@
 #include "Check.h"
 
 #include "Location.h"
+#include "ServerCheck.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/postgres/PgAddress.h"
 #include "kit/store/sqlite/SqliteCatalog.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
@@ -197,11 +199,12 @@ private:
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db check КАТАЛОГ\n"
+    return u"tarvelo-db check КАТАЛОГ|АДРЕС\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
            u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
            u"второй пустой ключ, несуществующие дни, значения не того типа или длиннее поля,\n"
-           u"учёт изменений), и сообщает о записях, ссылающихся на отсутствующие.\n"
+           u"учёт изменений), и сообщает о записях, ссылающихся на отсутствующие. Базу данных\n"
+           u"на сервере проверяет так же: таблицы и типы полей, каждое правило и учёт изменений.\n"
            u"Код завершения 0, если нарушений нет, и 1, если они есть. Программам проверка не мешает."_s;
 }
 
@@ -210,7 +213,7 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
-    if (const auto refused = serverAddressRefused(u"check"_s, args[0])) return tool::badArguments(*refused, help());
+    if (kit::postgres::isServerAddress(args[0])) return onServer(args[0]);
     const QString path = dataFileIn(args[0]);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.

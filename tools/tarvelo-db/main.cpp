@@ -13,7 +13,9 @@
 #include "Check.h"
 #include "Export.h"
 #include "ImportCommand.h"
+#include "Location.h"
 #include "Office.h"
+#include "Rights.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -37,12 +39,15 @@ const QString kUsage =
     u"                                        создать базу данных с пятью пустыми таблицами\n"
     u"  tarvelo-db upgrade КАТАЛОГ|АДРЕС      привести базу данных прежней версии к этой\n"
     u"  tarvelo-db copy ОТКУДА КУДА           скопировать офис, например из каталога на сервер\n"
+    u"  tarvelo-db grant АДРЕС РОЛЬ [--read-only]\n"
+    u"                                        дать роли клерка права на офис на сервере\n"
+    u"  tarvelo-db revoke АДРЕС РОЛЬ          забрать у роли права на офис\n"
     u"  tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС    определить псевдоним\n"
     u"  tarvelo-db aliases                    перечислить псевдонимы\n"
     u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
     u"                                        перенести таблицы Paradox в новую базу данных\n"
     u"  tarvelo-db backup КАТАЛОГ ФАЙЛ        записать проверенную копию базы данных, пока с ней работают\n"
-    u"  tarvelo-db check КАТАЛОГ              проверить целостность и правила базы данных\n"
+    u"  tarvelo-db check КАТАЛОГ|АДРЕС        проверить целостность и правила базы данных\n"
     u"  tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
     u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
     u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
@@ -66,8 +71,14 @@ int alias(const QStringList& args) {
     if (args[1].isEmpty()) return badArguments(u"пустое имя каталога"_s, kAliasHelp.arg(kit::engine().configPath));
     if (kit::postgres::isServerAddress(args[1])) {
         if (kit::postgres::carriesPassword(args[1])) {
-            err(u"tarvelo-db: в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(
-                kit::postgres::wherePasswordsGo()));
+            err(u"tarvelo-db: в адресе (или в файле служб pg_service.conf, который он называет) указан пароль: %1. "
+                u"Псевдоним не изменён."_s.arg(kit::postgres::wherePasswordsGo()));
+            return kFailed;
+        }
+        // What the library cannot read may hold a password where no reading finds it.
+        if (!kit::postgres::decodeAddress(args[1])) {
+            err(u"tarvelo-db: адрес %1 не читается так, как его читает клиентская библиотека PostgreSQL. Псевдоним "
+                u"не изменён."_s.arg(kit::postgres::shownAddress(args[1])));
             return kFailed;
         }
         kit::aliases::define(name, args[1]);
@@ -93,7 +104,8 @@ int listAliases(const QStringList& args) {
         out(u"Файла настройки %1 ещё нет: псевдонимы не определены."_s.arg(kit::engine().configPath));
         return 0;
     }
-    for (const auto& [name, dir] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, dir));
+    // A password written into the file by hand is not shown.
+    for (const auto& [name, location] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, shownLocation(location)));
     return 0;
 }
 
@@ -108,6 +120,8 @@ const QList<Command>& commands() {
         {u"create"_s, office::createHelp, office::create},
         {u"upgrade"_s, office::upgradeHelp, office::upgrade},
         {u"copy"_s, office::copyHelp, office::copy},
+        {u"grant"_s, rights::grantHelp, rights::grant},
+        {u"revoke"_s, rights::revokeHelp, rights::revoke},
         {u"alias"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
         {u"aliases"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); }, listAliases},
         {u"import"_s, import::help, import::command},

@@ -37,6 +37,13 @@ qsizetype schemeLength(const QString& text) {
     return 0;
 }
 
+// A parameter as the library keeps it: the old requiressl as the sslmode it stands for.
+AddressParameter parameter(const QString& key, const QString& value, qsizetype start, qsizetype length) {
+    if (key == u"requiressl"_s)
+        return {u"sslmode"_s, value.startsWith(u'1') ? u"require"_s : u"prefer"_s, start, length};
+    return {key, value, start, length};
+}
+
 // What one pass over an address found: its parameters so far, and whether it read to its end.
 struct Reading {
     QList<AddressParameter> parameters;
@@ -90,27 +97,42 @@ Reading readUri(const QString& text, qsizetype from) {
     } else {
         p = from;
     }
+    // Hosts and ports are kept as the library keeps them, joined by commas, an IPv6 address without
+    // its brackets; they carry no secret.
     const qsizetype hostsStart = p;
+    QString hosts, ports;
     QChar last;
     for (;;) {
+        qsizetype hostStart = p, hostEnd;
         if (p < size && text[p] == u'[') {
             const qsizetype close = text.indexOf(u']', p);
             if (close < 0 || close == p + 1) return r;
+            hostStart = p + 1;
+            hostEnd = close;
             p = close + 1;
             if (p < size && !QStringView(u":/?,").contains(text[p])) return r;
         } else {
             while (p < size && !QStringView(u":/?,").contains(text[p])) ++p;
+            hostEnd = p;
         }
+        hosts += text.mid(hostStart, hostEnd - hostStart);
         if (p < size && text[p] == u':') {
-            ++p;
+            const qsizetype portStart = ++p;
             while (p < size && !QStringView(u"/?,").contains(text[p])) ++p;
+            ports += text.mid(portStart, p - portStart);
         }
         last = p < size ? text[p] : QChar();
         if (last != u',') break;
         ++p;
+        hosts += u',';
+        ports += u',';
     }
-    // Hosts and ports are decoded as they stand; they carry no secret.
-    if (!percentDecoded(QStringView(text).mid(hostsStart, p - hostsStart))) return r;
+    for (const auto& [key, raw] : {std::pair{u"host"_s, hosts}, std::pair{u"port"_s, ports}}) {
+        if (raw.isEmpty()) continue;
+        const auto value = percentDecoded(raw);
+        if (!value) return r;
+        r.parameters.append({key, *value, hostsStart, 0});
+    }
     if (!last.isNull() && last != u'?') {
         const qsizetype start = ++p;
         while (p < size && text[p] != u'?') ++p;
@@ -136,7 +158,7 @@ Reading readUri(const QString& text, qsizetype from) {
             const bool jdbcSsl = *key == u"ssl"_s && *value == u"true"_s;
             if (!jdbcSsl && !libraryKeys().contains(*key)) return r;
             r.parameters.append(
-                {jdbcSsl ? u"sslmode"_s : *key, jdbcSsl ? u"require"_s : *value, equals + 1, p - equals - 1});
+                parameter(jdbcSsl ? u"sslmode"_s : *key, jdbcSsl ? u"require"_s : *value, equals + 1, p - equals - 1));
             if (p < size) ++p;  // past the "&"
         }
     }
@@ -184,7 +206,7 @@ Reading readKeyValues(const QString& text) {
             }
         }
         if (!libraryKeys().contains(key)) return r;
-        r.parameters.append({key, value, start, p - start});
+        r.parameters.append(parameter(key, value, start, p - start));
     }
     r.whole = true;
     return r;

@@ -29,8 +29,7 @@ struct AddressParameter {
 std::optional<QList<AddressParameter>> decodeAddress(const QString& address);
 
 // Whether the address, or the service file entry it names, carries a password (or a client key's),
-// which the program never keeps; an address the library cannot read counts as carrying one when
-// its user-info part does.
+// which the program never keeps; of an address the library cannot read, what reads before the fault.
 bool carriesPassword(const QString& address);
 // The address as messages show it: every password left out; of an address the library cannot
 // read, only its scheme.

@@ -93,14 +93,14 @@ public:
         pg_conn* handle = session_.handle(QString());
         if (QByteArray(PQparameterStatus(handle, "is_superuser")) == "on")
             throw DatabaseError(
-                u"Офис на сервере %1 не создаётся от имени суперпользователя %2: функции хранилища работают с "
+                u"Офис в базе данных %1 не создаётся от имени суперпользователя %2: функции хранилища работают с "
                 u"правами владельца офиса, а суперпользователю открыто всё на машине сервера. Создайте роль "
                 u"владельца офиса (createuser ВЛАДЕЛЕЦ; createdb --owner=ВЛАДЕЛЕЦ БАЗА) и запустите команду от её "
                 u"имени."_s.arg(place(), QString::fromUtf8(PQuser(handle))));
         const Result r = session_.run(u"SELECT current_schema(), current_database()"_s, QString());
         if (r.isNull(0, 0))
             throw DatabaseError(
-                u"На сервере %1 нет схемы, в которой создавать таблицы: ни одна схема пути поиска "
+                u"В базе данных %1 нет схемы, в которой создавать таблицы: ни одна схема пути поиска "
                 u"(search_path) не существует."_s.arg(place()));
         setPlace(r, 0);
     }
@@ -114,15 +114,16 @@ public:
         const QString owner = r.text(0, 1);
         if (r.text(0, 2) != u"t"_s)
             throw DatabaseError(
-                u"Права на офис сервера %1 даёт и забирает его владелец, роль %2, а команда "
+                u"Права на базу данных %1 даёт и забирает её владелец, роль %2, а команда "
                 u"запущена от имени роли %3."_s.arg(place(), owner, QString::fromUtf8(PQuser(session_.handle({})))),
                 Refusal::ReadOnly);
         if (r.text(0, 0) != u"t"_s)
             throw DatabaseError(
-                u"На сервере %1 нет роли %2: её создаёт администратор сервера (createuser %2)."_s.arg(place(), role));
+                u"Роль %1 не найдена для базы данных %2: её создаёт администратор сервера (createuser %1)."_s.arg(
+                    role, place()));
         if (role == owner)
             throw DatabaseError(
-                u"Роль %1 — владелец офиса на сервере %2: у неё все права на офис, и ни дать их, ни "
+                u"Роль %1 — владелец базы данных %2: у неё все права на офис, и ни дать их, ни "
                 u"забрать нельзя."_s.arg(role, place()));
         const QString table = engine().tables.first().name;
         begin(TransactionKind::Write, table);
@@ -329,7 +330,9 @@ private:
 
 std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, OpenMode mode) {
     if (!alias.isEmpty() && carriesPassword(uri))
-        throw DatabaseError(u"В адресе сервера псевдонима %1 указан пароль: %2."_s.arg(alias, wherePasswordsGo()));
+        throw DatabaseError(
+            u"В адресе сервера псевдонима %1 (или в файле служб pg_service.conf, который он называет) указан пароль: %2."_s
+                .arg(alias, wherePasswordsGo()));
     auto connection = std::make_unique<PgConnection>(uri, mode);
     if (mode == OpenMode::CreateIfMissing)
         connection->checkMaker();
