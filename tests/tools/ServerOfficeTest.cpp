@@ -360,4 +360,68 @@ TEST(ServerOffice, SessionsGoByTheProgramsNameUnlessTheAddressGivesItsOwn) {
     }
 }
 
+// The owner gives a clerk's role the five tables' rows and the reading of the version and the
+// ledger, or only the reading, and takes it back; nobody else may, and the owner's own rights stay.
+TEST(ServerOffice, GrantAndRevokeGiveAndTakeExactlyWhatTheProgramNeeds) {
+    TempStore store(TempStore::Content::Demo, true);
+    const QString owner = server().asRole(store.location(), PgServer::kOwner);
+    server().exec(server().uri(u"postgres"_s), u"CREATE ROLE kasse LOGIN"_s);
+    const auto rights = [&] {
+        return server().exec(
+            server().asRole(store.location(), PgServer::kSuperuser),
+            u"SELECT c.relname, string_agg(a.privilege_type, ',' ORDER BY a.privilege_type) FROM pg_class c, "
+            u"aclexplode(c.relacl) a WHERE c.relnamespace = 'public'::regnamespace AND a.grantee = 'kasse'::regrole "
+            u"GROUP BY 1 UNION ALL SELECT 'schema ' || n.nspname, string_agg(a.privilege_type, ',') FROM pg_namespace "
+            u"n, "
+            u"aclexplode(n.nspacl) a WHERE a.grantee = 'kasse'::regrole GROUP BY 1 UNION ALL SELECT 'database', "
+            u"string_agg(a.privilege_type, ',' ORDER BY a.privilege_type) FROM pg_database d, aclexplode(d.datacl) a "
+            u"WHERE d.datname = current_database() AND a.grantee = 'kasse'::regrole GROUP BY 1 ORDER BY 1"_s);
+    };
+    const auto writes = u"DELETE,INSERT,SELECT,UPDATE"_s;
+    const ToolRun granted = tarveloDb({u"grant"_s, owner, u"kasse"_s});
+    EXPECT_EQ(granted.status, 0) << granted.err.toStdString();
+    EXPECT_EQ(rights(), (QList<QStringList>{{u"database"_s, u"CONNECT,TEMPORARY"_s},
+                                            {u"kit_changes"_s, u"SELECT"_s},
+                                            {u"kit_schema"_s, u"SELECT"_s},
+                                            {u"nakladnaya"_s, writes},
+                                            {u"pokupatel"_s, writes},
+                                            {u"postavshik"_s, writes},
+                                            {u"schema public"_s, u"USAGE"_s},
+                                            {u"sklad"_s, writes},
+                                            {u"tovar"_s, writes}}));
+    EXPECT_EQ(tarveloDb({u"grant"_s, owner, u"kasse"_s, u"--read-only"_s}).status, 0);
+    EXPECT_EQ(rights(), (QList<QStringList>{{u"database"_s, u"CONNECT,TEMPORARY"_s},
+                                            {u"kit_changes"_s, u"SELECT"_s},
+                                            {u"kit_schema"_s, u"SELECT"_s},
+                                            {u"nakladnaya"_s, u"SELECT"_s},
+                                            {u"pokupatel"_s, u"SELECT"_s},
+                                            {u"postavshik"_s, u"SELECT"_s},
+                                            {u"schema public"_s, u"USAGE"_s},
+                                            {u"sklad"_s, u"SELECT"_s},
+                                            {u"tovar"_s, u"SELECT"_s}}));
+    EXPECT_EQ(tarveloDb({u"revoke"_s, owner, u"kasse"_s}).status, 0);
+    EXPECT_EQ(rights(), QList<QStringList>{});
+
+    const QList<QStringList> before = contentsOf(owner);
+    const struct {
+        QStringList args;
+        int status;
+        QString said;
+    } refused[] = {
+        {{u"grant"_s, owner, u"nobody"_s}, 1, u"Роль nobody не найдена"_s},
+        {{u"grant"_s, owner, PgServer::kOwner}, 1, u"Роль owner — владелец базы данных"_s},
+        {{u"revoke"_s, owner, PgServer::kOwner}, 1, u"Роль owner — владелец базы данных"_s},
+        {{u"grant"_s, store.location(), u"kasse"_s}, 1, u"даёт и забирает её владелец, роль owner"_s},
+        {{u"grant"_s, store.dir(), u"kasse"_s}, 2, u"нужны адрес базы данных на сервере и роль"_s},
+        {{u"grant"_s, owner}, 2, u"нужны адрес базы данных на сервере и роль"_s},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args.join(u' ').toStdString());
+        const ToolRun run = tarveloDb(r.args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_TRUE(run.err.contains(r.said)) << run.err.toStdString();
+    }
+    EXPECT_EQ(contentsOf(owner), before);
+}
+
 }  // namespace
