@@ -282,11 +282,12 @@ QString shownAddress(const QString& address) {
     QString shown = address;
     for (auto p = r.parameters.crbegin(); p != r.parameters.crend(); ++p) {
         if (!secret(p->key)) continue;
-        // A user-info password goes with its colon; a parameter keeps its key.
+        // A user-info password goes with its colon; a parameter keeps its key, and in a key=value
+        // string its value quoted, as what followed its closing quote may follow it at once.
         if (scheme && p->start > 0 && shown[p->start - 1] == u':')
             shown.remove(p->start - 1, p->length + 1);
         else
-            shown.replace(p->start, p->length, u"***"_s);
+            shown.replace(p->start, p->length, scheme ? u"***"_s : u"'***'"_s);
     }
     return shown;
 }
