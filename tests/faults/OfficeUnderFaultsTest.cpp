@@ -89,7 +89,7 @@ TEST(OfficeUnderFaults, EveryAcknowledgedChangeIsStoredOnceAndNoneToldUnwrittenI
     TempStore store(TempStore::Content::Demo, true);
     PgServer& server = PgServer::instance();
     PgRelay relay(server.cluster().socketPath());
-    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
     const QString firstStock = u"SELECT \"SKol-vo\" FROM Sklad ORDER BY SID, StID LIMIT 1"_s;
     const double countBefore = store.scalar(firstStock).toDouble();
     store.closeConnection();

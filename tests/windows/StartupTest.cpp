@@ -70,7 +70,15 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     GetParam().breakIt(store);
     const QByteArray before = digest(store.dataFile());
     const bool hadJournal = QFile::exists(store.dataFile() + u"-wal"_s);
-    expectStartupRefused(GetParam().text);
+    const QString said = expectStartupRefused(GetParam().text);
+    // Where the alias leads to no office, the message says how to choose one; elsewhere the
+    // office is there and the cause is another.
+    const bool noOffice = GetParam().text.contains(u"не определён"_s) || GetParam().text.contains(u"не существует"_s) ||
+                          GetParam().text.contains(u"нет файла базы данных"_s);
+    EXPECT_EQ(said.endsWith(u"\n\nВыберите офис или создайте новый: команда «tarvelo --choose-office» или пункт "
+                            u"«Выбрать офис…» значка программы в меню."_s),
+              noOffice)
+        << said.toStdString();
     // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
     EXPECT_EQ(digest(store.dataFile()), before);
     EXPECT_EQ(QFile::exists(store.dataFile() + u"-wal"_s), hadJournal);
@@ -102,6 +110,16 @@ const StartupFailure kFailures[] = {
      u"Таблица Tovar не найдена в базе данных каталога"_s},
     {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },
      u"Таблица pokupatel не найдена в базе данных каталога"_s},
+    // Rebuilt by hand as the engine's shell does it: money that would be rounded to a tenth.
+    {"AColumnChangedByHand",
+     [](TempStore& s) {
+         for (const QString& statement :
+              {u"ALTER TABLE Tovar RENAME COLUMN TCena TO TCenaWas"_s,
+               u"ALTER TABLE Tovar ADD COLUMN TCena NUMERIC(14,1)"_s, u"UPDATE Tovar SET TCena = TCenaWas"_s,
+               u"ALTER TABLE Tovar DROP COLUMN TCenaWas"_s})
+             s.exec(statement);
+     },
+     u"не такая, какой её делает программа: поле TCena имеет тип NUMERIC(14,1), а нужен CURRENCY"_s},
     {"ReadOnlyDirectory", [](TempStore& s) { makeReadOnly(s.dir()); }, u"открыт только для чтения"_s,
      [](TempStore& s) { makeWritable(s.dir()); }},
     {"LockedFile",

@@ -22,6 +22,7 @@
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/TableCursor.h"
+#include "kit/store/postgres/PgConnection.h"
 #include "kit/store/postgres/PgSchema.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
@@ -53,7 +54,7 @@ class Office {
 public:
     Office() {
         store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, 'Иванов', 100), (2, 'Петров', 200)"_s);
-        kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+        kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
         suppliers.setIndexFieldNames(u"PID"_s);
         suppliers.open();
         kit::remarks::take();
@@ -302,7 +303,7 @@ TEST(ServerFaults, ASilentServerAtTheStartIsGivenUpWithinTheConnectTimeout) {
     TempStore store{TempStore::Content::Empty, true};
     PgRelay relay(PgServer::instance().cluster().socketPath());
     relay.blackhole(PgRelay::Way::Both);
-    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
     kit::TableCursor suppliers(nullptr, u"postavshik.DB"_s, data::kAlias);
     QElapsedTimer waited;
     waited.start();
@@ -370,14 +371,17 @@ TEST(ServerFaults, ATransactionLeftOpenBySilenceHoldsUpNoOtherRecordAndEndsWithi
 TEST(ServerFaults, ASessionMadeAgainKeepsItsSettingsThroughARefusedPost) {
     TempStore config{TempStore::Content::None, true};
     PgServer& server = PgServer::instance();
-    server.exec(server.uri(u"postgres"_s), u"CREATE DATABASE office_1251 TEMPLATE template0 ENCODING 'WIN1251' "
-                                           u"LOCALE_PROVIDER libc LC_COLLATE 'C' LC_CTYPE 'C'"_s);
-    const QString uri = server.uri(u"office_1251"_s) + u"&client_encoding=UTF8"_s;
-    for (const QString& statement : kit::postgres::createStatements(data::tables(), data::links()))
+    server.exec(server.uri(u"postgres"_s),
+                u"CREATE DATABASE office_1251 OWNER %1 TEMPLATE template0 ENCODING 'WIN1251' LOCALE_PROVIDER libc "
+                u"LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(PgServer::kOwner));
+    const QString owner = server.uri(u"office_1251"_s, PgServer::kOwner);
+    const QString uri = owner + u"&client_encoding=UTF8"_s;
+    for (const QString& statement : kit::postgres::createStatements(u"public"_s, data::tables(), data::links()))
         server.exec(uri, statement);
+    kit::postgres::grantRights(owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
     server.exec(uri, u"INSERT INTO postavshik (pid, pname1) VALUES (1, 'Иванов'), (2, 'Петров')"_s);
     PgRelay relay(server.cluster().socketPath());
-    kit::aliases::define(data::kAlias, relay.uri(u"office_1251"_s, PgServer::kSuperuser));
+    kit::aliases::define(data::kAlias, relay.uri(u"office_1251"_s, PgServer::kClerk));
     kit::TableCursor suppliers(nullptr, u"postavshik.DB"_s, data::kAlias);
     suppliers.setIndexFieldNames(u"PID"_s);
     suppliers.open();

@@ -12,6 +12,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/QueryCursor.h"
 #include "kit/store/TableCursor.h"
+#include "kit/store/postgres/PgConnection.h"
 #include "kit/store/postgres/PgSchema.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
@@ -43,11 +44,12 @@ QString readQuery(const QString& sql) {
 
 // A database in a code page, as an earlier version made them; the program's tables in it.
 void signInToACodePage() {
-    server().exec(server().uri(u"postgres"_s), u"CREATE DATABASE office_1251 TEMPLATE template0 ENCODING 'WIN1251' "
-                                               u"LOCALE_PROVIDER libc LC_COLLATE 'C' LC_CTYPE 'C'"_s);
-    const QString uri = server().uri(u"office_1251"_s);
-    for (const QString& statement : kit::postgres::createStatements(data::tables(), data::links()))
-        server().exec(uri, statement);
+    server().exec(server().uri(u"postgres"_s),
+                  u"CREATE DATABASE office_1251 OWNER %1 TEMPLATE template0 ENCODING 'WIN1251' LOCALE_PROVIDER libc "
+                  u"LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(PgServer::kOwner));
+    const QString uri = server().uri(u"office_1251"_s, PgServer::kOwner);
+    for (const QString& statement : kit::postgres::createStatements(u"public"_s, data::tables(), data::links()))
+        server().exec(uri + u"&client_encoding=UTF8"_s, statement);
     kit::aliases::define(data::kAlias, uri);
 }
 
@@ -82,8 +84,9 @@ const Said kSaid[] = {
      [](TempStore& s) {
          server().exec(server().uri(u"postgres"_s), u"CREATE ROLE no_buyers LOGIN"_s);
          // Writes to every table, as start-up asks, but may not read the buyers.
-         server().exec(s.location(), u"GRANT SELECT, INSERT, UPDATE, DELETE ON postavshik, tovar, sklad, nakladnaya "
-                                     u"TO no_buyers; GRANT INSERT, UPDATE, DELETE ON pokupatel TO no_buyers"_s);
+         const QString owner = server().asRole(s.location(), PgServer::kOwner);
+         kit::postgres::grantRights(owner, u"no_buyers"_s, kit::postgres::Access::ReadWrite);
+         server().exec(owner, u"REVOKE SELECT ON pokupatel FROM no_buyers"_s);
          kit::aliases::define(data::kAlias, server().uri(PgServer::databaseOf(s.location()), u"no_buyers"_s));
          return readQuery(u"select * from pokupatel"_s);
      },
@@ -91,7 +94,7 @@ const Said kSaid[] = {
     {"AReadWhoseConnectionIsCut",
      [](TempStore& s) {
          PgRelay relay(server().cluster().socketPath());
-         kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(s.location()), PgServer::kSuperuser));
+         kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(s.location()), PgServer::kClerk));
          kit::TableCursor suppliers(nullptr, u"postavshik.DB"_s, data::kAlias);
          suppliers.open();
          relay.cutAt("SELECT", PgRelay::Moment::BeforeSending);

@@ -42,7 +42,7 @@ QPushButton* waitingWindowsCancel() {
 TEST(WaitingForServer, ShowsAfterAMomentAndItsCancelEndsTheSaveWithTheEditKept) {
     TempStore store;
     PgRelay relay(PgServer::instance().cluster().socketPath());
-    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kSuperuser));
+    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
     MessageRecorder messages;
     kit::ui::watchServerWaits();
     app::createWindowSet();

@@ -80,6 +80,10 @@ Session::Session(const QString& uri) : uri_(uri) {
 
 Session::~Session() { PQfinish(connection_); }
 
+QString Session::parameter(const char* name) const { return QString::fromUtf8(PQparameterStatus(connection_, name)); }
+
+QString Session::user() const { return QString::fromUtf8(PQuser(connection_)); }
+
 void Session::setUp() {
     const QByteArray settings = QString::fromLatin1(kSettings)
                                     .arg(Bounds::kKeepaliveIdleSeconds)
@@ -350,21 +354,22 @@ bool Session::settleLostCommit(const QString& table) {
 
 // The session that was to answer may still hold the transaction, waiting for the commit that never
 // reached it: it is ended first, so that the transaction's fate is final when asked. A transaction
-// that committed left its row in the record of commits, under its own identifier and its session's:
-// an identifier alone could be another's, as a server that crashed gives out again those its log
-// never held.
+// that committed left its row in the record of commits, under its own identifier and its session's
+// process: an identifier alone could be another's, as a server that crashed gives out again those
+// its log never held, to sessions whose processes are new.
 std::optional<bool> Session::settle(const Unsettled& lost) {
     std::vector<Result> answers;
     const QByteArray end =
         "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2";
     const QByteArray fate = "SELECT EXISTS (SELECT 1 FROM " + sql::quoted(kCommits).toUtf8() +
-                            " WHERE xact = $3::xid8 AND backend = $1 AND started = $2::timestamptz)";
+                            " WHERE xact = $2::xid8 AND backend = $1)";
     const QByteArray backend = lost.backend.toUtf8(), start = lost.backendStart.toUtf8(), xid = lost.transaction.toUtf8();
-    const char* values[] = {backend.constData(), start.constData(), xid.constData()};
+    const char* endValues[] = {backend.constData(), start.constData()};
+    const char* fateValues[] = {backend.constData(), xid.constData()};
     await(
         [&](pg_conn* c) {
-            return PQsendQueryParams(c, end.constData(), 2, nullptr, values, nullptr, nullptr, 0) &&
-                           PQsendQueryParams(c, fate.constData(), 3, nullptr, values, nullptr, nullptr, 0)
+            return PQsendQueryParams(c, end.constData(), 2, nullptr, endValues, nullptr, nullptr, 0) &&
+                           PQsendQueryParams(c, fate.constData(), 2, nullptr, fateValues, nullptr, nullptr, 0)
                        ? 2
                        : 0;
         },

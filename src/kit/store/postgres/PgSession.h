@@ -48,6 +48,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     const QString& uri() const { return uri_; }
+    // What the server reported of the session when it began ("is_superuser", "server_encoding"), and
+    // the role it was opened as.
+    QString parameter(const char* name) const;
+    QString user() const;
     int generation() const { return generation_; }
     bool inTransaction() const;
     // A transaction costs no round trip of its own: its begin is sent with its first statement,
