@@ -274,6 +274,8 @@ TEST_P(ServerFault, EndsInTheClerksWordsAndWritesTheChangeOnceOrKeepsIt) {
             EXPECT_TRUE(refused->contains(f.said)) << refused->toStdString();
             break;
         case Outcome::Either:
+            // Written or not, the server may still be recovering from the fault.
+            if (f.mend && !refused) f.mend(office);
             break;
         case Outcome::WrittenUnread:
             ASSERT_TRUE(refused) << "the record was read back through the cut";
