@@ -724,6 +724,24 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
     EXPECT_TRUE(QFileInfo::exists(work.filePath(u"elsewhere/"_s + data::kDatabaseFile)));
 }
 
+// A clerk's program killed with a save in its log, and then the data file removed: the log is not the
+// new database's, which would take its pages for its own and be corrupt. The import makes nothing.
+TEST(ImportTarget, WithTheLogOfARemovedFileIsRefusedAndKeptAsItWas) {
+    TempStore store;
+    store.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+    ASSERT_TRUE(QFile::remove(store.dataFile()));
+    const auto before = snapshot(store.dir());
+    ASSERT_EQ(before.keys(), (QStringList{u"tarvelo.sqlite-shm"_s, u"tarvelo.sqlite-wal"_s}));
+    QTemporaryDir work;
+    paradox::smallOffice().write(work.path());
+
+    const ToolRun run = tarveloDb({u"import"_s, work.path(), store.dir()});
+    EXPECT_EQ(run.status, 1) << (run.out + run.err).toStdString();
+    EXPECT_TRUE(run.err.contains(u"нет файла базы данных tarvelo.sqlite, но есть его журнал"_s)) << run.err.toStdString();
+    EXPECT_EQ(snapshot(store.dir()), before);
+    EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before.keys());
+}
+
 INSTANTIATE_TEST_SUITE_P(Offices, Import, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return caseNameOf(info.param.name); });
 

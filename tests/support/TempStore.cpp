@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "data/Schema.h"
@@ -63,7 +64,10 @@ QString TempStore::dataFile() const { return QDir(dir()).filePath(data::kDatabas
 QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVariantList& binds) {
     QList<QVariantList> found;
     try {
-        if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
+        if (!checks_) {
+            checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
+            checks_->startWriting();
+        }
         auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, u"(checks)"_s, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
@@ -85,3 +89,16 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
 void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }
 
 void TempStore::closeConnection() { checks_.reset(); }
+
+void TempStore::killWriterAfter(const QString& sql) {
+    closeConnection();
+    QProcess shell;
+    shell.start(u"sqlite3"_s, {dataFile()});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    shell.write((sql + u";\n.print written\n"_s).toUtf8());
+    QByteArray said;
+    while (!(said += shell.readAllStandardOutput()).contains("written"))
+        ASSERT_TRUE(shell.waitForReadyRead(20000)) << shell.readAllStandardError().toStdString();
+    shell.kill();
+    shell.waitForFinished(10000);
+}

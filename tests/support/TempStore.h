@@ -45,6 +45,9 @@ public:
     QList<QVariantList> rows(const QString& sql, int columns, const QVariantList& binds = {});
     // The checks' connection closes; the next check opens it again.
     void closeConnection();
+    // Another program (the engine's shell) runs the statements on the data file and is killed before
+    // it closes the file: the log and its index stay beside the file, holding what it committed.
+    void killWriterAfter(const QString& sql);
 
 private:
     QTemporaryDir dir_;

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 
+#include "data/Schema.h"
+#include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Connection.h"
 #include "kit/store/Engine.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempStore.h"
 #include "support/Windows.h"
 
@@ -24,19 +29,6 @@ void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(at);
     f.write(bytes);
-}
-
-// A directory that refuses new files, for root as well (who ignores the permission bits).
-void makeReadOnly(const QString& dir) {
-    if (geteuid() == 0)
-        ASSERT_EQ(QProcess::execute(u"chattr"_s, {u"+i"_s, dir}), 0);
-    else
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-}
-
-void makeWritable(const QString& dir) {
-    if (geteuid() == 0) QProcess::execute(u"chattr"_s, {u"-i"_s, dir});
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Another program's connection, held from breaking the store to mending it.
@@ -68,13 +60,27 @@ class Startup : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     TempStore store;
     GetParam().breakIt(store);
-    const QByteArray before = digest(store.dataFile());
-    const bool hadJournal = QFile::exists(store.dataFile() + u"-wal"_s);
+    const QByteArray before = digest(store.dataFile()), log = digest(store.dataFile() + u"-wal"_s);
+    const QStringList entries = QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     expectStartupRefused(GetParam().text);
-    // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
+    // Nothing was created or converted: the file and its log are as they were, and nothing
+    // appeared beside them.
     EXPECT_EQ(digest(store.dataFile()), before);
-    EXPECT_EQ(QFile::exists(store.dataFile() + u"-wal"_s), hadJournal);
+    EXPECT_EQ(digest(store.dataFile() + u"-wal"_s), log);
+    EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
     if (GetParam().mendIt) GetParam().mendIt(store);
+}
+
+// Another program's database in place of the program's file, made by the engine's own shell.
+void anotherProgramsDatabase(TempStore& s, const QString& sql) {
+    ASSERT_TRUE(QFile::remove(s.dataFile()));
+    ASSERT_EQ(QProcess::execute(u"sqlite3"_s, {s.dataFile(), sql}), 0);
+}
+
+// A clerk's program killed with a save in the log, and its file gone.
+void killedClerksLogWithoutTheFile(TempStore& s) {
+    s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+    ASSERT_TRUE(QFile::remove(s.dataFile()));
 }
 
 const StartupFailure kFailures[] = {
@@ -96,6 +102,30 @@ const StartupFailure kFailures[] = {
          f.write("PK\3\4 a spreadsheet, say, saved under the wrong name");
      },
      u"не является базой данных этой программы"_s},
+    {"AnotherProgramsDatabaseWithTablesOfTheSameNames",
+     [](TempStore& s) {
+         anotherProgramsDatabase(s, u"CREATE TABLE postavshik (id INTEGER PRIMARY KEY, name TEXT); "
+                                    u"CREATE TABLE Tovar (id INTEGER PRIMARY KEY, title TEXT)"_s);
+     },
+     u"В таблице postavshik базы данных каталога"_s},
+    {"AnotherProgramsDatabaseInItsLogMode",
+     [](TempStore& s) {
+         anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s);
+     },
+     u"нет ни одной таблицы этой программы"_s},
+    {"TheLogOfARemovedFile", killedClerksLogWithoutTheFile, u"есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
+    {"TheLogOfARemovedFileAndAnotherFilePutThere",
+     [](TempStore& s) {
+         killedClerksLogWithoutTheFile(s);
+         QFile log(s.dataFile() + u"-wal"_s);
+         ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+         log.close();
+         QTemporaryDir other;
+         data::createDatabase(other.path(), true);
+         ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(data::kDatabaseFile), s.dataFile()));
+     },
+     u"записанный раньше, чем появился этот файл"_s},
     {"TruncatedFile", [](TempStore& s) { QFile(s.dataFile()).resize(3000); }, u"повреждён"_s},
     {"DamagedSchemaPage", [](TempStore& s) { overwrite(s.dataFile(), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
     {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); },
@@ -108,6 +138,7 @@ const StartupFailure kFailures[] = {
      [](TempStore& s) {
          // Another program holds the file in its exclusive mode.
          locker() = kit::engine().connect(s.dir(), {}, kit::OpenMode::Existing);
+         locker()->startWriting();
          for (const QString& statement :
               {u"PRAGMA locking_mode = EXCLUSIVE"_s, u"BEGIN EXCLUSIVE"_s, u"UPDATE postavshik SET PTel = PTel"_s})
              locker()->prepare(statement, u"postavshik"_s, kit::Rows::Few)->step();

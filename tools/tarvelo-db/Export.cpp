@@ -115,7 +115,7 @@ int command(const QStringList& args) {
     if (positional.size() == 3) target.emplace(positional[2]);
     QElapsedTimer timer;
     timer.start();
-    auto db = kit::Database::open(locationOrAlias(positional[0]), kit::OpenMode::Existing);
+    auto db = kit::Database::open(locationOrAlias(positional[0]), kit::OpenMode::Reading);
     QFile out;
     if (target) {
         out.setFileName(target->temporaryPath());

@@ -20,6 +20,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -149,6 +150,7 @@ private:
         if (!QFileInfo(source).isDir()) return u"каталог %1 не существует"_s.arg(source);
         if (!QDir().mkpath(target)) return u"не удалось создать каталог %1"_s.arg(target);
         const QString databasePath = QDir(target).filePath(data::kDatabaseFile);
+        kit::sqlite::datafile::checkJournals(databasePath);
         if (QFileInfo::exists(databasePath)) {
             if (QString tables = existingTables(target); !tables.isEmpty())
                 return u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(target, tables);
@@ -167,9 +169,9 @@ private:
     }
 
     // Opening checks that every table is there and throws when one is not, so a data file already
-    // in the directory never has the import go on.
+    // in the directory never has the import go on; it is only read.
     static QString existingTables(const QString& target) {
-        auto db = kit::Database::open(target, kit::OpenMode::Existing);
+        auto db = kit::Database::open(target, kit::OpenMode::Reading);
         QStringList existing;
         for (const Table& t : data::tables())
             if (db->hasTable(t.name)) existing.append(t.name);

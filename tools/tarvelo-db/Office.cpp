@@ -175,18 +175,12 @@ int copy(const QStringList& args) {
     if (fromLocation == toLocation) return badArguments(u"источник и цель совпадают"_s, copyHelp());
     QElapsedTimer timer;
     timer.start();
-    auto from = kit::Database::open(fromLocation, kit::OpenMode::Existing);
+    auto from = kit::Database::open(fromLocation, kit::OpenMode::Reading);
     const QString file = QDir(toLocation).filePath(kit::engine().databaseFile);
     const bool newFile = !kit::postgres::isServerAddress(toLocation) && !QFileInfo::exists(file);
     QList<Copied> copied;
     {
         auto to = kit::Database::open(prepared(toLocation), kit::OpenMode::CreateIfMissing);
-        QStringList existing;
-        for (const kit::schema::Table& t : kit::engine().tables)
-            if (to->hasTable(t.name)) existing.append(t.name);
-        if (!existing.isEmpty())
-            throw kit::DatabaseError(u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(
-                to->place(), existing.join(u", "_s)));
         try {
             copied = copyTables(*from, *to);
         } catch (...) {

@@ -2,14 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+
 #include "kit/store/DatabaseError.h"
 #include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
 SqliteFile::SqliteFile(const QString& path, Access access) : path_(path) {
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
+    if (access == Access::ReadOnly) {
+        db_ = kit::sqlite::datafile::openForReading(path, kit::sqlite::datafile::Reading::AtLength);
+    } else if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               nullptr) != SQLITE_OK) {
         try {
             fail();
         } catch (...) {

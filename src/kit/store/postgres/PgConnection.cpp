@@ -198,6 +198,9 @@ public:
     }
 
     // The program never alters a server's schema: its owner does, with tarvelo-db upgrade.
+    // The server's reads need nothing readied.
+    void startReading() override {}
+
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
         if (!upgrading_) return;
         const QString table = tables.first().name;
