@@ -2,6 +2,7 @@
 // shown, and a data file that is not the program's database left byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -153,6 +154,12 @@ const StartupFailure kFailures[] = {
              "ELF\2\1\1\0\0\0 a program, not a configuration");
      },
      u"не удалось прочитать"_s},
+    {"ConfigurationIsAPipe",
+     [](TempStore& s) {
+         QFile::remove(s.configPath());
+         ASSERT_EQ(::mkfifo(QFile::encodeName(s.configPath()).constData(), 0600), 0);
+     },
+     u"это не обычный файл"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, Startup, ::testing::ValuesIn(kFailures),

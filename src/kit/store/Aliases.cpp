@@ -1,6 +1,11 @@
 #include "kit/store/Aliases.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,11 +26,17 @@ const QString kSection = u"Aliases"_s;
     throw DatabaseError(u"Файл настройки %1 не удалось прочитать: %2"_s.arg(engine().configPath, why));
 }
 
-// The configuration as it is on disk; none when there is no file yet.
+// The configuration as it is on disk; none when there is no file yet. Only a regular file is read:
+// opening a pipe would wait for a writer.
 std::optional<IniText> readConfig() {
-    QFile file(engine().configPath);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) unreadable(file.errorString());
+    const QString path = engine().configPath;
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat kind {};
+    if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) unreadable(u"это не обычный файл"_s);
     try {
         return IniText::read(file.readAll());
     } catch (const DatabaseError& e) {
