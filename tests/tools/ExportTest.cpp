@@ -184,6 +184,31 @@ TEST(Export, TakesTheTableNamesTheProgramUsesAndNoOthers) {
     }
 }
 
+// Another program stored a text with a terminal's command in it: a file or a pipe gets the text as
+// stored, a terminal its codes, so that nothing the export writes is taken for a command.
+TEST(Export, SendsNoControlCharacterToATerminal) {
+    TempStore store(TempStore::Content::Empty);
+    const QString text = u"Ив\x1b[2J\x07\u009b1m"_s;
+    store.exec(u"INSERT INTO postavshik (PID, PName1, PAdress) VALUES (1, ?, 'ул. Лесная,\tд. 1')"_s, {text});
+    const ToolRun piped = tarveloDb({u"export"_s, store.dir(), u"postavshik"_s});
+    ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains(text)) << "not written as stored";
+
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty()) GTEST_SKIP() << "no script(1) to give the tool a terminal";
+    QProcess terminal;
+    terminal.start(script, {u"-qec"_s, u"%1 export %2 postavshik"_s.arg(QStringLiteral(TARVELO_DB), store.dir()),
+                            u"/dev/null"_s});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"1,Ив<U+001B>[2J<U+0007><U+009B>1m,"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"ул. Лесная,\tд. 1"_s)) << "a tab is shown as it is";
+    for (const QChar c : shown)
+        EXPECT_TRUE(c.category() != QChar::Other_Control || c == u'\t' || c == u'\r' || c == u'\n')
+            << "sent to the terminal: U+" << QString::number(c.unicode(), 16).toStdString();
+}
+
 TEST(Export, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesElsewhere) {
     TempStore store;  // the demo set: 40 goods
     const ToolRun logged = tarveloDb({u"export"_s, store.dir(), u"Tovar"_s, exportFile(store, u"log.csv"_s)});

@@ -168,6 +168,22 @@ const EditorCase kEditorCases[] = {
          EXPECT_TRUE(editor->hasFocus());
          EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
      }},
+    {"APastedTextWithAControlTheEditHidesIsRefusedAndNotStored",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         editor->selectAll();
+         QTest::keyClick(editor, Qt::Key_Backspace);
+         QApplication::clipboard()->setText(QString::fromUtf16(u"Ив\0ан", 5));
+         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+         e.leave();
+         ASSERT_EQ(e.messages.messages.size(), 1) << e.messages.texts().join(u'|').toStdString();
+         EXPECT_TRUE(e.messages.messages[0].text.contains(u"«Ив<U+0000>ан» — неправильный текст"_s))
+             << e.messages.messages[0].text.toStdString();
+         EXPECT_TRUE(editor->hasFocus());
+         EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
+         EXPECT_EQ(e.stored(u"PName1"_s).toString(), kLong);
+     }},
     {"TextIsParsedByTheFieldsType",
      [](Editors& e, Surface s) {
          QLineEdit* editor = e.open(s, u"PTel"_s);

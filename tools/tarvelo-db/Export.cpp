@@ -12,9 +12,11 @@
 #include "Location.h"
 #include "NewFile.h"
 #include "Progress.h"
+#include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/Database.h"
 #include "kit/store/Engine.h"
+#include "kit/store/Formats.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/Statement.h"
@@ -45,8 +47,11 @@ void write(QFile& out, const QByteArray& bytes) {
         throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
 }
 
-// The rows in key order, all of one moment of the table while programs write it.
-qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect, QFile& out, Progress* progress) {
+// The rows in key order, all of one moment of the table while programs write it. On a terminal a
+// text's control characters (which only another program can have stored) are shown by their codes,
+// never sent, since the terminal would take them for commands.
+qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect, QFile& out, Progress* progress,
+                  bool terminal) {
     const kit::TableInfo& info = db.table(table);
     QStringList columns, key;
     QVariantList header;
@@ -69,7 +74,13 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
     QVariantList values;
     while (rows.step()) {
         values.clear();
-        for (int i = 0; i < info.columns.size(); ++i) values.append(rows.value(i));
+        for (int i = 0; i < info.columns.size(); ++i) {
+            const QVariant value = rows.value(i);
+            const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+            values.append(terminal && !value.isNull() && !number
+                              ? QVariant(kit::formats::withControlsShown(storedText(value)))
+                              : value);
+        }
         write(out, csv::record(values, dialect));
         if (progress) progress->show(label, ++done, std::max(total, done));
     }
@@ -125,9 +136,10 @@ int command(const QStringList& args) {
         throw std::runtime_error(u"стандартный вывод недоступен: %1"_s.arg(out.errorString()).toStdString());
     }
     // Values shown on a terminal are the output itself; a progress line would break into them.
+    const bool terminal = !target && isatty(STDOUT_FILENO);
     std::optional<Progress> progress;
-    if (target || !isatty(STDOUT_FILENO)) progress.emplace();
-    const qint64 rows = writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr);
+    if (!terminal) progress.emplace();
+    const qint64 rows = writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr, terminal);
     if (!out.flush() || (target && ::fsync(out.handle()) != 0))
         throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
     out.close();
