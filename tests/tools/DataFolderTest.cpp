@@ -2,7 +2,9 @@
 // database is refused and left byte for byte as it was; a log whose file is gone or is another file
 // is never put into a file; and on storage that cannot be written the reading commands still read.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/SmallDisk.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
@@ -220,6 +223,56 @@ TEST_P(ReadOnlyStorage, ReadingCommandsRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReadOnlyStorage, ::testing::ValuesIn(kStorage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A command that writes onto a full disk says so in Russian, never in the engine's or the system's
+// English, and leaves the office it read as it was.
+struct FullDisk {
+    const char* name;
+    QStringList args;  // DIR stands for the office, DISK for a folder of a small disk
+    bool toAFullOutput = false;
+};
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
+const FullDisk kFullDisks[] = {
+    {"Backup", {u"backup"_s, u"DIR"_s, u"DISK/copy.sqlite"_s}},
+    {"ExportToAFile", {u"export"_s, u"DIR"_s, u"postavshik"_s, u"DISK/suppliers.csv"_s}},
+    {"ExportToStandardOutput", {u"export"_s, u"DIR"_s, u"postavshik"_s}, true},
+    {"Copy", {u"copy"_s, u"DIR"_s, u"DISK/office"_s}},
+    {"Create", {u"create"_s, u"DISK/office"_s, u"--demo"_s}},
+};
+
+class OntoAFullDisk : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(OntoAFullDisk, ACommandSaysSoInRussian) {
+    TempStore store;
+    store.exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT INTO postavshik "
+        u"(PID, PName1, PAdress) SELECT i, 'Поставщик', 'ул. Длинная, д. ' || i FROM n"_s);
+    store.closeConnection();
+    const QByteArray before = contents(store.dataFile());
+    QTemporaryDir work;
+    const QString disk = work.filePath(u"disk"_s);
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QStringList args = GetParam().args;
+    for (QString& a : args) a.replace(u"DIR"_s, store.dir()).replace(u"DISK"_s, disk);
+    const std::function<void()> small = onASmallDisk(disk, u"8k"_s);
+    const ToolRun run = tarveloDb(args, {}, GetParam().toAFullOutput ? std::function<void()>([small] {
+        small();
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(kNoSmallDisk);
+    })
+                                                                      : small);
+    if (run.status == kNoSmallDisk) GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"нет места на диске"_s)) << run.err.toStdString();
+    for (const QString& english : {u"disk is full"_s, u"No space"_s, u"Unknown error"_s, u"I/O error"_s})
+        EXPECT_FALSE(run.err.contains(english)) << run.err.toStdString();
+    EXPECT_EQ(contents(store.dataFile()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OntoAFullDisk, ::testing::ValuesIn(kFullDisks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/Statement.h"
+#include "kit/store/SystemError.h"
 
 using namespace Qt::StringLiterals;
 using kit::sql::quoted;
@@ -42,9 +44,13 @@ std::optional<QString> knownTable(const QString& name) {
     return std::nullopt;
 }
 
+// Why a write failed is the system's error of the call that failed, in the clerk's words.
+[[noreturn]] void notWritten(int cause) {
+    throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(kit::systemCause(cause)).toStdString());
+}
+
 void write(QFile& out, const QByteArray& bytes) {
-    if (out.write(bytes) != bytes.size())
-        throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    if (out.write(bytes) != bytes.size()) notWritten(errno);
 }
 
 // The rows in key order, all of one moment of the table while programs write it. On a terminal a
@@ -131,7 +137,8 @@ int command(const QStringList& args) {
     if (target) {
         out.setFileName(target->temporaryPath());
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw std::runtime_error(u"файл %1 не создан: %2"_s.arg(out.fileName(), out.errorString()).toStdString());
+            throw std::runtime_error(
+                u"файл %1 не создан: %2"_s.arg(out.fileName(), kit::systemCause(errno)).toStdString());
     } else if (!out.open(stdout, QIODevice::WriteOnly)) {
         throw std::runtime_error(u"стандартный вывод недоступен: %1"_s.arg(out.errorString()).toStdString());
     }
@@ -140,8 +147,7 @@ int command(const QStringList& args) {
     std::optional<Progress> progress;
     if (!terminal) progress.emplace();
     const qint64 rows = writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr, terminal);
-    if (!out.flush() || (target && ::fsync(out.handle()) != 0))
-        throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    if (!out.flush() || (target && ::fsync(out.handle()) != 0)) notWritten(errno);
     out.close();
     if (!target) return 0;
     target->moveIn();

@@ -404,8 +404,9 @@ private:
     }
 
     // The rows go in with the columns' checks off and before the rules, so only the primary key
-    // refuses one: a key with no blank part that an earlier row has. Anything else is the engine's
-    // own failure, told as it is.
+    // refuses one: a key with no blank part that an earlier row has. Another refusal of the row is
+    // the engine's own, told as it is; a write the file refused (a full disk, a failed write) ends
+    // the import with its cause, since the engine may have given up the whole transaction.
     bool insertRow(const Source& s, kit::Statement& insert, kit::Statement& keyTaken, const QVariantList& values,
                    int record) {
         QString text;
@@ -415,6 +416,10 @@ private:
             insert.runToEnd();
             return true;
         } catch (const kit::DatabaseError& e) {
+            using kit::Refusal;
+            for (const Refusal fileRefused :
+                 {Refusal::DiskFull, Refusal::Io, Refusal::ReadOnly, Refusal::Locked, Refusal::Damaged})
+                if (e.kind() == fileRefused) throw;
             text = e.text();
         }
         const Table& t = s.table;

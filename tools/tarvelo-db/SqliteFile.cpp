@@ -6,6 +6,7 @@
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/sqlite/DataFile.h"
+#include "kit/store/sqlite/SqliteErrors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,11 @@ void SqliteFile::fail() const {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             throw kit::DatabaseError(u"Файл базы данных %1 повреждён (%2)."_s.arg(path_, engine));
+        case SQLITE_FULL:
+            throw kit::DatabaseError(u"Файл %1 не записан: нет места на диске"_s.arg(path_), kit::Refusal::DiskFull);
+        case SQLITE_IOERR:
+            throw kit::DatabaseError(u"Файл %1: %2"_s.arg(path_, kit::sqlite::systemCauseOf(db_, engine)),
+                                     kit::Refusal::Io);
         default:
             throw kit::DatabaseError(u"База данных %1: ошибка SQLite: %2"_s.arg(path_, engine));
     }
