@@ -740,7 +740,8 @@ TEST(ImportTarget, WithTheLogOfARemovedFileIsRefusedAndKeptAsItWas) {
 
     const ToolRun run = tarveloDb({u"import"_s, work.path(), store.dir()});
     EXPECT_EQ(run.status, 1) << (run.out + run.err).toStdString();
-    EXPECT_TRUE(run.err.contains(u"нет файла базы данных tarvelo.sqlite, но есть его журнал"_s)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"нет файла базы данных tarvelo.sqlite, но есть его журнал"_s))
+        << run.err.toStdString();
     EXPECT_EQ(snapshot(store.dir()), before);
     EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before.keys());
 }

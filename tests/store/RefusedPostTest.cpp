@@ -111,8 +111,9 @@ std::vector<Refusal> refusals() {
     const auto folder = [] { return kit::aliases::location(data::kAlias).value(); };
     const auto file = [folder] { return QDir(folder()).filePath(data::kDatabaseFile); };
     const auto away = [file] { return file() + u".away"_s; };
-    const QString gone = u"удалён или заменён другим файлом, после того как программа его открыла; изменение не "
-                         u"записано"_s;
+    const QString gone =
+        u"удалён или заменён другим файлом, после того как программа его открыла; изменение не "
+        u"записано"_s;
     all.push_back({"DataFileRemoved", [=] { ASSERT_TRUE(QFile::rename(file(), away())); },
                    [=](kit::TableCursor&) { ASSERT_TRUE(QFile::rename(away(), file())); }, gone});
     all.push_back({"DataFolderRemoved", [=] { ASSERT_TRUE(QDir().rename(folder(), folder() + u".away"_s)); },

@@ -34,7 +34,8 @@ QString missingEngineLocks(pid_t process, const QString& dataFile) {
     for (const QString& file : {dataFile, dataFile + u"-shm"_s}) {
         const QStringList held = locksHeld(process, file);
         if (!held.join(u'\n').contains(u"READ"_s))
-            missing.append(u"no read lock on %1 (held: %2)"_s.arg(file, held.isEmpty() ? u"none"_s : held.join(u"; "_s)));
+            missing.append(
+                u"no read lock on %1 (held: %2)"_s.arg(file, held.isEmpty() ? u"none"_s : held.join(u"; "_s)));
     }
     return missing.join(u'\n');
 }

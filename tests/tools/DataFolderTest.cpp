@@ -30,11 +30,11 @@ namespace {
 // memory the engine's readers share and write.
 QStringList contentsOf(const QString& dir) {
     QStringList found;
-    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                      QDir::Name)) {
+    for (const QFileInfo& f :
+         QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         const QByteArray digest = QCryptographicHash::hash(contents(f.filePath()), QCryptographicHash::Sha256);
         found.append(f.fileName().endsWith(u"-shm"_s) ? f.fileName()
-                                                       : f.fileName() + u' ' + QString::fromLatin1(digest.toHex()));
+                                                      : f.fileName() + u' ' + QString::fromLatin1(digest.toHex()));
     }
     return found;
 }
@@ -51,7 +51,8 @@ void shell(const QString& file, const QString& sql) {
 const QString kSameNames =
     u"CREATE TABLE postavshik (id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE Tovar (id INTEGER PRIMARY KEY, "
     u"title TEXT); INSERT INTO Tovar VALUES (1, 'bolts')"_s;
-const QString kOtherTables = u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT); INSERT INTO notes VALUES ('hi')"_s;
+const QString kOtherTables =
+    u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT); INSERT INTO notes VALUES ('hi')"_s;
 
 struct Foreign {
     const char* name;
@@ -131,8 +132,7 @@ const Leftover kLeftovers[] = {
     {"CopyOntoAFilePutThere", Then::AnotherFilePutThere, {u"copy"_s, u"OFFICE"_s, u"DIR"_s}, kAnother},
     {"ExportOfAFilePutThere", Then::AnotherFilePutThere, {u"export"_s, u"DIR"_s, u"postavshik"_s}, kAnother},
     {"CheckOfAFilePutThere", Then::AnotherFilePutThere, {u"check"_s, u"DIR"_s}, kAnother},
-    {"BackupOfAFilePutThere", Then::AnotherFilePutThere, {u"backup"_s, u"DIR"_s, u"OFFICE/copy.sqlite"_s},
-     kAnother},
+    {"BackupOfAFilePutThere", Then::AnotherFilePutThere, {u"backup"_s, u"DIR"_s, u"OFFICE/copy.sqlite"_s}, kAnother},
 };
 
 class JournalsWithoutTheirFile : public ::testing::TestWithParam<Leftover> {};
@@ -179,13 +179,15 @@ const Storage kStorage[] = {
     {"AFileAlone", [](TempStore&) {}, {}, u"1,Кузнецов,Андрей"_s},
     {"AKilledClerksLogAndIndex",
      [](TempStore& s) { s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s); },
-     {}, u"777,Последний"_s},
+     {},
+     u"777,Последний"_s},
     {"AKilledClerksLogWithoutItsIndex",
      [](TempStore& s) {
          s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
          QFile::remove(s.dataFile() + u"-shm"_s);
      },
-     u"без записи в каталог журнал не прочитать"_s, {}},
+     u"без записи в каталог журнал не прочитать"_s,
+     {}},
 };
 
 class ReadOnlyStorage : public ::testing::TestWithParam<Storage> {};
@@ -258,12 +260,13 @@ TEST_P(OntoAFullDisk, ACommandSaysSoInRussian) {
     QStringList args = GetParam().args;
     for (QString& a : args) a.replace(u"DIR"_s, store.dir()).replace(u"DISK"_s, disk);
     const std::function<void()> small = onASmallDisk(disk, u"8k"_s);
-    const ToolRun run = tarveloDb(args, {}, GetParam().toAFullOutput ? std::function<void()>([small] {
-        small();
-        const int full = ::open("/dev/full", O_WRONLY);
-        if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(kNoSmallDisk);
-    })
-                                                                      : small);
+    const ToolRun run = tarveloDb(args, {},
+                                  GetParam().toAFullOutput ? std::function<void()>([small] {
+                                      small();
+                                      const int full = ::open("/dev/full", O_WRONLY);
+                                      if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(kNoSmallDisk);
+                                  })
+                                                           : small);
     if (run.status == kNoSmallDisk) GTEST_SKIP() << "no small disk can be mounted here";
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(u"нет места на диске"_s)) << run.err.toStdString();

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include "ToolRun.h"

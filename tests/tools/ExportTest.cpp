@@ -197,8 +197,8 @@ TEST(Export, SendsNoControlCharacterToATerminal) {
     const QString script = QStandardPaths::findExecutable(u"script"_s);
     if (script.isEmpty()) GTEST_SKIP() << "no script(1) to give the tool a terminal";
     QProcess terminal;
-    terminal.start(script, {u"-qec"_s, u"%1 export %2 postavshik"_s.arg(QStringLiteral(TARVELO_DB), store.dir()),
-                            u"/dev/null"_s});
+    terminal.start(
+        script, {u"-qec"_s, u"%1 export %2 postavshik"_s.arg(QStringLiteral(TARVELO_DB), store.dir()), u"/dev/null"_s});
     ASSERT_TRUE(terminal.waitForFinished(60000));
     const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
     EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();

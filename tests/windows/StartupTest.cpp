@@ -105,16 +105,16 @@ const StartupFailure kFailures[] = {
      u"не является базой данных этой программы"_s},
     {"AnotherProgramsDatabaseWithTablesOfTheSameNames",
      [](TempStore& s) {
-         anotherProgramsDatabase(s, u"CREATE TABLE postavshik (id INTEGER PRIMARY KEY, name TEXT); "
-                                    u"CREATE TABLE Tovar (id INTEGER PRIMARY KEY, title TEXT)"_s);
+         anotherProgramsDatabase(s,
+                                 u"CREATE TABLE postavshik (id INTEGER PRIMARY KEY, name TEXT); "
+                                 u"CREATE TABLE Tovar (id INTEGER PRIMARY KEY, title TEXT)"_s);
      },
      u"В таблице postavshik базы данных каталога"_s},
     {"AnotherProgramsDatabaseInItsLogMode",
-     [](TempStore& s) {
-         anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s);
-     },
+     [](TempStore& s) { anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s); },
      u"нет ни одной таблицы этой программы"_s},
-    {"TheLogOfARemovedFile", killedClerksLogWithoutTheFile, u"есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
+    {"TheLogOfARemovedFile", killedClerksLogWithoutTheFile,
+     u"есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
     {"TheLogOfARemovedFileAndAnotherFilePutThere",
      [](TempStore& s) {
          killedClerksLogWithoutTheFile(s);

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <cerrno>
-#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"

@@ -102,15 +102,17 @@ Database::~Database() { statements_.clear(); }
 void Database::checkTables() {
     const QList<schema::Table>& tables = engine().tables;
     if (std::none_of(tables.begin(), tables.end(), [this](const schema::Table& t) { return hasTable(t.name); }))
-        throw DatabaseError(u"В базе данных %1 нет ни одной таблицы этой программы: это база данных не её. Ничего не "
-                            u"изменено."_s.arg(place()),
-                            Refusal::MissingTable);
+        throw DatabaseError(
+            u"В базе данных %1 нет ни одной таблицы этой программы: это не её база данных. Ничего не "
+            u"изменено."_s.arg(place()),
+            Refusal::MissingTable);
     for (const schema::Table& t : tables) {
         const TableInfo& info = table(t.name);
         for (const schema::Column& c : t.columns)
             if (info.columnIndex(c.name) < 0)
-                throw DatabaseError(u"В таблице %1 базы данных %2 нет поля %3: это база данных не этой программы. "
-                                    u"Ничего не изменено."_s.arg(t.name, place(), c.name));
+                throw DatabaseError(
+                    u"В таблице %1 базы данных %2 нет поля %3: это не база данных этой программы. "
+                    u"Ничего не изменено."_s.arg(t.name, place(), c.name));
     }
 }
 

@@ -166,9 +166,7 @@ namespace {
 
 // A control character other than a tab or a line break, which no edit shows (a pasted NUL) and a
 // terminal takes as a command (an escape sequence).
-bool hiddenControl(QChar c) {
-    return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r';
-}
+bool hiddenControl(QChar c) { return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r'; }
 
 }  // namespace
 
@@ -185,8 +183,9 @@ QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
         if (!text.isValidUtf16())
             throw DatabaseError(u"«%1» — неправильный текст для поля %2: неполный символ"_s.arg(text, fieldName));
         if (std::any_of(text.begin(), text.end(), hiddenControl))
-            throw DatabaseError(u"«%1» — неправильный текст для поля %2: в нём управляющий символ, которого не видно"_s
-                                    .arg(withControlsShown(text), fieldName));
+            throw DatabaseError(
+                u"«%1» — неправильный текст для поля %2: в нём управляющий символ, которого не видно"_s.arg(
+                    withControlsShown(text), fieldName));
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     const QString t = text.trimmed();

@@ -25,7 +25,8 @@ QString systemCause(int errorNumber) {
         case ENOENT:
             return u"файла или каталога нет"_s;
         default:
-            return u"системная ошибка %1 (%2)"_s.arg(errorNumber).arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
+            return u"системная ошибка %1 (%2)"_s.arg(errorNumber)
+                .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
     }
 }
 

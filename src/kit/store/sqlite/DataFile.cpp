@@ -47,9 +47,7 @@ Times timesOf(const QString& path) {
     return t;
 }
 
-QString shownTime(qint64 ns) {
-    return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(u"dd.MM.yyyy HH:mm:ss"_s);
-}
+QString shownTime(qint64 ns) { return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(u"dd.MM.yyyy HH:mm:ss"_s); }
 
 }  // namespace
 
@@ -125,8 +123,7 @@ sqlite3* openForReading(const QString& path, Reading reading) {
         asItLies = reading == Reading::Briefly && !there(path + u"-wal"_s) && !there(path + u"-journal"_s) &&
                    !heldfiles::isHeld(path);
     }
-    const QByteArray name =
-        asItLies ? QUrl::fromLocalFile(path).toEncoded() + "?immutable=1" : QFile::encodeName(path);
+    const QByteArray name = asItLies ? QUrl::fromLocalFile(path).toEncoded() + "?immutable=1" : QFile::encodeName(path);
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {

@@ -31,8 +31,8 @@ public:
     enum class Opening { Create, LookAt, Write, Read };
     SqliteConnection(const QString& path, Opening opening) : path_(path) {
         if (opening == Opening::LookAt || opening == Opening::Read) {
-            handle_ = datafile::openForReading(path_, opening == Opening::LookAt ? datafile::Reading::Briefly
-                                                                                : datafile::Reading::AtLength);
+            handle_ = datafile::openForReading(
+                path_, opening == Opening::LookAt ? datafile::Reading::Briefly : datafile::Reading::AtLength);
             readOnly_ = true;
             ready();
         } else {
@@ -100,7 +100,7 @@ public:
             throw DatabaseError(
                 u"Таблица %1: файл базы данных %2 удалён или заменён другим файлом, после того как программа его "
                 u"открыла; изменение не записано. Верните файл на место или перезапустите программу."_s.arg(table,
-                                                                                                          path_),
+                                                                                                            path_),
                 Refusal::Io);
         }
         run(u"COMMIT"_s, table);
@@ -232,8 +232,9 @@ private:
         readOnly_ = false;
         openForWriting(false);
         if (datafile::identityOf(path_) != identity_)
-            throw DatabaseError(u"Файл базы данных %1 заменён другим файлом, пока программа его открывала. Файл не "
-                                u"изменён; попробуйте ещё раз."_s.arg(path_));
+            throw DatabaseError(
+                u"Файл базы данных %1 заменён другим файлом, пока программа его открывала. Файл не "
+                u"изменён; попробуйте ещё раз."_s.arg(path_));
     }
 
     [[noreturn]] void refuseOpen(int rc) {
@@ -252,7 +253,7 @@ private:
     QString path_;
     sqlite3* handle_ = nullptr;
     bool readOnly_ = false;
-    bool writing_ = false;  // the transaction begun last is a write
+    bool writing_ = false;                        // the transaction begun last is a write
     std::optional<datafile::Identity> identity_;  // of the file opened first
     std::unique_ptr<SqliteStatement> dataVersion_;
     std::function<bool()> keepGoing_;
