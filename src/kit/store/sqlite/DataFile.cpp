@@ -125,7 +125,8 @@ sqlite3* openForReading(const QString& path, Reading reading) {
     }
     const QByteArray name = asItLies ? QUrl::fromLocalFile(path).toEncoded() + "?immutable=1" : QFile::encodeName(path);
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READONLY | (asItLies ? SQLITE_OPEN_URI : 0), nullptr);
     if (rc != SQLITE_OK) {
         const DatabaseError error = openRefusal(handle, rc, path);
         sqlite3_close_v2(handle);
