@@ -732,7 +732,7 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
 TEST(ImportTarget, WithTheLogOfARemovedFileIsRefusedAndKeptAsItWas) {
     TempStore store;
     store.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
-    ASSERT_TRUE(QFile::remove(store.dataFile()));
+    store.removeDataFile(TempStore::InItsPlace::Nothing);
     const auto before = snapshot(store.dir());
     ASSERT_EQ(before.keys(), (QStringList{u"tarvelo.sqlite-shm"_s, u"tarvelo.sqlite-wal"_s}));
     QTemporaryDir work;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -89,6 +90,19 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
 void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }
 
 void TempStore::closeConnection() { checks_.reset(); }
+
+void TempStore::removeDataFile(InItsPlace then) {
+    closeConnection();
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    if (then == InItsPlace::Nothing) return;
+    QFile log(dataFile() + u"-wal"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    log.close();
+    QTemporaryDir other;
+    data::createDatabase(other.path(), true);
+    ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(data::kDatabaseFile), dataFile()));
+}
 
 void TempStore::killWriterAfter(const QString& sql) {
     closeConnection();

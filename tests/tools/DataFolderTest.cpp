@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,7 +15,6 @@
 #include <functional>
 
 #include "ToolRun.h"
-#include "data/Schema.h"
 #include "data/Store.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SmallDisk.h"
@@ -95,23 +93,10 @@ TEST_P(AnotherProgramsFile, IsRefusedAndLeftByteForByte) {
 INSTANTIATE_TEST_SUITE_P(, AnotherProgramsFile, ::testing::ValuesIn(kForeign),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A clerk's program killed with a save in the log; then the file goes, or another takes its place.
-enum class Then { FileRemoved, AnotherFilePutThere };
+const QString kKilledClerksSave = u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s;
 
-void leaveTheLogOfAKilledClerk(TempStore& store, Then then) {
-    store.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
-    ASSERT_TRUE(QFileInfo(store.dataFile() + u"-wal"_s).size() > 32) << "the killed writer left no log";
-    ASSERT_TRUE(QFile::remove(store.dataFile()));
-    if (then == Then::FileRemoved) return;
-    // The log was written a while ago; the file put there now is an office of its own.
-    QFile log(store.dataFile() + u"-wal"_s);
-    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    log.close();
-    QTemporaryDir other;
-    data::createDatabase(other.path(), true);
-    ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(data::kDatabaseFile), store.dataFile()));
-}
+// A clerk's program killed with a save in the log; then the file goes, or another takes its place.
+using Then = TempStore::InItsPlace;
 
 struct Leftover {
     const char* name;
@@ -125,21 +110,23 @@ void PrintTo(const Leftover& c, std::ostream* os) { *os << c.name; }
 const QString kRemoved = u"есть его журнал"_s, kAnother = u"записанный раньше, чем появился этот файл"_s;
 
 const Leftover kLeftovers[] = {
-    {"CreateWhereTheFileWasRemoved", Then::FileRemoved, {u"create"_s, u"DIR"_s}, kRemoved},
-    {"CopyWhereTheFileWasRemoved", Then::FileRemoved, {u"copy"_s, u"OFFICE"_s, u"DIR"_s}, kRemoved},
-    {"CheckWhereTheFileWasRemoved", Then::FileRemoved, {u"check"_s, u"DIR"_s}, kRemoved},
-    {"CreateOverAFilePutThere", Then::AnotherFilePutThere, {u"create"_s, u"DIR"_s}, kAnother},
-    {"CopyOntoAFilePutThere", Then::AnotherFilePutThere, {u"copy"_s, u"OFFICE"_s, u"DIR"_s}, kAnother},
-    {"ExportOfAFilePutThere", Then::AnotherFilePutThere, {u"export"_s, u"DIR"_s, u"postavshik"_s}, kAnother},
-    {"CheckOfAFilePutThere", Then::AnotherFilePutThere, {u"check"_s, u"DIR"_s}, kAnother},
-    {"BackupOfAFilePutThere", Then::AnotherFilePutThere, {u"backup"_s, u"DIR"_s, u"OFFICE/copy.sqlite"_s}, kAnother},
+    {"CreateWhereTheFileWasRemoved", Then::Nothing, {u"create"_s, u"DIR"_s}, kRemoved},
+    {"CopyWhereTheFileWasRemoved", Then::Nothing, {u"copy"_s, u"OFFICE"_s, u"DIR"_s}, kRemoved},
+    {"CheckWhereTheFileWasRemoved", Then::Nothing, {u"check"_s, u"DIR"_s}, kRemoved},
+    {"CreateOverAFilePutThere", Then::AnotherOffice, {u"create"_s, u"DIR"_s}, kAnother},
+    {"CopyOntoAFilePutThere", Then::AnotherOffice, {u"copy"_s, u"OFFICE"_s, u"DIR"_s}, kAnother},
+    {"ExportOfAFilePutThere", Then::AnotherOffice, {u"export"_s, u"DIR"_s, u"postavshik"_s}, kAnother},
+    {"CheckOfAFilePutThere", Then::AnotherOffice, {u"check"_s, u"DIR"_s}, kAnother},
+    {"BackupOfAFilePutThere", Then::AnotherOffice, {u"backup"_s, u"DIR"_s, u"OFFICE/copy.sqlite"_s}, kAnother},
 };
 
 class JournalsWithoutTheirFile : public ::testing::TestWithParam<Leftover> {};
 
 TEST_P(JournalsWithoutTheirFile, AreNeverPutIntoAFileAndTheFolderStaysAsItWas) {
     TempStore store, office;
-    leaveTheLogOfAKilledClerk(store, GetParam().then);
+    store.killWriterAfter(kKilledClerksSave);
+    ASSERT_GT(QFileInfo(store.dataFile() + u"-wal"_s).size(), 32) << "the killed writer left no log";
+    store.removeDataFile(GetParam().then);
     if (HasFatalFailure()) return;
     const QStringList before = contentsOf(store.dir());
     QStringList args = GetParam().args;
@@ -158,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(, JournalsWithoutTheirFile, ::testing::ValuesIn(kLeftov
 // The file's own log, left by a killed clerk, is the file's: its save is read, not refused.
 TEST(JournalsWithTheirFile, AreReadAsTheFilesOwn) {
     TempStore store;
-    store.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+    store.killWriterAfter(kKilledClerksSave);
     const ToolRun run = tarveloDb({u"export"_s, store.dir(), u"postavshik"_s});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"777,Последний"_s)) << run.out.toStdString();
@@ -183,7 +170,7 @@ const Storage kStorage[] = {
      u"777,Последний"_s},
     {"AKilledClerksLogWithoutItsIndex",
      [](TempStore& s) {
-         s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+         s.killWriterAfter(kKilledClerksSave);
          QFile::remove(s.dataFile() + u"-shm"_s);
      },
      u"без записи в каталог журнал не прочитать"_s,

@@ -5,15 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <functional>
 
-#include "data/Schema.h"
-#include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Connection.h"
 #include "kit/store/Engine.h"
@@ -78,10 +74,12 @@ void anotherProgramsDatabase(TempStore& s, const QString& sql) {
     ASSERT_EQ(QProcess::execute(u"sqlite3"_s, {s.dataFile(), sql}), 0);
 }
 
-// A clerk's program killed with a save in the log, and its file gone.
-void killedClerksLogWithoutTheFile(TempStore& s) {
-    s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
-    ASSERT_TRUE(QFile::remove(s.dataFile()));
+// A clerk's program killed with a save in the log, then its file gone, and what takes its place.
+std::function<void(TempStore&)> killedClerksLog(TempStore::InItsPlace then) {
+    return [then](TempStore& s) {
+        s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+        s.removeDataFile(then);
+    };
 }
 
 const StartupFailure kFailures[] = {
@@ -113,19 +111,9 @@ const StartupFailure kFailures[] = {
     {"AnotherProgramsDatabaseInItsLogMode",
      [](TempStore& s) { anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s); },
      u"нет ни одной таблицы этой программы"_s},
-    {"TheLogOfARemovedFile", killedClerksLogWithoutTheFile,
+    {"TheLogOfARemovedFile", killedClerksLog(TempStore::InItsPlace::Nothing),
      u"есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
-    {"TheLogOfARemovedFileAndAnotherFilePutThere",
-     [](TempStore& s) {
-         killedClerksLogWithoutTheFile(s);
-         QFile log(s.dataFile() + u"-wal"_s);
-         ASSERT_TRUE(log.open(QIODevice::ReadWrite));
-         ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-         log.close();
-         QTemporaryDir other;
-         data::createDatabase(other.path(), true);
-         ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(data::kDatabaseFile), s.dataFile()));
-     },
+    {"TheLogOfARemovedFileAndAnotherFilePutThere", killedClerksLog(TempStore::InItsPlace::AnotherOffice),
      u"записанный раньше, чем появился этот файл"_s},
     {"TruncatedFile", [](TempStore& s) { QFile(s.dataFile()).resize(3000); }, u"повреждён"_s},
     {"DamagedSchemaPage", [](TempStore& s) { overwrite(s.dataFile(), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
