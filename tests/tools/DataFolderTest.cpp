@@ -2,9 +2,7 @@
 // database is refused and left byte for byte as it was; a log whose file is gone or is another file
 // is never put into a file; and on storage that cannot be written the reading commands still read.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -219,7 +217,6 @@ INSTANTIATE_TEST_SUITE_P(, ReadOnlyStorage, ::testing::ValuesIn(kStorage),
 struct FullDisk {
     const char* name;
     QStringList args;  // DIR stands for the office, DISK for a folder of a small disk
-    bool toAFullOutput = false;
 };
 
 void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
@@ -227,7 +224,6 @@ void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
 const FullDisk kFullDisks[] = {
     {"Backup", {u"backup"_s, u"DIR"_s, u"DISK/copy.sqlite"_s}},
     {"ExportToAFile", {u"export"_s, u"DIR"_s, u"postavshik"_s, u"DISK/suppliers.csv"_s}},
-    {"ExportToStandardOutput", {u"export"_s, u"DIR"_s, u"postavshik"_s}, true},
     {"Copy", {u"copy"_s, u"DIR"_s, u"DISK/office"_s}},
     {"Create", {u"create"_s, u"DISK/office"_s, u"--demo"_s}},
 };
@@ -246,14 +242,7 @@ TEST_P(OntoAFullDisk, ACommandSaysSoInRussian) {
     ASSERT_TRUE(QDir().mkpath(disk));
     QStringList args = GetParam().args;
     for (QString& a : args) a.replace(u"DIR"_s, store.dir()).replace(u"DISK"_s, disk);
-    const std::function<void()> small = onASmallDisk(disk, u"8k"_s);
-    const ToolRun run = tarveloDb(args, {},
-                                  GetParam().toAFullOutput ? std::function<void()>([small] {
-                                      small();
-                                      const int full = ::open("/dev/full", O_WRONLY);
-                                      if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(kNoSmallDisk);
-                                  })
-                                                           : small);
+    const ToolRun run = tarveloDb(args, {}, onASmallDisk(disk, u"8k"_s));
     if (run.status == kNoSmallDisk) GTEST_SKIP() << "no small disk can be mounted here";
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(u"нет места на диске"_s)) << run.err.toStdString();

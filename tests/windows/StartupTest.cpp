@@ -59,7 +59,15 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     GetParam().breakIt(store);
     const QByteArray before = digest(store.dataFile()), log = digest(store.dataFile() + u"-wal"_s);
     const QStringList entries = QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    expectStartupRefused(GetParam().text);
+    const QString said = expectStartupRefused(GetParam().text);
+    // Where the alias leads to no office, the message says how to choose one; elsewhere the
+    // office is there and the cause is another.
+    const bool noOffice = GetParam().text.contains(u"не определён"_s) || GetParam().text.contains(u"не существует"_s) ||
+                          GetParam().text.contains(u"нет файла базы данных"_s);
+    EXPECT_EQ(said.endsWith(u"\n\nВыберите офис или создайте новый: команда «tarvelo --choose-office» или пункт "
+                            u"«Выбрать офис…» значка программы в меню."_s),
+              noOffice)
+        << said.toStdString();
     // Nothing was created or converted: the file and its log are as they were, and nothing
     // appeared beside them.
     EXPECT_EQ(digest(store.dataFile()), before);
@@ -112,7 +120,7 @@ const StartupFailure kFailures[] = {
      [](TempStore& s) { anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s); },
      u"нет ни одной таблицы этой программы"_s},
     {"TheLogOfARemovedFile", killedClerksLog(TempStore::InItsPlace::Nothing),
-     u"есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
+     u"нет файла базы данных tarvelo.sqlite, но есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
     {"TheLogOfARemovedFileAndAnotherFilePutThere", killedClerksLog(TempStore::InItsPlace::AnotherOffice),
      u"записанный раньше, чем появился этот файл"_s},
     {"TruncatedFile", [](TempStore& s) { QFile(s.dataFile()).resize(3000); }, u"повреждён"_s},
@@ -121,6 +129,16 @@ const StartupFailure kFailures[] = {
      u"Таблица Tovar не найдена в базе данных каталога"_s},
     {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },
      u"Таблица pokupatel не найдена в базе данных каталога"_s},
+    // Rebuilt by hand as the engine's shell does it: money that would be rounded to a tenth.
+    {"AColumnChangedByHand",
+     [](TempStore& s) {
+         for (const QString& statement :
+              {u"ALTER TABLE Tovar RENAME COLUMN TCena TO TCenaWas"_s,
+               u"ALTER TABLE Tovar ADD COLUMN TCena NUMERIC(14,1)"_s, u"UPDATE Tovar SET TCena = TCenaWas"_s,
+               u"ALTER TABLE Tovar DROP COLUMN TCenaWas"_s})
+             s.exec(statement);
+     },
+     u"не такая, какой её делает программа: поле TCena имеет тип NUMERIC(14,1), а нужен CURRENCY"_s},
     {"ReadOnlyDirectory", [](TempStore& s) { makeReadOnly(s.dir()); }, u"открыт только для чтения"_s,
      [](TempStore& s) { makeWritable(s.dir()); }},
     {"LockedFile",

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "AsideDirectory.h"
 #include "Location.h"
+#include "NewFile.h"
 #include "Progress.h"
+#include "StoredText.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -15,7 +18,9 @@
 #include "kit/store/Engine.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/postgres/PgAddress.h"
+#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 using tool::badArguments;
@@ -68,6 +73,42 @@ private:
     int rows_ = 0;
 };
 
+// What the store refuses is refused before it is sent, naming its record: a server would turn
+// binary data into other characters and cut a text at a NUL without a word.
+class ValueRules {
+public:
+    ValueRules(const kit::schema::Table& table, const kit::TableInfo& target) : table_(table) {
+        for (const kit::ColumnInfo& c : target.columns) {
+            const auto same = [&](const kit::schema::Column& s) {
+                return s.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            };
+            const auto column = std::find_if(table.columns.begin(), table.columns.end(), same);
+            columns_.append(column != table.columns.end() ? *column : c);
+        }
+        for (const QString& k : table.key)
+            for (int c = 0; c < columns_.size(); ++c)
+                if (columns_[c].name.compare(k, Qt::CaseInsensitive) == 0) key_.append(c);
+    }
+
+    void check(const QVariantList& values) const {
+        for (int c = 0; c < columns_.size(); ++c) {
+            const QString refusal = kit::schema::refusal(columns_[c], values[c]);
+            if (refusal.isEmpty()) continue;
+            QStringList key;
+            for (int k : key_)
+                key.append(u"%1 = %2"_s.arg(columns_[k].name, values[k].isNull() ? u"пусто"_s : storedText(values[k])));
+            throw kit::DatabaseError(
+                u"Таблица %1, запись %2: %3. Ничего не скопировано; исправьте запись в "
+                u"источнике (tarvelo-db check покажет все такие)."_s.arg(table_.name, key.join(u", "_s), refusal));
+        }
+    }
+
+private:
+    const kit::schema::Table& table_;
+    QList<kit::schema::Column> columns_;
+    QList<int> key_;
+};
+
 struct Copied {
     QString table;
     qint64 rows;
@@ -95,6 +136,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
             auto rows = from.prepare(
                 u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name)), t.name,
                 kit::Rows::Many);
+            const ValueRules rules(t, target);
             BatchInsert insert(to, target);
             qint64 done = 0;
             const QString label = u"Копирование таблицы %1"_s.arg(t.name);
@@ -102,6 +144,7 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
             while (rows->step()) {
                 QVariantList values;
                 for (int c = 0; c < target.columns.size(); ++c) values.append(rows->value(c));
+                rules.check(values);
                 insert.add(values);
                 progress.show(label, ++done, std::max(total, done));
             }
@@ -113,6 +156,48 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     return copied;
 }
 
+// A data file that is there already is only looked at, as the engine looks at a file before it
+// writes to it: the logs beside it, whose it is, and which of the tables it holds.
+void refuseExistingTablesIn(const QString& directory) {
+    const auto look = kit::engine().connect(directory, {}, kit::OpenMode::CreateIfMissing);
+    QStringList tables;
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (look->tableInfo(t.name)) tables.append(t.name);
+    if (!tables.isEmpty())
+        throw kit::DatabaseError(
+            u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(look->place(), tables.join(u", "_s)));
+}
+
+// The server's transaction makes the copy whole or leaves nothing.
+QList<Copied> copyToServer(kit::Database& from, const QString& location) {
+    auto to = kit::Database::open(location, kit::OpenMode::CreateIfMissing);
+    return copyTables(from, *to);
+}
+
+// A data file is built aside and takes its name only when whole, so a failed or killed copy leaves
+// nothing under it; a data file that is there already is never written into.
+QList<Copied> copyToDirectory(kit::Database& from, const QString& directory) {
+    const QString file = QDir(prepared(directory)).filePath(kit::engine().databaseFile);
+    kit::sqlite::datafile::checkJournals(file);
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        if (QFileInfo::exists(file)) refuseExistingTablesIn(directory);
+        throw kit::DatabaseError(
+            u"В каталоге %1 уже есть файл базы данных %2. Копия пишется в новый файл: удалите этот файл или "
+            u"укажите другой каталог. Ничего не изменено."_s.arg(directory, kit::engine().databaseFile));
+    }
+    const tool::AsideDirectory aside(directory, [](const QString& line) { tool::err(u"tarvelo-db: "_s + line); });
+    if (aside.path().isEmpty()) throw kit::DatabaseError(u"не удалось создать временный каталог в %1"_s.arg(directory));
+    QList<Copied> copied;
+    {
+        auto to = kit::Database::open(aside.path(), kit::OpenMode::CreateIfMissing);
+        copied = copyTables(from, *to);
+    }
+    if (const QString why = moveNoReplace(QDir(aside.path()).filePath(kit::engine().databaseFile), file);
+        !why.isEmpty())
+        throw kit::DatabaseError(u"база данных не перенесена в %1: %2"_s.arg(file, why));
+    return copied;
+}
+
 }  // namespace
 
 QString createHelp() {
@@ -120,7 +205,9 @@ QString createHelp() {
            u"Создаёт в каталоге файл базы данных tarvelo.sqlite с таблицами postavshik, Tovar, Sklad,\n"
            u"Nakladnaya и pokupatel, или те же таблицы в пустой базе данных на сервере PostgreSQL по её\n"
            u"адресу (postgresql://пользователь@сервер/база). С --demo таблицы заполняются\n"
-           u"демонстрационными данными. Если таблицы уже есть, ничего не меняется."_s;
+           u"демонстрационными данными. Если таблицы уже есть, ничего не меняется. На сервере\n"
+           u"команду запускает роль, которой будет принадлежать офис, и не суперпользователь: функции\n"
+           u"хранилища работают с правами владельца. Права клеркам даёт tarvelo-db grant."_s;
 }
 
 int create(const QStringList& args) {
@@ -146,9 +233,10 @@ int create(const QStringList& args) {
 
 QString upgradeHelp() {
     return u"tarvelo-db upgrade КАТАЛОГ|АДРЕС|ПСЕВДОНИМ\n"
-           u"Добавляет в базу данных, сделанную прежней версией программы, то, чего в ней нет: правила\n"
-           u"хранилища и учёт изменений. Базу данных на сервере обновляет её владелец: программа сама\n"
-           u"схему сервера не меняет и базу данных прежней версии не открывает."_s;
+           u"Добавляет в базу данных, сделанную прежней версией программы, то, чего в ней нет, и делает\n"
+           u"заново удалённые или изменённые правила: правила хранилища и учёт изменений. Базу данных\n"
+           u"на сервере обновляет её владелец: программа сама схему сервера не меняет и базу данных\n"
+           u"прежней версии или без правил не открывает. Поле, тип которого изменён, называет и не трогает."_s;
 }
 
 int upgrade(const QStringList& args) {
@@ -176,20 +264,8 @@ int copy(const QStringList& args) {
     QElapsedTimer timer;
     timer.start();
     auto from = kit::Database::open(fromLocation, kit::OpenMode::Reading);
-    const QString file = QDir(toLocation).filePath(kit::engine().databaseFile);
-    const bool newFile = !kit::postgres::isServerAddress(toLocation) && !QFileInfo::exists(file);
-    QList<Copied> copied;
-    {
-        auto to = kit::Database::open(prepared(toLocation), kit::OpenMode::CreateIfMissing);
-        try {
-            copied = copyTables(*from, *to);
-        } catch (...) {
-            to.reset();
-            // All or nothing: a file made for the copy goes with it.
-            if (newFile) QFile::remove(file);
-            throw;
-        }
-    }
+    const QList<Copied> copied = kit::postgres::isServerAddress(toLocation) ? copyToServer(*from, toLocation)
+                                                                            : copyToDirectory(*from, toLocation);
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));
     for (const Copied& c : copied) out(u"  %1 %2"_s.arg(c.table, -12).arg(c.rows, 10));
     out(tool::timeTaken(timer.elapsed()));

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/IniText.h"
+#include "kit/store/SystemError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +32,7 @@ std::optional<IniText> readConfig() {
     const QString path = engine().configPath;
     if (!QFileInfo::exists(path)) return std::nullopt;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) unreadable(systemCause(errno));
     QFile file;
     file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     struct stat kind {};
@@ -79,7 +79,7 @@ void define(const QString& name, const QString& location) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(ini.bytes()) < 0 || !file.commit())
-        throw DatabaseError(u"не удалось записать файл настройки %1: %2"_s.arg(path, file.errorString()));
+        throw DatabaseError(u"не удалось записать файл настройки %1: %2"_s.arg(path, systemCause(errno)));
 }
 
 }  // namespace kit::aliases

@@ -70,6 +70,8 @@ public:
     // Brings a store made by an earlier version up to this one: the rules it lacks. An engine whose
     // store's schema the program never alters does so only when opened to upgrade, by its owner.
     virtual void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) = 0;
+    // A column of the store's tables as the engine declares it, its type as its catalog then names it.
+    virtual QString declarationOf(const schema::Column& column) const = 0;
     // The statements that make the tables, their indexes, the store's rules and the change ledger.
     virtual QStringList createStatements(const QList<schema::Table>& tables,
                                          const QList<schema::Link>& links) const = 0;

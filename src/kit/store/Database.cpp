@@ -97,8 +97,10 @@ std::unique_ptr<Database> Database::openReader() {
 
 Database::~Database() { statements_.clear(); }
 
-// Data without any of the tables is not the program's; one that lacks a table or a field is refused
-// by its name.
+// Data without any of the tables is not the program's. A column changed by hand would store or
+// order values otherwise than the clerk typed them (money rounded to a tenth, texts in another
+// order than the keyset reads assume), so every column of the store's must be there as the store
+// declares it.
 void Database::checkTables() {
     const QList<schema::Table>& tables = engine().tables;
     if (std::none_of(tables.begin(), tables.end(), [this](const schema::Table& t) { return hasTable(t.name); }))
@@ -108,11 +110,19 @@ void Database::checkTables() {
             Refusal::MissingTable);
     for (const schema::Table& t : tables) {
         const TableInfo& info = table(t.name);
-        for (const schema::Column& c : t.columns)
-            if (info.columnIndex(c.name) < 0)
+        for (const schema::Column& c : t.columns) {
+            const int i = info.columnIndex(c.name);
+            if (i < 0)
                 throw DatabaseError(
-                    u"В таблице %1 базы данных %2 нет поля %3: это не база данных этой программы. "
-                    u"Ничего не изменено."_s.arg(t.name, place(), c.name));
+                    u"В таблице %1 базы данных %2 нет поля %3. База данных не изменена."_s.arg(t.name, place(), c.name),
+                    Refusal::MissingTable);
+            const QString wanted = connection_->declarationOf(c);
+            if (info.declared.value(i).compare(wanted, Qt::CaseInsensitive) != 0)
+                throw DatabaseError(
+                    u"Таблица %1 базы данных %2 не такая, какой её делает программа: поле %3 имеет тип "
+                    u"%4, а нужен %5. База данных не изменена."_s.arg(t.name, place(), c.name, info.declared.value(i),
+                                                                      wanted));
+        }
     }
 }
 

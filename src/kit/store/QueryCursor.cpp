@@ -51,7 +51,7 @@ QList<ColumnInfo> QueryCursor::resultColumns() {
 // cursor closes, so that a cursor nothing reads costs no more than preparing its statement.
 DataSet::Storage QueryCursor::openStorage() {
     db_ = &Database::byName(databaseName_);
-    result_ = TableInfo{resultTable_, resultColumns(), {}, {}};
+    result_ = TableInfo{resultTable_, resultColumns(), {}, {}, {}};
     auto reader = std::make_unique<RowReader>(*db_, result_, QList<int>{});
     reader->setDenseRowids(true);
     reader->setBeforeFirstRead([this] { makeResult(); });

@@ -24,6 +24,8 @@ QString systemCause(int errorNumber) {
             return u"файл больше, чем допускает файловая система"_s;
         case ENOENT:
             return u"файла или каталога нет"_s;
+        case EEXIST:
+            return u"файл с таким именем уже есть"_s;
         default:
             return u"системная ошибка %1 (%2)"_s.arg(errorNumber)
                 .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));

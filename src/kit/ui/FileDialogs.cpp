@@ -38,14 +38,15 @@ NamedFiles& namedFiles() {
     return provider;
 }
 
-QString chosenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                   QFileDialog::AcceptMode mode, Replacing replacing) {
+QString chosen(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+               QFileDialog::FileMode fileMode, Replacing replacing) {
     QFileDialog dialog(parent, caption, start, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, replacing == Replacing::NotAsked);
+    dialog.setOption(QFileDialog::ShowDirsOnly, fileMode == QFileDialog::Directory);
     dialog.setIconProvider(&namedFiles());
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(fileMode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(fileMode);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -53,12 +54,16 @@ QString chosenFile(QWidget* parent, const QString& caption, const QString& start
 }  // namespace
 
 QString fileToOpen(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
-    return chosenFile(parent, caption, start, filter, QFileDialog::AcceptOpen, Replacing::Asked);
+    return chosen(parent, caption, start, filter, QFileDialog::ExistingFile, Replacing::Asked);
 }
 
 QString fileToSave(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                    Replacing replacing) {
-    return chosenFile(parent, caption, start, filter, QFileDialog::AcceptSave, replacing);
+    return chosen(parent, caption, start, filter, QFileDialog::AnyFile, replacing);
+}
+
+QString folderToOpen(QWidget* parent, const QString& caption, const QString& start) {
+    return chosen(parent, caption, start, {}, QFileDialog::Directory, Replacing::Asked);
 }
 
 void listFilesByName(QObject* root) {

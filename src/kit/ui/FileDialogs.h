@@ -18,6 +18,8 @@ enum class Replacing { Asked, NotAsked };
 QString fileToOpen(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 QString fileToSave(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                    Replacing replacing = Replacing::Asked);
+// A folder, in the same dialog showing folders only.
+QString folderToOpen(QWidget* parent, const QString& caption, const QString& start);
 
 // Has every list of files under root that Qt keeps for a dialog of its own (a completer of a typed
 // path, a folder view) tell the files by name and kind alone. Called before root is first shown:

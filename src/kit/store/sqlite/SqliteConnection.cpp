@@ -169,15 +169,14 @@ public:
                 refuseOpen(rc);
     }
 
+    // A rule that went, or was replaced by another under its name, is made again.
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
-        QStringList present;
+        QHash<QString, QString> present;
         {
-            SqliteStatement names(handle_, u"SELECT name FROM sqlite_schema"_s, tables.first().name);
-            while (names.step()) present.append(names.value(0).toString());
+            SqliteStatement objects(handle_, u"SELECT name, sql FROM sqlite_schema"_s, tables.first().name);
+            while (objects.step()) present.insert(objects.value(0).toString().toLower(), objects.value(1).toString());
         }
-        QList<Rule> missing;
-        for (const Rule& r : rules(tables, links))
-            if (!present.contains(r.name)) missing.append(r);
+        const QList<Rule> missing = rulesNotInPlace(rules(tables, links), present);
         if (missing.isEmpty()) return;
         begin(TransactionKind::Write, tables.first().name);
         try {
@@ -190,6 +189,10 @@ public:
         }
     }
 
+    QString declarationOf(const schema::Column& column) const override {
+        return sqlite::declarationOf(column.type, column.size);
+    }
+
     QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
         return sqlite::createStatements(tables, links);
     }
@@ -197,7 +200,7 @@ public:
     QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
         QStringList declarations;
         for (const ColumnInfo& c : columns)
-            declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
+            declarations.append(sql::quoted(c.name) + u' ' + sqlite::declarationOf(c.type, c.size));
         return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
     }
 
