@@ -24,7 +24,8 @@ public:
     // Defines a named connection over an alias and opens it at once.
     static Database& openNamed(const QString& name, const QString& alias);
     // Opens the data at a location directly (the admin tool); a store that is not there yet is
-    // made when asked, and then holds no tables until they are created.
+    // made when asked, and then holds no tables until they are created: a store that holds any of
+    // them is refused.
     static std::unique_ptr<Database> open(const QString& location, OpenMode mode);
     // Closes every shared connection (at the program's end, and between tests).
     static void closeAll();
@@ -97,6 +98,7 @@ private:
     Database(const QString& location, const QString& alias, OpenMode mode);
     Database(std::unique_ptr<Connection> connection, const Database& source);
     void checkTables();
+    void refuseTablesThere();
     void touch(const QString& table);
 
     std::unique_ptr<Connection> connection_;
@@ -107,6 +109,7 @@ private:
     quint64 lookAsked_ = 0;                                     // the look in which they were last asked after
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
+    bool ledgerKept_ = true;
 };
 
 }  // namespace kit

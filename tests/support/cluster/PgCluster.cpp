@@ -213,9 +213,10 @@ void PgCluster::restart(Stop how) {
 }
 
 // The server's processes are the postmaster's children; once it is gone they are nobody's to
-// wait for, so they are watched until they end.
+// wait for, so they are watched until they end. Stopped first, it forks none meanwhile.
 void PgCluster::killPostmaster() {
     if (postmaster_ <= 0) return;
+    ::kill(postmaster_, SIGSTOP);
     QList<pid_t> children;
     for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         QFile stat(u"/proc/%1/stat"_s.arg(entry));
