@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,14 @@ public:
     // The statement that makes a result table of the connection's own: it goes with the connection,
     // and its row ids number the rows 1, 2, … in the order they are inserted.
     virtual QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const = 0;
+    // One moment of a read's rows (a select and its parameter, if it has one) kept for a clerk to
+    // look at for as long as he likes: taken into a result table of this name made afresh, in one
+    // statement, in their order; their count. An engine that holds a read's moment at no cost to the
+    // writers (a data file, beside its journal) keeps none and returns none: the caller holds a read
+    // transaction instead. A server's transaction held that long would hold back every writer's
+    // cleaning up, and be ended as an idle one.
+    virtual std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns,
+                                        const QString& select, const std::optional<QVariant>& parameter) = 0;
 
     // Where the data is, for messages: "каталога /home/…" or a server's address.
     virtual QString place() const = 0;

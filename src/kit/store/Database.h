@@ -55,6 +55,10 @@ public:
     QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const {
         return connection_->createResultTable(name, columns);
     }
+    std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns, const QString& select,
+                                const std::optional<QVariant>& parameter) {
+        return connection_->keepRows(resultTable, columns, select, parameter);
+    }
     // The statements that make the tables with their indexes, the store's rules and the ledger.
     QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const {
         return connection_->createStatements(tables, links);

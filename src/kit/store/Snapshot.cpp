@@ -32,6 +32,8 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
     describe_ = table ? u"Таблица %1"_s.arg(table_) : u"Запрос"_s;
     if (keepGoing_) db_->setInterrupt(keepGoing_);
     if (query) prepareQuery(*query);
+    const TableRead read = table ? readOf(*table) : TableRead();
+    if (keepRows(table ? read.from + read.ascending : select_)) return;
     try {
         // The moment is that of the first read, which follows; the result goes with the connection.
         db_->begin(TransactionKind::Read, table_);
@@ -39,9 +41,26 @@ Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) : keepGoing_(std:
         fail(u"не удалось начать чтение: %1"_s.arg(e.detail()));
     }
     if (table)
-        openTable(*table);
+        openTable(read);
     else
         openQuery();
+}
+
+// A server takes the moment's rows into a result of its own at once, so that no transaction stays
+// open on it while the clerk looks at them; they are read as a query's result is.
+bool Snapshot::keepRows(const QString& select) {
+    const QString result = resultTable_.isEmpty() ? u"kit_snapshot_%1"_s.arg(nextResultNumber()) : resultTable_;
+    std::optional<int> kept;
+    try {
+        kept = db_->keepRows(result, columns_, select, paramCount_ > 0 ? std::optional(param_) : std::nullopt);
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
+    }
+    if (!kept) return false;
+    resultTable_ = result;
+    count_ = made_ = *kept;
+    readResult_ = prepare(resultReading());
+    return true;
 }
 
 // The statements go before their connection; ending the transaction lets writers checkpoint past
@@ -86,8 +105,7 @@ QList<QVariantList> Snapshot::rows(int first, int n) {
 
 // --- a table --------------------------------------------------------------------------------
 
-void Snapshot::openTable(const DataSet& cursor) {
-    const auto& table = static_cast<const TableCursor&>(cursor);
+Snapshot::TableRead Snapshot::readOf(const TableCursor& table) {
     const TableInfo& info = db_->table(table.tableName());
     columns_ = info.columns;
     QList<int> order = info.primaryKey;
@@ -109,11 +127,15 @@ void Snapshot::openTable(const DataSet& cursor) {
     }
     asc.append(u"rowid"_s);
     desc.append(u"rowid DESC"_s);
-    const QString from = u"SELECT %1 FROM %2 ORDER BY "_s.arg(names.join(u", "_s), sql::quoted(info.name));
-    forward_ = prepare(from + asc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s, Rows::Many);
-    backward_ = prepare(from + desc.join(u", "_s) + u" LIMIT ? OFFSET ?"_s);
+    return {u"SELECT %1 FROM %2 ORDER BY "_s.arg(names.join(u", "_s), sql::quoted(info.name)), asc.join(u", "_s),
+            desc.join(u", "_s), info.name};
+}
 
-    auto counting = prepare(u"SELECT count(*) FROM %1"_s.arg(sql::quoted(info.name)));
+void Snapshot::openTable(const TableRead& read) {
+    forward_ = prepare(read.from + read.ascending + u" LIMIT ? OFFSET ?"_s, Rows::Many);
+    backward_ = prepare(read.from + read.descending + u" LIMIT ? OFFSET ?"_s);
+
+    auto counting = prepare(u"SELECT count(*) FROM %1"_s.arg(sql::quoted(read.table)));
     count_ = counting->step() ? counting->value(0).toInt() : 0;
 }
 
@@ -186,8 +208,14 @@ void Snapshot::openQuery() {
     }
     store_ = prepare(u"INSERT INTO %1 (rowid, %2) VALUES (%3)"_s.arg(sql::quoted(resultTable_), names.join(u", "_s),
                                                                      marks.join(u", "_s)));
-    readResult_ = prepare(u"SELECT %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT ?"_s.arg(names.join(u", "_s),
-                                                                                            sql::quoted(resultTable_)));
+    readResult_ = prepare(resultReading());
+}
+
+QString Snapshot::resultReading() const {
+    QStringList names;
+    for (const ColumnInfo& c : columns_) names.append(sql::quoted(c.name));
+    return u"SELECT %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT ?"_s.arg(names.join(u", "_s),
+                                                                             sql::quoted(resultTable_));
 }
 
 void Snapshot::makeUpTo(int rows) {

@@ -15,12 +15,14 @@ namespace kit {
 class Database;
 class DataSet;
 class QueryCursor;
+class TableCursor;
 
 // One moment of a cursor's rows, read on a connection of its own: a read transaction begun
 // when it is made and held until it goes, so that every read sees the same rows however long
 // it lives, while other connections go on writing (WAL). A table cursor's rows come in its
 // order; a query cursor's statement runs afresh, its result kept row by row in the order it
-// was made, and made only as far as it has been read.
+// was made, and made only as far as it has been read. An engine that holds no transaction for
+// that long (a server) takes the moment's rows into a result of the connection's own at once.
 class Snapshot {
 public:
     // Asked now and then while a long statement runs; false stops the statement, which then
@@ -47,7 +49,14 @@ public:
     bool makeMore(int n);
 
 private:
-    void openTable(const DataSet& cursor);
+    // A table's rows in the cursor's order: the select up to its order, the order either way.
+    struct TableRead {
+        QString from, ascending, descending, table;
+    };
+    TableRead readOf(const TableCursor& table);
+    void openTable(const TableRead& read);
+    bool keepRows(const QString& select);
+    QString resultReading() const;
     void prepareQuery(const QueryCursor& query);
     void openQuery();
     std::unique_ptr<Statement> prepare(const QString& sql, Rows rows = Rows::Few);

@@ -314,6 +314,32 @@ public:
         return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
     }
 
+    // The rows go into the result in one statement, whose moment is the result's, and no transaction
+    // stays open. The statement only reads, however the clerk wrote it: it runs in a read-only
+    // transaction, in which a result of the connection's own is all it may write.
+    std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns, const QString& select,
+                                const std::optional<QVariant>& parameter) override {
+        // Written as the store names its fields, as every statement of the program's is.
+        const Numbered made = numberParameters(
+            u"DROP TABLE IF EXISTS %1; %2"_s.arg(sql::quoted(resultTable), createResultTable(resultTable, columns)));
+        session_.run(QString::fromUtf8(made.sql), resultTable);
+        QStringList names;
+        for (const ColumnInfo& c : columns) names.append(sql::quoted(c.name));
+        begin(TransactionKind::Read, resultTable);
+        try {
+            PgStatement fill(session_, u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable), names.join(u", "_s), select),
+                             resultTable, Rows::Few);
+            if (parameter) fill.bind(0, *parameter);
+            fill.runToEnd();
+            const int kept = int(fill.changes());
+            commit(resultTable);
+            return kept;
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
     QString place() const override { return u"сервера %1"_s.arg(shownAddress(session_.uri())); }
 
 private:

@@ -211,6 +211,12 @@ public:
         if (datafile::whyNotWritable(path_).isEmpty()) reopenForWriting();
     }
 
+    // A read transaction holds the moment beside the writers, who go on committing to the journal.
+    std::optional<int> keepRows(const QString&, const QList<ColumnInfo>&, const QString&,
+                                const std::optional<QVariant>&) override {
+        return std::nullopt;
+    }
+
     QString place() const override { return u"каталога %1"_s.arg(QFileInfo(path_).absolutePath()); }
 
 private:
