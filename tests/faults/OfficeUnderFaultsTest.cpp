@@ -80,8 +80,8 @@ void expectStoredAsTold(const QSet<qint64>& stored, const Told& told, const QStr
         if (!written.contains(key) && !unknown.contains(key)) wronglyRefused.append(key);
     EXPECT_TRUE(lost.isEmpty()) << kind.toStdString() << ": acknowledged, not stored: " << lost.size() << " ("
                                 << (lost.isEmpty() ? 0 : lost.first()) << ")";
-    EXPECT_TRUE(wronglyRefused.isEmpty()) << kind.toStdString() << ": stored, told not written: "
-                                          << wronglyRefused.size();
+    EXPECT_TRUE(wronglyRefused.isEmpty())
+        << kind.toStdString() << ": stored, told not written: " << wronglyRefused.size();
     EXPECT_GT(written.size(), 0) << kind.toStdString() << ": nothing was written";
 }
 
@@ -110,8 +110,9 @@ TEST(OfficeUnderFaults, EveryAcknowledgedChangeIsStoredOnceAndNoneToldUnwrittenI
 
     // A clerk's server process, killed: the server ends every session and recovers.
     const auto crashASession = [&] {
-        const auto pids = server.exec(store.location(), u"SELECT pid FROM pg_stat_activity WHERE datname = "
-                                                        u"current_database() AND pid <> pg_backend_pid() LIMIT 1"_s);
+        const auto pids = server.exec(store.location(),
+                                      u"SELECT pid FROM pg_stat_activity WHERE datname = "
+                                      u"current_database() AND pid <> pg_backend_pid() LIMIT 1"_s);
         if (!pids.isEmpty()) ::kill(pids.first().first().toInt(), SIGKILL);
     };
     const std::function<void()> faults[] = {
@@ -155,10 +156,10 @@ TEST(OfficeUnderFaults, EveryAcknowledgedChangeIsStoredOnceAndNoneToldUnwrittenI
     const int acknowledged = told.written.value(u"count"_s).size(), unknown = told.unknown.value(u"count"_s).size();
     EXPECT_GE(raised, acknowledged) << "a raise the program acknowledged was lost";
     EXPECT_LE(raised, acknowledged + unknown) << "a raise the program said was not written was stored";
-    RecordProperty("acknowledged", int(told.written.value(u"supplier"_s).size() + told.written.value(u"invoice"_s).size() +
-                                       acknowledged));
-    RecordProperty("unknown", int(told.unknown.value(u"supplier"_s).size() + told.unknown.value(u"invoice"_s).size() +
-                                  unknown));
+    RecordProperty("acknowledged", int(told.written.value(u"supplier"_s).size() +
+                                       told.written.value(u"invoice"_s).size() + acknowledged));
+    RecordProperty("unknown",
+                   int(told.unknown.value(u"supplier"_s).size() + told.unknown.value(u"invoice"_s).size() + unknown));
 }
 
 }  // namespace

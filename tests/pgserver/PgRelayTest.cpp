@@ -52,8 +52,9 @@ TEST_P(RelayCut, LeavesTheServerWhereItsMomentSays) {
     EXPECT_TRUE(relay.hasCut());
     // The server's session ends as soon as it finds its client gone; a commit it got is kept.
     const QString rows = u"SELECT count(*) FROM t"_s;
-    for (int i = 0; i < 100 && server.exec(uri, u"SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                                u"current_database() AND pid <> pg_backend_pid()"_s)[0][0] != u"0"_s;
+    for (int i = 0; i < 100 && server.exec(uri,
+                                           u"SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                           u"current_database() AND pid <> pg_backend_pid()"_s)[0][0] != u"0"_s;
          ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(server.exec(uri, rows)[0][0], GetParam().committed ? u"1"_s : u"0"_s);

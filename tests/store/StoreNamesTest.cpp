@@ -35,9 +35,9 @@ QList<Column> columnsOf(const kit::Snapshot& snapshot) {
 bool operator==(const Column& a, const Column& b) { return a.name == b.name && a.type == b.type; }
 void PrintTo(const Column& c, std::ostream* os) { *os << c.name.toStdString() << ":" << int(c.type); }
 
-const QList<Column> kInvoices{{u"NID"_s, FieldType::Float},      {u"NDate"_s, FieldType::Date},
-                              {u"NpokID"_s, FieldType::Float},   {u"NtID"_s, FieldType::Float},
-                              {u"Nkol-vo"_s, FieldType::Float},  {u"NCena"_s, FieldType::Currency},
+const QList<Column> kInvoices{{u"NID"_s, FieldType::Float},     {u"NDate"_s, FieldType::Date},
+                              {u"NpokID"_s, FieldType::Float},  {u"NtID"_s, FieldType::Float},
+                              {u"Nkol-vo"_s, FieldType::Float}, {u"NCena"_s, FieldType::Currency},
                               {u"NSum"_s, FieldType::Currency}};
 
 TEST(StoreNames, ACursorThatDeclaresNoFieldsHasTheTablesOwn) {
@@ -55,9 +55,11 @@ TEST(StoreNames, AQueryNamesAndTypesTheTablesColumnsAsTheirTablesDo) {
         QList<Column> columns;
     } cases[] = {
         {"every column", u"select * from nakladnaya"_s, kInvoices},
-        {"columns in another case", u"select nid, ncena, \"NSUM\" from Nakladnaya"_s,
+        {"columns in another case",
+         u"select nid, ncena, \"NSUM\" from Nakladnaya"_s,
          {{u"NID"_s, FieldType::Float}, {u"NCena"_s, FieldType::Currency}, {u"NSum"_s, FieldType::Currency}}},
-        {"a join, as the warehouse report reads it", u"select SID, SCena, SSum, TCena from tovar, sklad where TID=STID"_s,
+        {"a join, as the warehouse report reads it",
+         u"select SID, SCena, SSum, TCena from tovar, sklad where TID=STID"_s,
          {{u"SID"_s, FieldType::Float},
           {u"SCena"_s, FieldType::Currency},
           {u"SSum"_s, FieldType::Currency},

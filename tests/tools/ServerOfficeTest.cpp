@@ -329,7 +329,8 @@ TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatIsNotInUtf8) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         const ToolRun run = tarveloDb(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.contains(u"в кодировке WIN1251, а программе нужна кодировка UTF8"_s)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(u"в кодировке WIN1251, а программе нужна кодировка UTF8"_s))
+            << run.err.toStdString();
         EXPECT_EQ(server().exec(uri, u"SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"_s),
                   QList<QStringList>{{u"0"_s}});
     }
@@ -521,11 +522,11 @@ TEST(ServerOffice, UpgradeTakesTheEarlierLedgerOver) {
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(server().exec(owner, ledger), counts);
     server().exec(owner, u"INSERT INTO postavshik (pid) VALUES (50)"_s);
-    const QStringList suppliers = *std::find_if(counts.begin(), counts.end(),
-                                                [](const QStringList& row) { return row[0] == u"postavshik"_s; });
+    const QStringList suppliers =
+        *std::find_if(counts.begin(), counts.end(), [](const QStringList& row) { return row[0] == u"postavshik"_s; });
     const QList<QStringList> after = server().exec(
-        owner, u"SELECT changes - %1, rows - %2 FROM kit_changes WHERE name = 'postavshik'"_s.arg(suppliers[1],
-                                                                                                  suppliers[2]));
+        owner,
+        u"SELECT changes - %1, rows - %2 FROM kit_changes WHERE name = 'postavshik'"_s.arg(suppliers[1], suppliers[2]));
     EXPECT_EQ(after, (QList<QStringList>{{u"1"_s, u"1"_s}}));
 }
 

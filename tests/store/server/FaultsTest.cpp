@@ -158,11 +158,11 @@ void expectShownAsStored(Office& o, Change change) {
 }
 
 enum class Outcome {
-    Written,        // at once, as if nothing happened
-    WrittenAndSaid, // its answer lost; found written, and the clerk told so
-    NotWritten,     // refused, in the clerk's words, with the change kept
-    Either,         // as the server's recovery goes: written, or refused with the change kept
-    WrittenUnread,  // written, and the record could not be read back: said, never as not written
+    Written,         // at once, as if nothing happened
+    WrittenAndSaid,  // its answer lost; found written, and the clerk told so
+    NotWritten,      // refused, in the clerk's words, with the change kept
+    Either,          // as the server's recovery goes: written, or refused with the change kept
+    WrittenUnread,   // written, and the record could not be read back: said, never as not written
 };
 
 struct Fault {
@@ -170,7 +170,7 @@ struct Fault {
     Change change;
     std::function<void(Office&)> strike;  // after the change is typed, before it is posted
     Outcome outcome;
-    QString said = {};                     // part of the message when refused
+    QString said = {};                       // part of the message when refused
     std::function<void(Office&)> mend = {};  // what brings the server back for the next try
 };
 
@@ -211,8 +211,8 @@ const Fault kFaults[] = {
     {"CutOnceTheServerAnsweredTheCommitOfADelete", Change::Delete, cutAt("COMMIT", Moment::AfterAnswer),
      Outcome::WrittenAndSaid},
     // The session lost once the change is written, as the record is read back.
-    {"CutAsThePostedRecordIsReadBack", Change::Post, cutAt("SELECT rowid", Moment::BeforeSending), Outcome::WrittenUnread,
-     u"связь с сервером потеряна"_s},
+    {"CutAsThePostedRecordIsReadBack", Change::Post, cutAt("SELECT rowid", Moment::BeforeSending),
+     Outcome::WrittenUnread, u"связь с сервером потеряна"_s},
     {"CutAsTheAppendedRecordIsReadBack", Change::Append, cutAt("SELECT rowid", Moment::BeforeSending),
      Outcome::WrittenUnread, u"связь с сервером потеряна"_s},
     // The session lost while the clerk types: the post makes a new one.
@@ -222,16 +222,18 @@ const Fault kFaults[] = {
      Outcome::Written},
     {"PostmasterKilled", Change::Post, [](Office& o) { o.server().killPostmaster(); }, Outcome::NotWritten,
      u"недоступен"_s, [](Office& o) { o.server().start(); }},
-    {"AnotherSessionCrashed", Change::Post, [](Office& o) { o.crashAnotherSession(); }, Outcome::Either, {},
+    {"AnotherSessionCrashed",
+     Change::Post,
+     [](Office& o) { o.crashAnotherSession(); },
+     Outcome::Either,
+     {},
      [](Office& o) { o.waitForServer(); }},
     // A network that loses everything: the clerk gives up waiting.
-    {"SilentNetworkDuringThePost", Change::Post,
-     [](Office& o) { o.relay.blackhole(PgRelay::Way::Both); }, Outcome::NotWritten,
-     u"ожидание ответа сервера прервано, изменение не записано"_s,
+    {"SilentNetworkDuringThePost", Change::Post, [](Office& o) { o.relay.blackhole(PgRelay::Way::Both); },
+     Outcome::NotWritten, u"ожидание ответа сервера прервано, изменение не записано"_s,
      [](Office& o) { o.relay.resume(); }},
-    {"SilentServerDuringThePost", Change::Post,
-     [](Office& o) { o.relay.blackhole(PgRelay::Way::ToClient); }, Outcome::NotWritten,
-     u"ожидание ответа сервера прервано, изменение не записано"_s,
+    {"SilentServerDuringThePost", Change::Post, [](Office& o) { o.relay.blackhole(PgRelay::Way::ToClient); },
+     Outcome::NotWritten, u"ожидание ответа сервера прервано, изменение не записано"_s,
      [](Office& o) { o.relay.resume(); }},
 };
 

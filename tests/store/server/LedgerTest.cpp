@@ -28,10 +28,12 @@ TEST(ServerLedger, StaysSmallAndExactThroughManyCommitsOfManySessions) {
     std::vector<std::unique_ptr<PgSession>> sessions;
     for (int s = 0; s < kSessions; ++s) {
         sessions.push_back(std::make_unique<PgSession>(store.location()));
-        sessions.back()->exec(u"DO $$ BEGIN FOR i IN 1..%1 LOOP INSERT INTO postavshik (pid) VALUES (%2 + i); "
-                              u"COMMIT; END LOOP; END $$"_s.arg(kEach)
-                                  .arg(s * 1000));
-        sessions.back()->exec(u"DELETE FROM postavshik WHERE pid BETWEEN %1 AND %2"_s.arg(s * 1000 + 1).arg(s * 1000 + 10));
+        sessions.back()->exec(
+            u"DO $$ BEGIN FOR i IN 1..%1 LOOP INSERT INTO postavshik (pid) VALUES (%2 + i); "
+            u"COMMIT; END LOOP; END $$"_s.arg(kEach)
+                .arg(s * 1000));
+        sessions.back()->exec(
+            u"DELETE FROM postavshik WHERE pid BETWEEN %1 AND %2"_s.arg(s * 1000 + 1).arg(s * 1000 + 10));
     }
     const int stored = store.count(u"postavshik"_s);
     ASSERT_EQ(stored, kSessions * (kEach - 10));

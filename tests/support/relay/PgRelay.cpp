@@ -99,13 +99,13 @@ struct PgRelay::Pair {
     QByteArray clientIn, serverIn;  // read, not yet forwarded
     QByteArray toServer, toClient;  // to be written
     bool clientEnded = false, serverEnded = false;
-    bool clientQuiet = false;  // nothing more of the client's is read or forwarded
-    bool silent = false;       // nothing more is forwarded either way
-    bool started = false;       // the client's start-up message went
-    int oneByteAnswers = 0;     // owed by the server to TLS and GSS requests
-    bool serverReadable = true; // false once the server speaks TLS
+    bool clientQuiet = false;                // nothing more of the client's is read or forwarded
+    bool silent = false;                     // nothing more is forwarded either way
+    bool started = false;                    // the client's start-up message went
+    int oneByteAnswers = 0;                  // owed by the server to TLS and GSS requests
+    bool serverReadable = true;              // false once the server speaks TLS
     QHash<QByteArray, QByteArray> prepared;  // statement texts by name
-    int syncs = 0, readies = 0;  // the client's synchronisation points sent, the server's answers to them
+    int syncs = 0, readies = 0;              // the client's synchronisation points sent, the server's answers to them
     // A cut under way: forwarding the rest of the statement's flight, then closing once it is
     // written or once the server answered it.
     bool toFlightEnd = false;
@@ -300,8 +300,8 @@ bool PgRelay::serve(Pair& pair, short clientEvents, short serverEvents) {
     if (!writeFrom(pair.server, pair.toServer) || !writeFrom(pair.client, pair.toClient)) return false;
     if (pair.closeWhenWritten && pair.toServer.isEmpty()) return false;
     // An end goes on to the other side with what came before it, unless the way is lost.
-    const bool clientGone = pair.clientEnded && !pair.clientQuiet && !toServerDropped && pair.clientIn.isEmpty() &&
-                            pair.toServer.isEmpty();
+    const bool clientGone =
+        pair.clientEnded && !pair.clientQuiet && !toServerDropped && pair.clientIn.isEmpty() && pair.toServer.isEmpty();
     const bool serverGone = pair.serverEnded && !toClientDropped && pair.serverIn.isEmpty() && pair.toClient.isEmpty();
     return !clientGone && !serverGone;
 }

@@ -70,7 +70,6 @@ TEST(WaitingForServer, ShowsAfterAMomentAndItsCancelEndsTheSaveWithTheEditKept) 
     Fmpost->Button4->click();
     clerk.stop();
 
-
     EXPECT_TRUE(said.contains(u"ждёт ответа сервера"_s)) << said.toStdString();
     EXPECT_EQ(waitingWindowsCancel(), nullptr) << "the waiting window stayed";
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();

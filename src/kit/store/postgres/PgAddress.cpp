@@ -303,14 +303,8 @@ ConnectParameters::ConnectParameters(const QString& address,
     // The library reads a URI's scheme in lower case only.
     const qsizetype scheme = schemeLength(address);
     // The bounds on every wait come before the address, so that its own take their place.
-    keywords_ = {"fallback_application_name",
-                 "connect_timeout",
-                 "keepalives",
-                 "keepalives_idle",
-                 "keepalives_interval",
-                 "keepalives_count",
-                 "tcp_user_timeout",
-                 "dbname"};
+    keywords_ = {"fallback_application_name", "connect_timeout",  "keepalives",       "keepalives_idle",
+                 "keepalives_interval",       "keepalives_count", "tcp_user_timeout", "dbname"};
     values_ = {engine().applicationName.toUtf8(),
                QByteArray::number(Bounds::kConnectSeconds),
                "1",

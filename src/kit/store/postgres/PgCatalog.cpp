@@ -52,8 +52,7 @@ QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<Colu
         {(u'{' + tables.join(u',') + u'}').toUtf8(), (u'{' + attributes.join(u',') + u'}').toUtf8()}, QString());
     QHash<ColumnOrigin, TableColumn> found;
     for (int row = 0; row < r.rows(); ++row)
-        found.insert({r.text(row, 0).toUInt(), r.text(row, 1).toInt()},
-                     {r.text(row, 2), sizeOfCheck(r.text(row, 3))});
+        found.insert({r.text(row, 0).toUInt(), r.text(row, 1).toInt()}, {r.text(row, 2), sizeOfCheck(r.text(row, 3))});
     return found;
 }
 

@@ -88,9 +88,10 @@ bool answers(const QString& uri, const QList<std::pair<QByteArray, QByteArray>>&
     const bool needsPassword = PQconnectionNeedsPassword(connection);
     PQfinish(connection);
     if (answer == PQPING_REJECT)
-        throw DatabaseError(u"Сервер базы данных %1 сейчас не принимает подключений: он запускается, "
-                            u"останавливается или восстанавливается после сбоя"_s.arg(place),
-                            Refusal::Io);
+        throw DatabaseError(
+            u"Сервер базы данных %1 сейчас не принимает подключений: он запускается, "
+            u"останавливается или восстанавливается после сбоя"_s.arg(place),
+            Refusal::Io);
     if (needsPassword)
         throw DatabaseError(
             u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
@@ -142,7 +143,8 @@ pg_conn* openSession(const QString& uri) {
     if (PQstatus(connection) != CONNECTION_OK) refuse(connection, uri);
     // The server's notices ("does not exist, skipping") are remarks, not messages for the clerk,
     // which libpq would print on standard error; what went wrong comes as an error result.
-    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     return connection;
 }
 

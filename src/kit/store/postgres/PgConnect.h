@@ -14,8 +14,7 @@ namespace kit::postgres {
 struct Bounds {
     static constexpr int kConnectSeconds = 5;
     static constexpr int kKeepaliveIdleSeconds = 5, kKeepaliveIntervalSeconds = 2, kKeepaliveCount = 2;
-    static constexpr int kUserTimeoutMs =
-        (kKeepaliveIdleSeconds + kKeepaliveIntervalSeconds * kKeepaliveCount) * 1000;
+    static constexpr int kUserTimeoutMs = (kKeepaliveIdleSeconds + kKeepaliveIntervalSeconds * kKeepaliveCount) * 1000;
 };
 
 // A session to the database at the address, made without blocking: the wait is a ServerWait that

@@ -327,7 +327,8 @@ public:
         for (const ColumnInfo& c : columns) names.append(sql::quoted(c.name));
         begin(TransactionKind::Read, resultTable);
         try {
-            PgStatement fill(session_, u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable), names.join(u", "_s), select),
+            PgStatement fill(session_,
+                             u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable), names.join(u", "_s), select),
                              resultTable, Rows::Few);
             if (parameter) fill.bind(0, *parameter);
             fill.runToEnd();

@@ -115,8 +115,7 @@ DatabaseError refusal(const pg_conn* connection, const pg_result* result, const 
     if (state == u"23502"_s)
         return DatabaseError::refused(
             Refusal::Check, where,
-            u"поле %1 должно быть заполнено"_s.arg(
-                storeSpelling(field(result, PG_DIAG_COLUMN_NAME))));
+            u"поле %1 должно быть заполнено"_s.arg(storeSpelling(field(result, PG_DIAG_COLUMN_NAME))));
     if (state == u"22008"_s || state == u"22007"_s)
         return DatabaseError::refused(Refusal::Check, where, u"значение не дата или такого дня нет"_s);
     if (state == u"22P02"_s || state == u"22003"_s)
@@ -125,8 +124,7 @@ DatabaseError refusal(const pg_conn* connection, const pg_result* result, const 
         return DatabaseError::refused(Refusal::Check, where, errorText(connection, result));
     if (state == u"55P03"_s || state == u"40001"_s || state == u"40P01"_s)
         return DatabaseError::refused(Refusal::Locked, where, errorText(connection, result));
-    if (state == u"25006"_s)
-        return DatabaseError::refused(Refusal::ReadOnly, where, errorText(connection, result));
+    if (state == u"25006"_s) return DatabaseError::refused(Refusal::ReadOnly, where, errorText(connection, result));
     if (state == u"42501"_s)
         return DatabaseError::refused(Refusal::ReadOnly, where,
                                       u"нет права на это действие (его даёт владелец базы данных)"_s + consequence);

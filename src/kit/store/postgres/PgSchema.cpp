@@ -278,9 +278,10 @@ QString declarationOf(const Column& column) {
 }
 
 QStringList createStatements(const QString& schema, const QList<Table>& tables, const QList<Link>& links) {
-    QStringList statements{u"CREATE DOMAIN currency AS double precision"_s,
-                           u"CREATE TABLE %1 (version integer NOT NULL)"_s.arg(sql::quoted(kSchemaTable)),
-                           u"INSERT INTO %1 (version) VALUES (%2)"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion)};
+    QStringList statements{
+        u"CREATE DOMAIN currency AS double precision"_s,
+        u"CREATE TABLE %1 (version integer NOT NULL)"_s.arg(sql::quoted(kSchemaTable)),
+        u"INSERT INTO %1 (version) VALUES (%2)"_s.arg(sql::quoted(kSchemaTable)).arg(kSchemaVersion)};
     statements += ledgerTables() + publicRights(schema);
     for (const Table& t : tables) {
         statements += createTable(t);

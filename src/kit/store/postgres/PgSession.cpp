@@ -9,8 +9,8 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/Remarks.h"
-#include "kit/store/SqlText.h"
 #include "kit/store/ServerWait.h"
+#include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgConnect.h"
 #include "kit/store/postgres/PgErrors.h"
@@ -98,9 +98,9 @@ void Session::setUp() {
     for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
         values.append(taken.text(0, column));
     if (values != kSettingsTaken)
-        throw DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(
-                                shownAddress(uri_), values.join(u", "_s)),
-                            Refusal::Engine);
+        throw DatabaseError(
+            u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(shownAddress(uri_), values.join(u", "_s)),
+            Refusal::Engine);
     backend_ = taken.text(0, 4);
     backendStart_ = taken.text(0, 5);
 }
@@ -152,6 +152,10 @@ bool Session::serverTransactionOpen() const {
 bool Session::inTransaction() const { return !begin_.isEmpty() || lostInTransaction_ || serverTransactionOpen(); }
 
 void Session::ready(const QString& table) {
+    // A window painted while the program waits may read: not on a session still waiting.
+    if (awaiting_)
+        throw DatabaseError::refused(Refusal::Other, storeSpelling(table),
+                                     u"сервер ещё не ответил на прежний запрос"_s);
     if (lostInTransaction_) refuseLost(table);
     takeCommitAnswer();
     if (!lost_ && serverTransactionOpen()) return;
@@ -192,7 +196,6 @@ void Session::cancel() {
 }
 
 std::vector<Result> Session::exchange(const Send& send, const QString& table, bool pipeline, bool begins) {
-    if (awaiting_) throw DatabaseError::refused(Refusal::Other, storeSpelling(table), u"сервер ещё не ответил на прежний запрос"_s);
     awaiting_ = true;
     struct Done {
         bool& flag;
@@ -319,8 +322,9 @@ void Session::commitWrite(const QString& table) {
         if (!settleLostCommit(table))
             throw DatabaseError::refused(Refusal::Lost, unsettled_->table,
                                          u"связь с сервером потеряна, изменение не записано"_s);
-        remarks::add(u"Таблица %1: связь с сервером прервалась, когда изменение было отправлено; сервер его "
-                     u"записал."_s.arg(storeSpelling(table)));
+        remarks::add(
+            u"Таблица %1: связь с сервером прервалась, когда изменение было отправлено; сервер его "
+            u"записал."_s.arg(storeSpelling(table)));
         return;
     }
     beginWrites_ = false;
@@ -361,9 +365,10 @@ std::optional<bool> Session::settle(const Unsettled& lost) {
     std::vector<Result> answers;
     const QByteArray end =
         "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2";
-    const QByteArray fate = "SELECT EXISTS (SELECT 1 FROM " + sql::quoted(kCommits).toUtf8() +
-                            " WHERE xact = $2::xid8 AND backend = $1)";
-    const QByteArray backend = lost.backend.toUtf8(), start = lost.backendStart.toUtf8(), xid = lost.transaction.toUtf8();
+    const QByteArray fate =
+        "SELECT EXISTS (SELECT 1 FROM " + sql::quoted(kCommits).toUtf8() + " WHERE xact = $2::xid8 AND backend = $1)";
+    const QByteArray backend = lost.backend.toUtf8(), start = lost.backendStart.toUtf8(),
+                     xid = lost.transaction.toUtf8();
     const char* endValues[] = {backend.constData(), start.constData()};
     const char* fateValues[] = {backend.constData(), xid.constData()};
     await(
@@ -413,7 +418,8 @@ Result Session::await(const Send& send, const QString& table, std::vector<Result
             if (!begin.isEmpty()) {
                 own += PQsendQueryParams(c, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
                 if (beginWrites_)
-                    own += PQsendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                    own +=
+                        PQsendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr, nullptr, 0);
                 if (own != (beginWrites_ ? 2 : 1)) return 0;
             }
             const int theirs = send(c);

@@ -156,9 +156,9 @@ private:
     QHash<unsigned, Type> types_;
     int names_ = 0;
     int transactions_ = 0;
-    QByteArray begin_;         // to be sent with the next statement
-    bool beginWrites_ = false;  // the transaction begun last is a write
-    bool commitSent_ = false;   // its answer not taken yet
+    QByteArray begin_;                // to be sent with the next statement
+    bool beginWrites_ = false;        // the transaction begun last is a write
+    bool commitSent_ = false;         // its answer not taken yet
     QString backend_, backendStart_;  // the server's process for this session, and when it began
     QString transaction_;             // the write under way's identifier
     std::optional<Unsettled> unsettled_;
