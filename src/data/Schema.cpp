@@ -70,9 +70,8 @@ void createDatabase(const QString& directory, bool demo) {
         throw kit::DatabaseError(
             u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(db->place(), existing.join(u", "_s)));
     try {
-        db->write(tables().first().name, [&] {
-            for (const QString& statement : db->createStatements(tables(), links()))
-                db->run(statement, tables().first().name);
+        db->write([&] {
+            for (const QString& statement : db->dialect().createStatements(tables(), links())) db->run(statement);
             if (demo) fillDemoData(*db);
         });
     } catch (const kit::DatabaseError& e) {

@@ -64,7 +64,7 @@ QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVari
     QList<QVariantList> found;
     try {
         if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
-        auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, u"(checks)"_s, kit::Rows::Few);
+        auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
             QVariantList row;

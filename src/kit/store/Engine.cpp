@@ -19,7 +19,7 @@ void setEngine(const EngineSetup& setup) { current() = setup; }
 
 const EngineSetup& engine() {
     const EngineSetup& setup = current();
-    if (setup.configPath.isEmpty() || setup.databaseFile.isEmpty() || !setup.connect)
+    if (setup.configPath.isEmpty() || setup.databaseFile.isEmpty() || !setup.connector)
         throw DatabaseError(u"Хранилище не настроено: не заданы файл настройки и имя файла базы данных"_s);
     return setup;
 }

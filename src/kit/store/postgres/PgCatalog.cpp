@@ -41,7 +41,7 @@ int textSize(Session& session, unsigned table, int attribute) {
     const Result r =
         session.run(QByteArray("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = $1 "
                                "AND contype = 'c' AND conkey = ARRAY[$2::int2] AND conname LIKE '%\\_len'"),
-                    {QByteArray::number(table), QByteArray::number(attribute)}, QString());
+                    {QByteArray::number(table), QByteArray::number(attribute)});
     return r.rows() ? sizeOfCheck(r.text(0, 0)) : 0;
 }
 
@@ -62,8 +62,7 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
         u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
         u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
         u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
-        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours),
-        tables.value(0));
+        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours));
     QHash<QString, TableInfo> infos;
     QHash<QString, QHash<int, int>> positionOf;  // by table: attribute number to column position
     const Result& columns = r[0];

@@ -3,10 +3,11 @@
 #include <libpq-fe.h>
 
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Engine.h"
+#include "kit/store/HeldMoment.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgCatalog.h"
+#include "kit/store/postgres/PgDialect.h"
 #include "kit/store/postgres/PgErrors.h"
 #include "kit/store/postgres/PgSchema.h"
 #include "kit/store/postgres/PgSession.h"
@@ -39,22 +40,17 @@ QString firstWord(const QString& sql) {
     return sql.mid(i, end - i).toUpper();
 }
 
-QString withoutClosingSemicolons(QString sql) {
-    sql = sql.trimmed();
-    while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
-    return sql;
-}
-
 class PgConnection : public Connection {
 public:
-    PgConnection(const QString& uri, bool upgrading) : session_(uri), upgrading_(upgrading) {}
+    PgConnection(const QString& uri, const QList<schema::Table>& design, bool upgrading)
+        : session_(uri, design), upgrading_(upgrading) {}
 
     // A database in use is the program's, made by this version or a later one; one to upgrade may
     // be older. Its version is read straight away; only when that fails is it asked why.
     void checkOurs() {
         Result version;
         try {
-            version = session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)), QString());
+            version = session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)));
         } catch (const DatabaseError&) {
             version = whyNotOurs();
         }
@@ -72,42 +68,46 @@ public:
         try {
             if (session_
                     .run(u"SELECT 1 FROM pg_class WHERE relname = %1 AND relnamespace = "
-                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)),
-                         QString())
+                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)))
                     .rows() == 0)
                 throw DatabaseError(
                     u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
                     u"База данных не изменена."_s.arg(place(), kSchemaTable));
-            return session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)), QString());
+            return session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)));
         } catch (const DatabaseError& e) {
             if (e.kind() == Refusal::Other) throw;
             throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
         }
     }
 
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) override {
-        return std::make_unique<PgStatement>(session_, sql, table, rows);
+    const Dialect& dialect() const override {
+        static const PgDialect dialect;
+        return dialect;
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) override {
+        return std::make_unique<PgStatement>(session_, sql, rows);
     }
 
     // A read sees the moment of its first statement; it cannot write, so that a statement the clerk
     // typed changes nothing however it is written. A read's commit cannot fail, and is not waited for.
-    void begin(TransactionKind kind, const QString&) override {
+    void begin(TransactionKind kind) override {
         kind_ = kind;
         session_.beginWithNext(kind == TransactionKind::Write ? "BEGIN"
                                                               : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
-    void commit(const QString& table) override {
+    void commit() override {
         if (kind_ == TransactionKind::Read) return session_.commitUnawaited();
         if (session_.dropUnsentBegin()) return;
-        const Result done = session_.run(u"COMMIT"_s, table);
+        const Result done = session_.run(u"COMMIT"_s);
         // A transaction that failed is rolled back by its commit, which says so.
         if (QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
-            throw DatabaseError::refused(Refusal::Engine, designName(table), u"изменение не записано"_s);
+            throw DatabaseError::refused(Refusal::Engine, u"изменение не записано"_s);
     }
     void rollback() override {
         if (session_.dropUnsentBegin() || !session_.inTransaction()) return;
         try {
-            session_.run(u"ROLLBACK"_s, QString());
+            session_.run(u"ROLLBACK"_s);
         } catch (const DatabaseError&) {
             // The session is gone, and its transaction with it.
         }
@@ -122,7 +122,7 @@ public:
         if (!catalogRead_) {
             catalogRead_ = true;
             QStringList names;
-            for (const schema::Table& t : engine().tables) names.append(t.name);
+            for (const schema::Table& t : session_.design()) names.append(t.name);
             programTables_ = readTableInfos(session_, names);
         }
         if (const auto it = programTables_.constFind(table.toLower()); it != programTables_.constEnd()) {
@@ -136,16 +136,15 @@ public:
     // The shape as the server describes the prepared statement; a table's row id, which "*" brings
     // along, is left out by reading the statement through a list of its columns.
     QueryShape shapeOf(const QString& select) override {
-        const QString statement = withoutClosingSemicolons(select);
+        const QString statement = sql::withoutClosingSemicolons(select);
         const Numbered numbered = numberParameters(statement);
         static const QStringList reading{u"SELECT"_s, u"WITH"_s, u"VALUES"_s, u"TABLE"_s};
         const auto notOneRead = [] { return DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s); };
         if (numbered.several) throw notOneRead();
         Result described;
         try {
-            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr); },
-                           QString());
-            described = session_.await([](pg_conn* c) { return PQsendDescribePrepared(c, ""); }, QString());
+            session_.await([&](pg_conn* c) { return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr); });
+            described = session_.await([](pg_conn* c) { return PQsendDescribePrepared(c, ""); });
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"ошибка в тексте запроса: %1"_s.arg(e.detail()), Refusal::Engine);
         }
@@ -172,24 +171,28 @@ public:
         return shape;
     }
 
-    std::unique_ptr<Connection> openAnother() override { return std::make_unique<PgConnection>(session_.uri(), false); }
+    std::unique_ptr<Connection> openAnother() override {
+        return std::make_unique<PgConnection>(session_.uri(), session_.design(), false);
+    }
 
     void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
+
+    // A read transaction held on a session of its own, REPEATABLE READ, keeps the moment.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<HeldMoment>(*this, plan); }
 
     // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
     // tables are asked about in one statement.
     void startWriting() override {
         QStringList names;
-        for (const schema::Table& t : engine().tables) names.append(sql::literal(t.name.toLower()));
+        for (const schema::Table& t : session_.design()) names.append(sql::literal(t.name.toLower()));
         const Result refused = session_.run(
             u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
             u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
             u"has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"_s.arg(
-                names.join(u", "_s)),
-            QString());
+                names.join(u", "_s)));
         QStringList unwritable;
         for (int r = 0; r < refused.rows(); ++r) unwritable.append(refused.text(r, 0));
-        for (const schema::Table& t : engine().tables)
+        for (const schema::Table& t : session_.design())
             if (unwritable.contains(t.name.toLower()))
                 throw DatabaseError(
                     u"База данных %1 недоступна для записи: нет права изменять таблицу %2 (его даёт "
@@ -200,32 +203,14 @@ public:
     // The program never alters a server's schema: its owner does, with tarvelo-db upgrade.
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
         if (!upgrading_) return;
-        const QString table = tables.first().name;
-        begin(TransactionKind::Write, table);
+        begin(TransactionKind::Write);
         try {
-            for (const QString& statement : upgradeStatements(tables, links)) session_.run(statement, table);
-            commit(table);
+            for (const QString& statement : upgradeStatements(tables, links)) session_.run(statement);
+            commit();
         } catch (...) {
             rollback();
             throw;
         }
-    }
-
-    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
-        return postgres::createStatements(tables, links);
-    }
-
-    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
-        // Its rows are read a block at a time from a row id on: the row ids are its key.
-        QStringList declarations{u"%1 bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s.arg(kRowid)};
-        for (const ColumnInfo& c : columns) {
-            const QString type = c.type == FieldType::String     ? u"text"_s
-                                 : c.type == FieldType::Date     ? u"date"_s
-                                 : c.type == FieldType::Currency ? u"currency"_s
-                                                                 : u"double precision"_s;
-            declarations.append(sql::quoted(c.name) + u' ' + type);
-        }
-        return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
     }
 
     QString place() const override { return u"сервера %1"_s.arg(shownAddress(session_.uri())); }
@@ -240,10 +225,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, OpenMode mode) {
+std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& uri, const QString& alias, OpenMode mode) {
     if (!alias.isEmpty() && carriesPassword(uri))
         throw DatabaseError(u"В адресе сервера псевдонима %1 указан пароль: %2."_s.arg(alias, wherePasswordsGo()));
-    auto connection = std::make_unique<PgConnection>(uri, mode == OpenMode::Upgrade);
+    auto connection = std::make_unique<PgConnection>(uri, setup.tables, mode == OpenMode::Upgrade);
     if (mode != OpenMode::CreateIfMissing) connection->checkOurs();
     return connection;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/TableDesign.h"
 
 struct pg_conn;
 struct pg_result;
@@ -13,13 +14,11 @@ namespace kit::postgres {
 // The code of the store's own rules when they refuse a change; the message is theirs.
 inline constexpr char kRuleRefusal[] = "TV001";
 
-// The refusal of a failed statement about a table; a result of none means the connection failed.
-DatabaseError refusal(const pg_conn* connection, const pg_result* result, const QString& table);
+// The refusal of a failed statement, its fields named as the design's tables write them; a result
+// of none means the connection failed. The work that knows its table names it.
+DatabaseError refusal(const QList<schema::Table>& design, const pg_conn* connection, const pg_result* result);
 
 // The server's text of a failed statement, in Russian where it is a common one.
 QString errorText(const pg_conn* connection, const pg_result* result);
-
-// A table's or column's name as the program's design writes it ("TKol-vo" for tkol-vo).
-QString designName(const QString& table, const QString& column = {});
 
 }  // namespace kit::postgres

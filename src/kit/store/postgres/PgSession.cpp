@@ -54,7 +54,7 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
-Session::Session(const QString& uri) : uri_(uri) {
+Session::Session(const QString& uri, const QList<schema::Table>& design) : uri_(uri), design_(design) {
     connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
     if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
     // The server's notices ("does not exist, skipping") are remarks, not messages for the clerk,
@@ -69,16 +69,15 @@ Session::~Session() { PQfinish(connection_); }
 // lock, and the announcements of changes.
 void Session::begin() {
     run(u"SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
-        u"SET lock_timeout = '5s'; LISTEN kit_changes"_s,
-        QString());
+        u"SET lock_timeout = '5s'; LISTEN kit_changes"_s);
 }
 
-pg_conn* Session::handle(const QString& table) {
+pg_conn* Session::handle() {
     if (PQstatus(connection_) == CONNECTION_OK) return connection_;
     commitSent_ = false;
     PQreset(connection_);
     if (PQstatus(connection_) != CONNECTION_OK)
-        throw DatabaseError::refused(Refusal::Io, designName(table), u"связь с сервером потеряна"_s);
+        throw DatabaseError::refused(Refusal::Io, u"связь с сервером потеряна"_s);
     ++generation_;
     missedAnnouncements_ = true;
     begin();
@@ -119,7 +118,7 @@ void Session::beginWithNext(const QByteArray& begin) {
 // A transaction whose begin was not sent yet has nothing to commit.
 void Session::commitUnawaited() {
     if (dropUnsentBegin()) return;
-    pg_conn* connection = handle(QString());
+    pg_conn* connection = handle();
     takeCommitAnswer(connection);
     // Should it not go, the session is lost, and the transaction with it.
     commitSent_ = PQsendQuery(connection, "COMMIT");
@@ -131,18 +130,17 @@ void Session::takeCommitAnswer(pg_conn* connection) {
     while (PGresult* r = PQgetResult(connection)) PQclear(r);
 }
 
-Result Session::await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol,
-                      std::vector<Result>* all) {
-    pg_conn* connection = handle(table);
+Result Session::await(const std::function<int(pg_conn*)>& send, Protocol protocol, std::vector<Result>* all) {
+    pg_conn* connection = handle();
     takeCommitAnswer(connection);
     if (!begin_.isEmpty() && protocol == Protocol::Simple) {
         const QByteArray begin = std::exchange(begin_, QByteArray());
-        if (!PQsendQuery(connection, begin.constData())) throw refusal(connection, nullptr, table);
-        collect(connection, table, false);
+        if (!PQsendQuery(connection, begin.constData())) throw refusal(design_, connection, nullptr);
+        collect(connection, false);
     }
     if (begin_.isEmpty()) {
-        if (!send(connection)) throw refusal(connection, nullptr, table);
-        return collect(connection, table, false, all);
+        if (!send(connection)) throw refusal(design_, connection, nullptr);
+        return collect(connection, false, all);
     }
     const QByteArray begin = std::exchange(begin_, QByteArray());
     const bool sent = PQenterPipelineMode(connection) &&
@@ -150,12 +148,12 @@ Result Session::await(const std::function<int(pg_conn*)>& send, const QString& t
                       send(connection) && PQpipelineSync(connection);
     if (!sent) {
         PQexitPipelineMode(connection);
-        throw refusal(connection, nullptr, table);
+        throw refusal(design_, connection, nullptr);
     }
-    return collect(connection, table, true, all);
+    return collect(connection, true, all);
 }
 
-Result Session::collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all) {
+Result Session::collect(pg_conn* connection, bool pipeline, std::vector<Result>* all) {
     Result last, failed;
     for (;;) {
         if (keepGoing_) waitForResult(connection);
@@ -182,31 +180,29 @@ Result Session::collect(pg_conn* connection, const QString& table, bool pipeline
             last = Result(r);
     }
     if (pipeline) PQexitPipelineMode(connection);
-    if (failed.get() || PQstatus(connection) != CONNECTION_OK) throw refusal(connection, failed.get(), table);
+    if (failed.get() || PQstatus(connection) != CONNECTION_OK) throw refusal(design_, connection, failed.get());
     return last;
 }
 
-Result Session::run(const QString& sql, const QString& table) {
+Result Session::run(const QString& sql) {
     const QByteArray text = sql.toUtf8();
-    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple);
+    return await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, Protocol::Simple);
 }
 
-std::vector<Result> Session::runAll(const QString& sql, const QString& table) {
+std::vector<Result> Session::runAll(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     std::vector<Result> all;
-    await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, Protocol::Simple, &all);
+    await([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, Protocol::Simple, &all);
     return all;
 }
 
-Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table) {
+Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     QList<const char*> pointers;
     for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
-    return await(
-        [&](pg_conn* c) {
-            return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                                     nullptr, 0);
-        },
-        table);
+    return await([&](pg_conn* c) {
+        return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                 nullptr, 0);
+    });
 }
 
 // Announcements come between the server's answers: one answer to an empty statement brings every
@@ -215,7 +211,7 @@ bool Session::changesAnnounced() {
     bool any = std::exchange(missedAnnouncements_, false);
     if (PQstatus(connection_) != CONNECTION_OK) return true;
     try {
-        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); }, QString());
+        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });
     } catch (const DatabaseError&) {
         return true;  // the session is lost: whatever happened meanwhile is unknown
     }
@@ -235,7 +231,7 @@ const Session::Type& Session::type(unsigned oid) {
     if (auto it = types_.constFind(oid); it != types_.constEnd()) return *it;
     const Result r = run(QByteArray("SELECT typname, CASE typtype WHEN 'd' THEN typbasetype ELSE oid END "
                                     "FROM pg_type WHERE oid = $1"),
-                         {QByteArray::number(oid)}, QString());
+                         {QByteArray::number(oid)});
     return *types_.insert(oid, r.rows() ? Type{r.text(0, 0), r.text(0, 1).toUInt()} : Type{QString(), oid});
 }
 

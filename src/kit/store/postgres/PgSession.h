@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "kit/store/TableDesign.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -35,15 +37,17 @@ private:
 class Session {
 public:
     // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
-    explicit Session(const QString& uri);
+    // The design's tables name the store's refusals as the program writes them.
+    Session(const QString& uri, const QList<schema::Table>& design);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const QString& uri() const { return uri_; }
+    const QList<schema::Table>& design() const { return design_; }
     // The handle, with a new session made first when the last one was lost. Throws DatabaseError
-    // about the table when the server cannot be reached again.
-    pg_conn* handle(const QString& table);
+    // when the server cannot be reached again.
+    pg_conn* handle();
     int generation() const { return generation_; }
     bool inTransaction() const;
     // A transaction costs no round trip of its own: its begin is sent with its first statement,
@@ -57,16 +61,16 @@ public:
     int transactions() const { return transactions_; }
 
     // Sends with the given call and awaits the results: the last is returned, or every one put in
-    // `all`. Throws the refusal of the first that failed, about the table. A simple statement
+    // `all`. Throws the refusal of the first that failed. A simple statement
     // (PQsendQuery) cannot go with a begin, which is then sent first.
     enum class Protocol { Extended, Simple };
-    Result await(const std::function<int(pg_conn*)>& send, const QString& table, Protocol protocol = Protocol::Extended,
+    Result await(const std::function<int(pg_conn*)>& send, Protocol protocol = Protocol::Extended,
                  std::vector<Result>* all = nullptr);
     // Statements of the session's own, which need no parameters.
-    Result run(const QString& sql, const QString& table);
+    Result run(const QString& sql);
     // Several of them sent at once; the result of each.
-    std::vector<Result> runAll(const QString& sql, const QString& table);
-    Result run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table);
+    std::vector<Result> runAll(const QString& sql);
+    Result run(const QByteArray& sql, const QList<QByteArray>& values);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
     // Whether a change was announced (or may have been missed) since last asked.
@@ -89,9 +93,10 @@ private:
     void takeCommitAnswer(pg_conn* connection);
     // The results up to the end of the statements, or of the pipeline at its sync: the last, or
     // every one in `all` when asked.
-    Result collect(pg_conn* connection, const QString& table, bool pipeline, std::vector<Result>* all = nullptr);
+    Result collect(pg_conn* connection, bool pipeline, std::vector<Result>* all = nullptr);
 
     QString uri_;
+    QList<schema::Table> design_;
     pg_conn* connection_ = nullptr;
     int generation_ = 0;
     bool missedAnnouncements_ = true;

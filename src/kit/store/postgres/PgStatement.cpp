@@ -22,8 +22,8 @@ constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kF
 
 }  // namespace
 
-PgStatement::PgStatement(Session& session, const QString& sql, const QString& table, Rows rows)
-    : session_(session), table_(table), inBlocks_(rows == Rows::Many) {
+PgStatement::PgStatement(Session& session, const QString& sql, Rows rows)
+    : session_(session), inBlocks_(rows == Rows::Many) {
     const Numbered numbered = numberParameters(sql);
     sql_ = numbered.sql;
     parameters_ = numbered.parameters;
@@ -44,15 +44,13 @@ PgStatement::~PgStatement() {
 void PgStatement::prepare() {
     name_ = inBlocks_ ? QString() : session_.nextName();
     const QByteArray name = name_.toUtf8();
-    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); },
-                   table_);
+    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); });
     generation_ = session_.generation();
 }
 
 void PgStatement::bind(int index, const QVariant& value) {
     if (index < 0 || index >= parameters_)
-        throw DatabaseError::refused(Refusal::Engine, designName(table_),
-                                     u"у запроса нет параметра №%1"_s.arg(index + 1));
+        throw DatabaseError::refused(Refusal::Engine, u"у запроса нет параметра №%1"_s.arg(index + 1));
     QByteArray& text = values_[index];
     if (value.isNull()) {
         text = QByteArray();
@@ -84,24 +82,21 @@ void PgStatement::run() {
     if (inBlocks_ && session_.inTransaction()) {
         cursor_ = session_.nextName();
         const QByteArray declare = "DECLARE " + cursor_.toUtf8() + " NO SCROLL CURSOR FOR " + sql_;
-        session_.await(
-            [&](pg_conn* c) {
-                return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
-            },
-            table_);
+        session_.await([&](pg_conn* c) {
+            return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+        });
         cursorTransaction_ = session_.transactions();
         cursorDone_ = false;
         fetch();
         return;
     }
     const QByteArray name = name_.toUtf8();
-    result_ = session_.await(
-        [&](pg_conn* c) {
+    result_ =
+        session_.await([&](pg_conn* c) {
             return inBlocks_
                        ? PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0)
                        : PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
-        },
-        table_);
+        });
     const QByteArray command = PQcmdStatus(result_.get());
     changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
                    ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
@@ -110,7 +105,7 @@ void PgStatement::run() {
 }
 
 void PgStatement::fetch() {
-    result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_), table_);
+    result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_));
     row_ = -1;
     if (result_.rows() < kBlock) cursorDone_ = true;
     readTypes();
@@ -168,7 +163,7 @@ void PgStatement::closeCursor() {
     // A cursor goes with its transaction; one still open is closed.
     if (session_.generation() == generation_ && session_.inTransaction() &&
         session_.transactions() == cursorTransaction_)
-        session_.run(u"CLOSE %1"_s.arg(cursor), table_);
+        session_.run(u"CLOSE %1"_s.arg(cursor));
 }
 
 void PgStatement::reset() {

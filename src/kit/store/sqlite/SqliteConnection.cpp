@@ -9,9 +9,10 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/HeldFiles.h"
-#include "kit/store/SqlText.h"
+#include "kit/store/HeldMoment.h"
 #include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteCatalog.h"
+#include "kit/store/sqlite/SqliteDialect.h"
 #include "kit/store/sqlite/SqliteErrors.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 #include "kit/store/sqlite/SqliteStatement.h"
@@ -54,20 +55,25 @@ public:
         if (rc != SQLITE_OK) refuseOpen(rc);
     }
 
+    const Dialect& dialect() const override {
+        static const SqliteDialect dialect;
+        return dialect;
+    }
+
     // The engine reads rows as they are asked for, however many.
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows) override {
-        return std::make_unique<SqliteStatement>(handle_, sql, table);
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows) override {
+        return std::make_unique<SqliteStatement>(handle_, sql);
     }
 
     // A read fixes its moment at once, so that what it sees is the state when it began.
-    void begin(TransactionKind kind, const QString& table) override {
+    void begin(TransactionKind kind) override {
         if (kind == TransactionKind::Write) {
-            run(u"BEGIN IMMEDIATE"_s, table);
+            run(u"BEGIN IMMEDIATE"_s);
             return;
         }
-        run(u"BEGIN; SELECT count(*) FROM sqlite_schema"_s, table);
+        run(u"BEGIN; SELECT count(*) FROM sqlite_schema"_s);
     }
-    void commit(const QString& table) override { run(u"COMMIT"_s, table); }
+    void commit() override { run(u"COMMIT"_s); }
     void rollback() override {
         if (inTransaction()) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -75,8 +81,7 @@ public:
 
     // The engine's data version moves with every commit of another connection to the file.
     bool othersMayHaveCommitted() override {
-        if (!dataVersion_)
-            dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s, QString());
+        if (!dataVersion_) dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s);
         const qint64 now = dataVersion_->step() ? dataVersion_->value(0).toLongLong() : 0;
         dataVersion_->reset();
         return std::exchange(lastDataVersion_, now) != now;
@@ -107,6 +112,10 @@ public:
 
     std::unique_ptr<Connection> openAnother() override { return std::make_unique<SqliteConnection>(path_, false); }
 
+    // A read transaction held on a connection of its own costs the other connections nothing: the
+    // journal keeps its moment while they commit.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<HeldMoment>(*this, plan); }
+
     void setInterrupt(std::function<bool()> keepGoing) override {
         keepGoing_ = std::move(keepGoing);
         if (!keepGoing_) {
@@ -131,33 +140,22 @@ public:
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
         QStringList present;
         {
-            SqliteStatement names(handle_, u"SELECT name FROM sqlite_schema"_s, tables.first().name);
+            SqliteStatement names(handle_, u"SELECT name FROM sqlite_schema"_s);
             while (names.step()) present.append(names.value(0).toString());
         }
         QList<Rule> missing;
         for (const Rule& r : rules(tables, links))
             if (!present.contains(r.name)) missing.append(r);
         if (missing.isEmpty()) return;
-        begin(TransactionKind::Write, tables.first().name);
+        begin(TransactionKind::Write);
         try {
             for (const Rule& r : missing)
-                for (const QString& statement : r.statements) run(statement, tables.first().name);
-            commit(tables.first().name);
+                for (const QString& statement : r.statements) run(statement);
+            commit();
         } catch (...) {
             rollback();
             throw;
         }
-    }
-
-    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
-        return sqlite::createStatements(tables, links);
-    }
-
-    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
-        QStringList declarations;
-        for (const ColumnInfo& c : columns)
-            declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
-        return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
     }
 
     QString place() const override { return u"каталога %1"_s.arg(QFileInfo(path_).absolutePath()); }
@@ -171,9 +169,9 @@ private:
     }
 
     // Statements of the connection's own, which need no binding and return no rows.
-    void run(const QString& sql, const QString& table) {
+    void run(const QString& sql) {
         if (const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            throw refusal(handle_, rc, table);
+            throw refusal(handle_, rc);
     }
 
     QString path_;
@@ -185,11 +183,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> connect(const QString& directory, const QString& alias, OpenMode mode) {
+std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& directory, const QString& alias,
+                                    OpenMode mode) {
     if (!QFileInfo(directory).isDir())
         throw DatabaseError(alias.isEmpty() ? u"Каталог %1 не существует"_s.arg(directory)
                                             : u"Каталог %1 псевдонима %2 не существует"_s.arg(directory, alias));
-    const QString path = QDir(QDir(directory).absolutePath()).filePath(engine().databaseFile);
+    const QString path = QDir(QDir(directory).absolutePath()).filePath(setup.databaseFile);
     const bool existing = mode != OpenMode::CreateIfMissing || QFileInfo::exists(path);
     if (existing) datafile::checkPresent(path);
     auto connection = std::make_unique<SqliteConnection>(path, mode == OpenMode::CreateIfMissing);

@@ -34,6 +34,14 @@ struct Link {
     QString parentField;
 };
 
+// The table of the design a name stands for, in any letter case ("tovar" on a server); none for a
+// table the design does not hold.
+inline const Table* find(const QList<Table>& tables, const QString& name) {
+    for (const Table& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
 // The change ledger: per table, how often it changed and how many rows it holds, kept in the same
 // transaction as the change, so that every writer, also the engine's own shell, keeps it.
 inline const QString kLedger = QStringLiteral("kit_changes");
