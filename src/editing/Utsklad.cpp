@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "charts/Utdiagtovar.h"
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "editing/Uttovar.h"
@@ -104,13 +105,13 @@ void TFmsklad::Button5Click() { Fmtovar->showModal(); }
 void TFmsklad::Button6Click() { close(); }
 
 void TFmsklad::Table1SSValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Площадь не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmsklad::Table1SKolvoValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Кол-во не может быть отрицательным!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmsklad::Table1SCenaValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Цена не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
