@@ -75,7 +75,7 @@ const StateCase kStateCases[] = {
      true, DataSetState::Edit, 0,
      [](TempStore& s, kit::TableCursor& c) {
          EXPECT_EQ(c.fieldByName(u"PID"_s).asFloat(), 2.0);
-         EXPECT_EQ(s.count(u"postavshik WHERE PID = 1"_s), 1);
+         EXPECT_EQ(s.count(u"postavshik"_s, u"PID = 1"_s), 1);
      }},
     {"DeleteWhileInsertingDropsTheNewRecord",
      [](kit::TableCursor& c) {
@@ -131,7 +131,7 @@ const StateCase kStateCases[] = {
      }},
     {"SettingAFieldOutsideEditingFails", [](kit::TableCursor& c) { c.fieldByName(u"PName1"_s).setValue(u"Новиков"_s); },
      true, DataSetState::Browse, 0,
-     [](TempStore& s, kit::TableCursor&) { EXPECT_EQ(s.count(u"postavshik WHERE PName1 = 'Новиков'"_s), 0); }},
+     [](TempStore& s, kit::TableCursor&) { EXPECT_EQ(s.count(u"postavshik"_s, u"PName1 = 'Новиков'"_s), 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorStates, ::testing::ValuesIn(kStateCases),

@@ -81,7 +81,8 @@ TEST_P(RefusedPost, WritesNothingKeepsTheEditsAndARetryWritesThemAll) {
     r.removeCause(post);
     post.post();
     EXPECT_EQ(post.state(), kit::DataSetState::Browse);
-    EXPECT_EQ(store.count(u"postavshik WHERE PName1 = 'Голенищев-Кутузов' AND PAdress = 'ул. Профсоюзная, д. 45' "
+    EXPECT_EQ(store.count(u"postavshik"_s,
+                          u"PName1 = 'Голенищев-Кутузов' AND PAdress = 'ул. Профсоюзная, д. 45' "
                           u"AND PTel = 4957231845"_s),
               1);
 }

@@ -82,6 +82,13 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
     return all.isEmpty() ? QVariant() : all.first().first();
 }
 
+int TempStore::count(const QString& table, const QString& condition, const QVariantList& binds) {
+    static const QRegularExpression name(u"^\\w+$"_s);
+    if (!name.match(table).hasMatch()) ADD_FAILURE() << "count of " << table.toStdString() << ": a table's name only";
+    const QString where = condition.isEmpty() ? QString() : u" WHERE "_s + condition;
+    return scalar(u"SELECT count(*) FROM "_s + table + where, binds).toInt();
+}
+
 void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }
 
 void TempStore::closeConnection() { checks_.reset(); }

@@ -145,7 +145,7 @@ TEST(StartupOnServerAsAClerk, RightsOnTheFiveTablesAreEnoughToStartSaveAndSeeOth
     post.fieldByName(u"PID"_s).setAsFloat(11);
     post.fieldByName(u"PName1"_s).setAsString(u"Орлов"_s);
     post.post();
-    EXPECT_EQ(store.count(u"postavshik WHERE PID = 11 AND PName1 = 'Орлов'"_s), 1);
+    EXPECT_EQ(store.count(u"postavshik"_s, u"PID = 11 AND PName1 = 'Орлов'"_s), 1);
 
     const int shown = post.recordCount();
     server().exec(store.location(), u"INSERT INTO postavshik (pid) VALUES (12)"_s);
