@@ -45,6 +45,9 @@ public:
     void clear();
     // The current record is to be read at a row (a move computed its target).
     void aim(int row);
+    // An edit or a new record ended: the current record is to be read afresh where the cursor
+    // stands, and no row is pending any more.
+    void rereadHere() { aim(row_); }
     // The current record was read: the stored row at `row`, or, with no rows, none.
     void readAt(int row);
     void readNone();

@@ -141,8 +141,8 @@ void DataSet::loadCurrent() {
         return;
     }
     current_ = *row;
-    calculate(current_);
     position_.readAt(at);
+    calculate(current_);
 }
 
 void DataSet::ensureLoaded() {
@@ -443,6 +443,7 @@ void DataSet::post() {
     }
     // Only now, with the record on disk, does the cursor leave its editing state.
     state_ = DataSetState::Browse;
+    position_.rereadHere();
     modified_ = false;
     dirty_.clear();
     seenVersion_ = storeVersion();
@@ -458,9 +459,10 @@ void DataSet::cancel() {
     checkActive();
     if (!isEditing()) return;
     settleDetails();
-    // A dropped new record leaves the cursor where it stood before.
     const bool edited = state_ == DataSetState::Edit && !orphaned();
     state_ = DataSetState::Browse;
+    // A dropped new record, or a deleted one, leaves the cursor where it stood.
+    position_.rereadHere();
     modified_ = false;
     dirty_.clear();
     // The record shows as it is stored now, which may not be as it was read.
