@@ -1,10 +1,13 @@
 #include "app/WindowSet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <functional>
 #include <vector>
 
+#include "app/ChooseOffice.h"
 #include "app/Utabout.h"
 #include "app/Utmain.h"
 #include "charts/Udiagtpost2.h"
@@ -17,7 +20,9 @@
 #include "editing/Utpost.h"
 #include "editing/Utsklad.h"
 #include "editing/Uttovar.h"
+#include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
 #include "kit/ui/Controls.h"
 #include "kit/ui/Guard.h"
@@ -38,6 +43,21 @@ using namespace Qt::StringLiterals;
 namespace app {
 
 namespace {
+
+const QString kChooseAnOffice =
+    u"Выберите офис или создайте новый: команда «tarvelo --choose-office» или пункт «Выбрать офис…» "
+    u"значка программы в меню."_s;
+
+// The alias is not defined, or names a folder that is not there or holds no data file.
+bool leadsToNoOffice() {
+    try {
+        const auto location = kit::aliases::location(data::kAlias);
+        if (!location) return true;
+        return !data::isServerAddress(*location) && !QFileInfo(QDir(*location).filePath(data::kDatabaseFile)).isFile();
+    } catch (const kit::DatabaseError&) {
+        return false;  // the configuration itself is what the message is about
+    }
+}
 
 // One entry of the window set: its program-wide reference, set as soon as the object exists so
 // that later constructors can reach it, and cleared when it is destroyed.
@@ -79,7 +99,7 @@ void destroyWindowSet() {
     kit::Database::closeAll();
 }
 
-int run(QApplication& app) {
+int run(QApplication& app, StartUp startUp) {
     // The title bars show the captions as they are; the desktop knows the program by its desktop
     // file, and the message boxes by its name.
     QApplication::setApplicationName(u"Tarvelo"_s);
@@ -87,11 +107,13 @@ int run(QApplication& app) {
     data::useStore();
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();
+    if (startUp == StartUp::ChoosingTheOffice && !chooseOffice()) return 0;
     try {
         createWindowSet();
     } catch (...) {
-        const QString text = kit::ui::currentErrorText();
+        QString text = kit::ui::currentErrorText();
         destroyWindowSet();
+        if (leadsToNoOffice()) text += u"\n\n"_s + kChooseAnOffice;
         kit::ui::showError(text);
         return 1;
     }

@@ -11,7 +11,10 @@ void createWindowSet();
 void destroyWindowSet();
 
 // Start-up: the window set, then the event loop with the main window shown. A cursor that cannot
-// open ends start-up with one message and status 1, before any window is shown.
-int run(QApplication& app);
+// open ends start-up with one message and status 1, before any window is shown; where the alias
+// leads to no office, the message says how to choose one. Asked to choose the office first, the
+// program shows "Выбрать офис" before the window set, and ends with status 0 when it is cancelled.
+enum class StartUp { OnTheAlias, ChoosingTheOffice };
+int run(QApplication& app, StartUp startUp = StartUp::OnTheAlias);
 
 }  // namespace app

@@ -1,8 +1,11 @@
 #include "data/Store.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "data/Schema.h"
+#include "kit/store/Aliases.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgConnection.h"
@@ -32,5 +35,22 @@ std::unique_ptr<kit::Connection> connect(const kit::EngineSetup& setup, const QS
 }  // namespace
 
 void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect}); }
+
+bool isServerAddress(const QString& location) { return kit::postgres::isServerAddress(location); }
+
+QString pointAlias(const QString& name, const QString& location) {
+    if (location.isEmpty()) throw kit::DatabaseError(u"не указан каталог"_s);
+    QString written = location;
+    if (kit::postgres::isServerAddress(location)) {
+        if (kit::postgres::carriesPassword(location))
+            throw kit::DatabaseError(
+                u"в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(kit::postgres::wherePasswordsGo()));
+    } else {
+        written = QDir(location).absolutePath();
+        if (!QFileInfo(written).isDir()) throw kit::DatabaseError(u"каталог %1 не существует"_s.arg(written));
+    }
+    kit::aliases::define(name, written);
+    return written;
+}
 
 }  // namespace data

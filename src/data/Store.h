@@ -16,4 +16,13 @@ QString engineConfigPath();
 // each call, so that a changed TARVELO_ENGINE_CONFIG takes effect.
 void useStore();
 
+// Whether a location is a server's address rather than a data directory.
+bool isServerAddress(const QString& location);
+
+// Points an alias at a data directory (made absolute, and there) or at a server's database by an
+// address without a password, changing only the alias's line of the configuration. Returns the
+// location as written; throws DatabaseError saying why, the configuration unchanged, when it is
+// refused.
+QString pointAlias(const QString& name, const QString& location);
+
 }  // namespace data

@@ -74,3 +74,43 @@ TEST(EndToEnd, WithoutADisplayOneLineSaysSoAndTheStatusIsOne) {
     EXPECT_EQ(said.count(u'\n'), 1) << said.toStdString();
     EXPECT_TRUE(said.contains(u"нет графического сеанса"_s)) << said.toStdString();
 }
+
+// When no display can be used, one line says so beside the toolkit's own reason; --help and
+// --version need no display at all.
+TEST(EndToEnd, WithoutAUsableDisplayTheLineGivesQtsReason) {
+    TempStore store;
+    QTemporaryDir runtime;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int status;
+        QString said;
+    } cases[] = {
+        {"no X server at that display",
+         {},
+         {{"DISPLAY", ":987"}, {"QT_QPA_PLATFORM", "xcb"}},
+         1,
+         u"tarvelo: экран недоступен; Qt: could not connect to display :987\n"_s},
+        {"a platform plugin that is not there",
+         {},
+         {{"DISPLAY", ":987"}, {"QT_QPA_PLATFORM", "nosuch"}},
+         1,
+         u"tarvelo: экран недоступен; Qt: Could not find the Qt platform plugin \"nosuch\""_s},
+        {"--help", {"--help"}, {{"QT_QPA_PLATFORM", "xcb"}}, 0, {}},
+        {"--version", {"--version"}, {{"QT_QPA_PLATFORM", "xcb"}}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto env = c.env;
+        env["XDG_RUNTIME_DIR"] = runtime.path().toStdString();
+        env["TARVELO_ENGINE_CONFIG"] = store.configPath().toStdString();
+        e2e::Process tarvelo(TARVELO_BIN, c.args, env, QDir::tempPath().toStdString(),
+                             c.env.count("DISPLAY") ? std::vector<std::string>{"WAYLAND_DISPLAY"}
+                                                    : std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(tarvelo.waitExit(20s), std::optional<int>(c.status));
+        const QString said = QString::fromStdString(tarvelo.stderrText());
+        EXPECT_EQ(said.count(u'\n'), c.said.isEmpty() ? 0 : 1) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
+    }
+}

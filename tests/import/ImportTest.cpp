@@ -528,6 +528,18 @@ TEST_P(Import, ComesAcrossOrSaysWhyNot) {
     EXPECT_FALSE(output.contains(u"PXLib"_s)) << "pxlib printed on its own:\n" << output.toStdString();
     EXPECT_FALSE(run.out.contains(u'\r')) << "progress drawn where there is no terminal";
     EXPECT_EQ(snapshot(source), before) << "the source files changed";
+    // Through one pipe, as `2>&1 | less` reads it, the report comes before the line that points to it.
+    if (run.status == 1 && run.err.contains(u"строки отчёта выше"_s) && !c.targetHasTables) {
+        QProcess merged;
+        merged.setProcessEnvironment(as.env);
+        merged.setProcessChannelMode(QProcess::MergedChannels);
+        merged.start(QStringLiteral(TARVELO_DB), QStringList{u"import"_s, source, store.dir()} + c.options);
+        merged.waitForFinished(60000);
+        const QString both = QString::fromLocal8Bit(merged.readAll());
+        const qsizetype failure = both.indexOf(u"tarvelo-db: импорт не выполнен"_s);
+        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_LT(both.indexOf(line), failure) << line.toStdString() << "\n---\n" << both.toStdString();
+    }
 
     if (c.targetHasTables) {
         EXPECT_EQ(store.count(u"Nakladnaya"_s), demoInvoices);
@@ -715,7 +727,7 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
     ASSERT_TRUE(QFile::remove(QDir(target).filePath(data::kDatabaseFile)));
     const ToolRun next = tarveloDb({u"import"_s, small, target});
     ASSERT_EQ(next.status, 0) << (next.out + next.err).toStdString();
-    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванного импорта"_s.arg(aside)))
+    EXPECT_TRUE(next.out.contains(u"удалён каталог %1, оставшийся от прерванной команды"_s.arg(aside)))
         << next.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(aside)) << "the killed import's directory is still there";
     QStringList expected = kept;

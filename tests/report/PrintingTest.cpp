@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -147,6 +148,18 @@ void PrintTo(const CupsCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintingThroughCups : public Printing, public ::testing::WithParamInterface<CupsCase> {};
 
+// A PDF printed from a report is titled by the report's caption, as a viewer's title bar shows it.
+TEST_F(Printing, APdfIsTitledByTheReportsCaption) {
+    EXPECT_EQ(report()->caption(), u"Товар"_s);
+    printToPdf(report(), path(u"goods.pdf"_s));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {path(u"goods.pdf"_s)});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString said = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(said.startsWith(u"Title:           Товар\n"_s) || said.contains(u"\nTitle:           Товар\n"_s))
+        << said.toStdString();
+}
+
 TEST_P(PrintingThroughCups, TheQueuePrintsThePagesAsTheyPrintToAFile) {
     const CupsCase& c = GetParam();
     // The same report printed to a file, as the reference.
@@ -176,6 +189,10 @@ TEST_P(PrintingThroughCups, TheQueuePrintsThePagesAsTheyPrintToAFile) {
     EXPECT_EQ(report()->printer().printerName(), printservice::kQueue);
     const QStringList jobs = printservice::finishedJobs();
     ASSERT_EQ(jobs.size(), 1);
+    // The queue names the job after the report's caption; cups-pdf writes its bytes in octal.
+    QStringList bytes;
+    for (const char b : report()->caption().toUtf8()) bytes.append(QString::number(uchar(b), 8));
+    EXPECT_TRUE(QFileInfo(jobs[0]).fileName().startsWith(bytes.join(u'_') + u"-job_"_s)) << jobs[0].toStdString();
     // Read back as drawn pages: cups-pdf's Ghostscript keeps the characters of only some of the
     // glyphs, so the text is no measure. Each page looks as its page of the file, on A4, and
     // unlike the other pages.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "ToolRun.h"
@@ -155,9 +157,23 @@ TEST(Export, DatesAreIsoDaysInBothForms) {
         const ToolRun run = tarveloDb(QStringList{u"export"_s, store.dir(), u"Nakladnaya"_s} + option);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.endsWith(option.isEmpty() ? u"\r\n1,2024-02-29,,,,12.75,\r\n"_s
-                                                      : u"\r\n1;2024-02-29;;;;12,75;\r\n"_s))
+                                                      : u"\r\n1;2024-02-29;;;;\"12,75\";\r\n"_s))
             << run.out.toStdString();
     }
+}
+
+// A write the system refuses says the system's reason, here a full disk.
+TEST(Export, AFailedWriteSaysTheSystemsReason) {
+    TempStore store;  // the demo set
+    store.closeConnection();
+    QProcess tool;
+    tool.setStandardOutputFile(u"/dev/full"_s);
+    tool.start(QStringLiteral(TARVELO_DB), {u"export"_s, store.dir(), u"Tovar"_s});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString said = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"выгрузка не записана: "_s + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << said.toStdString();
 }
 
 TEST(Export, TakesTheTableNamesTheProgramUsesAndNoOthers) {
@@ -192,14 +208,26 @@ TEST(Export, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesElsewhere) {
 
     const QString script = QStandardPaths::findExecutable(u"script"_s);
     if (script.isEmpty()) GTEST_SKIP() << "no script(1) to give the tool a terminal";
-    QProcess terminal;
-    terminal.start(script, {u"-qec"_s,
-                            u"%1 export %2 Tovar %3"_s.arg(QStringLiteral(TARVELO_DB), store.dir(),
-                                                           exportFile(store, u"terminal.csv"_s)),
-                            u"/dev/null"_s});
-    ASSERT_TRUE(terminal.waitForFinished(60000));
-    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
-    EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
+    const auto onTerminal = [&](const QString& term, const QString& file) {
+        QProcess terminal;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TERM"_s, term);
+        terminal.setProcessEnvironment(env);
+        terminal.start(
+            script, {u"-qec"_s,
+                     u"%1 export %2 Tovar %3"_s.arg(QStringLiteral(TARVELO_DB), store.dir(), exportFile(store, file)),
+                     u"/dev/null"_s});
+        EXPECT_TRUE(terminal.waitForFinished(60000));
+        EXPECT_EQ(terminal.exitCode(), 0);
+        return QString::fromUtf8(terminal.readAllStandardOutput());
+    };
+    // A terminal that cannot clear a line gets no escapes, only the plain lines.
+    const QString dumb = onTerminal(u"dumb"_s, u"dumb.csv"_s);
+    EXPECT_FALSE(dumb.contains(u'\033')) << dumb.toStdString();
+    EXPECT_TRUE(dumb.startsWith(u"Выгрузка записей Tovar: 1 из 40\r\nВыгрузка записей Tovar: 40 из 40\r\n"_s))
+        << dumb.toStdString();
+
+    const QString shown = onTerminal(u"xterm"_s, u"terminal.csv"_s);
     EXPECT_TRUE(shown.startsWith(u"\r\033[KВыгрузка записей Tovar: "_s)) << shown.toStdString();
     // The line ends once, after its last state, before the summary.
     EXPECT_TRUE(shown.contains(u"\r\033[KВыгрузка записей Tovar: 40 из 40\r\nТаблица Tovar выгружена"_s))

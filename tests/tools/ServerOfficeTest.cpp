@@ -138,6 +138,53 @@ TEST(ServerOffice, AnOfficeCopiedOntoTheServerAndBackHasTheSameRows) {
         }
 }
 
+// A value another writer left in a data file that the store refuses stops the copy before the
+// server sees it, naming its record; a server would have turned binary data into other characters
+// and cut a text at its NUL. Nothing is copied.
+TEST(ServerOffice, ACopyRefusesAValueTheStoreWouldRefuseNamingItsRecord) {
+    const struct {
+        const char* name;
+        QString change;
+        QString said;
+    } cases[] = {
+        {"binary data in a text field", u"UPDATE postavshik SET PName1 = x'd09fd180' WHERE PID = 2"_s,
+         u"Таблица postavshik, запись PID = 2: в поле PName1 не текст в UTF-8"_s},
+        {"bytes that are no UTF-8", u"UPDATE pokupatel SET PokName1 = CAST(x'ff41' AS TEXT) WHERE PokID = 3"_s,
+         u"Таблица pokupatel, запись PokID = 3: в поле PokName1 не текст в UTF-8"_s},
+        {"a text with a NUL inside", u"UPDATE Tovar SET TName = 'Гвоз' || char(0) || 'ди' WHERE TID = 5"_s,
+         u"Таблица Tovar, запись TID = 5: в поле TName есть символ NUL"_s},
+        {"an infinite number", u"UPDATE postavshik SET PTel = 9e999 WHERE PID = 4"_s,
+         u"Таблица postavshik, запись PID = 4: поле PTel должно быть конечным числом"_s},
+        {"a day of the year 0", u"UPDATE Nakladnaya SET NDate = '0000-03-01' WHERE NID = 7"_s,
+         u"Таблица Nakladnaya, запись NID = 7: в поле NDate дата вне лет 1–9999"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStore office;  // the demo set in a data directory
+        office.exec(c.change);
+        office.closeConnection();
+        const QString onServer = server().createDatabase();
+        const ToolRun run = tarveloDb({u"copy"_s, office.dir(), onServer});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(onServer), QList<QStringList>{}) << "the copy left something on the server";
+    }
+}
+
+// An export names the fields as the store does, from a server, which keeps them in lower case, as
+// from a data file.
+TEST(ServerOffice, AnExportsHeaderHasTheStoresFieldNames) {
+    TempStore office;  // the demo set in a data directory
+    office.closeConnection();
+    TempStore onServer(TempStore::Content::Demo, true);
+    for (const QString& place : {office.dir(), onServer.location()}) {
+        const ToolRun run = tarveloDb({u"export"_s, place, u"Tovar"_s});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(u"TID,TName,TEdIzm,TKol-vo,TCena,TPID,TSum\r\n"_s))
+            << run.out.left(80).toStdString();
+    }
+}
+
 // Where the five tables are already, create and copy stop before touching anything.
 TEST(ServerOffice, CreateAndCopyRefuseADatabaseThatHasTheTables) {
     TempStore office;  // the demo set in a data directory

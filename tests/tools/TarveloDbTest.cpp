@@ -99,6 +99,7 @@ TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
         {{u"alias"_s, u"X"_s, store.dir() + u"/missing"_s}, 1},
         {{u"create"_s, u"/proc/no-such-place"_s}, 1},
         {{u"--help"_s}, 0},
+        {{u"--version"_s}, 0},
         {{u"create"_s, u"--help"_s}, 0},
         {{u"alias"_s, u"--help"_s}, 0},
         {{u"aliases"_s, u"--help"_s}, 0},
@@ -110,6 +111,9 @@ TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
         {{u"check"_s, store.dir()}, 1},  // no database file yet
         {{u"export"_s, store.dir()}, 2},
         {{u"export"_s, store.dir(), u"Tovar"_s, u"a.csv"_s, u"b.csv"_s}, 2},
+        {{u"restore"_s}, 2},
+        {{u"restore"_s, u"copy.sqlite"_s}, 2},
+        {{u"restore"_s, u"copy.sqlite"_s, store.dir(), u"--force"_s}, 2},
         {{u"export"_s, store.dir(), u"Tovar"_s, u"--semicolon"_s}, 2},
         {{u"backup"_s, u"--help"_s}, 0},
         {{u"check"_s, u"--help"_s}, 0},
@@ -122,6 +126,41 @@ TEST(TarveloDb, ExitStatusesSayWhatWentWrong) {
             EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.args.join(u' ').toStdString();
         }
     }
+}
+
+// Every command that works on an office's data takes an alias for its place.
+TEST(TarveloDb, CommandsThatTakeAPlaceTakeAnAlias) {
+    TempStore store;  // the demo set, and its alias TARVELO
+    store.closeConnection();
+    ASSERT_EQ(tarveloDb({u"alias"_s, u"OFFICE"_s, store.dir()}).status, 0);
+    const QString copy = QDir::cleanPath(store.dir() + u"/../office.sqlite"_s);
+    const QStringList cases[] = {
+        {u"check"_s, u"OFFICE"_s},   {u"backup"_s, u"OFFICE"_s, copy},  {u"export"_s, u"office"_s, u"Tovar"_s},
+        {u"upgrade"_s, u"OFFICE"_s}, {u"restore"_s, copy, u"OFFICE"_s},
+    };
+    for (const QStringList& args : cases) {
+        const ToolRun run = tarveloDb(args, QDir::tempPath());
+        EXPECT_EQ(run.status, 0) << args.join(u' ').toStdString() << "\n" << run.err.toStdString();
+    }
+}
+
+// A command's usage is written once: the list of commands shows the first line of each command's
+// help, and a command line that does not fit is answered with that help.
+TEST(TarveloDb, EachCommandsUsageIsTheSameInTheListItsHelpAndItsErrors) {
+    const ToolRun list = tarveloDb({u"--help"_s});
+    QStringList usages;
+    for (const QString& line : list.out.split(u'\n'))
+        if (line.startsWith(u"  tarvelo-db "_s)) usages.append(line.mid(2));
+    ASSERT_GE(usages.size(), 10) << list.out.toStdString();
+    for (const QString& usage : usages) {
+        const QString name = usage.section(u' ', 1, 1);
+        const ToolRun help = tarveloDb({name, u"--help"_s});
+        EXPECT_EQ(help.out.section(u'\n', 0, 0), usage);
+        const ToolRun wrong = tarveloDb({name, u"--no-such-option"_s});
+        EXPECT_EQ(wrong.status, 2) << name.toStdString();
+        EXPECT_TRUE(wrong.err.contains(u"\n"_s + help.out)) << wrong.err.toStdString();
+    }
+    EXPECT_EQ(tarveloDb({u"--version"_s}).out, u"tarvelo-db 1.0\n"_s);
 }
 
 }  // namespace

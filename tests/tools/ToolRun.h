@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -26,4 +28,14 @@ inline ToolRun tarveloDb(const QStringList& args, const QString& workDir = {}) {
 inline QByteArray contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name in a folder, hidden ones too, in order: what a command left there.
+inline QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A file's bytes in short, to tell whether a command changed any.
+inline QByteArray digest(const QString& path) {
+    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
 }

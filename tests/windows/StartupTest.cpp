@@ -70,7 +70,15 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     GetParam().breakIt(store);
     const QByteArray before = digest(store.dataFile());
     const bool hadJournal = QFile::exists(store.dataFile() + u"-wal"_s);
-    expectStartupRefused(GetParam().text);
+    const QString said = expectStartupRefused(GetParam().text);
+    // Where the alias leads to no office, the message says how to choose one; elsewhere the
+    // office is there and the cause is another.
+    const bool noOffice = GetParam().text.contains(u"не определён"_s) || GetParam().text.contains(u"не существует"_s) ||
+                          GetParam().text.contains(u"нет файла базы данных"_s);
+    EXPECT_EQ(said.endsWith(u"\n\nВыберите офис или создайте новый: команда «tarvelo --choose-office» или пункт "
+                            u"«Выбрать офис…» значка программы в меню."_s),
+              noOffice)
+        << said.toStdString();
     // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
     EXPECT_EQ(digest(store.dataFile()), before);
     EXPECT_EQ(QFile::exists(store.dataFile() + u"-wal"_s), hadJournal);

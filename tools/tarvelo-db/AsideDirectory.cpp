@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace import {
+namespace tool {
 
 namespace {
 
@@ -62,7 +62,7 @@ void removeLeftovers(const QString& target, const std::function<void(const QStri
         const int held = lockDirectory(path, LOCK_EX | LOCK_NB);
         if (held < 0) continue;  // an import that runs
         if (holdsOnlyADatabase(path) && removeDatabaseDirectory(path))
-            noted(u"удалён каталог %1, оставшийся от прерванного импорта"_s.arg(path));
+            noted(u"удалён каталог %1, оставшийся от прерванной команды"_s.arg(path));
         ::close(held);
     }
 }
@@ -78,6 +78,10 @@ AsideDirectory::AsideDirectory(const QString& target, const std::function<void(c
     if (::mkdtemp(name.data())) {
         path_ = QFile::decodeName(name);
         lock_ = lockDirectory(path_, LOCK_EX | LOCK_NB);
+        QStringList files;
+        for (const QString& f : kit::sqlite::datafile::filesOf(data::kDatabaseFile))
+            files.prepend(QDir(path_).filePath(f));
+        interrupted_ = std::make_unique<RemovedOnInterruption>(files, path_);
     }
     if (targetLock >= 0) ::close(targetLock);
 }
@@ -87,4 +91,4 @@ AsideDirectory::~AsideDirectory() {
     if (lock_ >= 0) ::close(lock_);
 }
 
-}  // namespace import
+}  // namespace tool

@@ -2,12 +2,16 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
-namespace import {
+#include "Interruption.h"
 
-// The directory in the target where an import builds its database, `.tarvelo-import-XXXXXX`,
-// removed with everything in it when the import ends. The import holds a lock on it while it runs;
-// one that a killed import left holds no lock, and the next import removes it.
+namespace tool {
+
+// The directory in the target where an import or a copy builds its database,
+// `.tarvelo-import-XXXXXX`, removed with everything in it when the command ends, also when it is
+// interrupted. The command holds a lock on it while it runs; one that a killed command left holds
+// no lock, and the next import or copy removes it.
 class AsideDirectory {
 public:
     // Removes such leftovers of ours from target first, telling noted of each.
@@ -22,6 +26,7 @@ public:
 private:
     QString path_;
     int lock_ = -1;
+    std::unique_ptr<RemovedOnInterruption> interrupted_;
 };
 
-}  // namespace import
+}  // namespace tool

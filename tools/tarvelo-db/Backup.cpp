@@ -45,7 +45,7 @@ void copyPages(const QString& source, const QString& target) {
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db backup КАТАЛОГ ФАЙЛ\n"
+    return u"tarvelo-db backup КАТАЛОГ|ПСЕВДОНИМ ФАЙЛ\n"
            u"Записывает в ФАЙЛ копию базы данных каталога, пока программы с ней работают: в копии\n"
            u"всё, что записано до её начала. Программам копия не мешает. Копия сначала пишется\n"
            u"под временным именем рядом с ФАЙЛОМ, проверяется на целостность и только потом\n"
@@ -58,8 +58,9 @@ int command(const QStringList& args) {
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
     if (args.size() != 2) return tool::badArguments(u"нужны каталог базы данных и файл копии"_s, help());
     if (args[0].isEmpty() || args[1].isEmpty()) return tool::badArguments(u"пустое имя"_s, help());
-    if (const auto refused = serverAddressRefused(u"backup"_s, args[0])) return tool::badArguments(*refused, help());
-    const QString source = dataFileIn(args[0]);
+    const QString location = locationOrAlias(args[0]);
+    if (const auto refused = serverAddressRefused(u"backup"_s, location)) return tool::badArguments(*refused, help());
+    const QString source = dataFileIn(location);
     NewFile target(args[1]);
     QElapsedTimer timer;
     timer.start();

@@ -1,11 +1,14 @@
 #include "Check.h"
 
+#include <sqlite3.h>
+
 #include "Location.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,16 @@ QString keyText(const QStringList& names, const QVariantList& values) {
     for (qsizetype i = 0; i < names.size(); ++i)
         parts.append(u"%1 = %2"_s.arg(names[i], values[i].isNull() ? u"пусто"_s : storedText(values[i])));
     return parts.join(u", "_s);
+}
+
+// A stored value as the report shows it: control characters, a NUL among them, as their symbols,
+// so that none reaches a terminal; binary data by its size.
+QString shownValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) return u"двоичные данные, байт: %1"_s.arg(value.toByteArray().size());
+    QString text = storedText(value);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = QChar(0x2400 + c.unicode());
+    return text;
 }
 
 QString columnList(const QStringList& names) {
@@ -106,31 +119,68 @@ private:
         if (more) fault(u"и ещё ключей, которые повторяются: %1"_s.arg(more));
     }
 
-    // One pass over the table for every field's rule: each broken value named by its record's key.
+    // One pass over the table for every field's rule: each value the store would refuse named by its
+    // record's key. The rule is the store's own, run by the engine as a function of this connection.
     void fields(const kit::schema::Table& t) {
+        useRefusalsOf(t);
         QStringList columns = {columnList(t.key)}, broken;
-        QList<kit::sqlite::ValueRule> rules;
-        for (const kit::schema::Column& c : t.columns) {
-            rules.append(kit::sqlite::valueRuleOf(c));
-            columns.append(u"(%1), %2"_s.arg(rules.last().broken, quoted(c.name)));
-            broken.append(u"(%1)"_s.arg(rules.last().broken));
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const QString refusal = u"tarvelo_refusal(%1, %2)"_s.arg(i).arg(quoted(t.columns[i].name));
+            columns.append(u"%1, %2"_s.arg(refusal, quoted(t.columns[i].name)));
+            broken.append(refusal + u" IS NOT NULL"_s);
         }
         const qsizetype keySize = t.key.size();
         int shown = 0, more = 0;
         file_.each(u"SELECT %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(columns.join(u", "_s), quoted(t.name),
                                                                       broken.join(u" OR "_s)),
                    [&](const QVariantList& row) {
-                       for (qsizetype i = 0; i < rules.size(); ++i) {
-                           if (row[keySize + 2 * i].toLongLong() == 0) continue;
+                       for (qsizetype i = 0; i < t.columns.size(); ++i) {
+                           const QVariant& refusal = row[keySize + 2 * i];
+                           if (refusal.isNull()) continue;
                            if (shown++ >= kShownPerTable) {
                                ++more;
                                continue;
                            }
-                           fault(u"запись %1: %2 («%3»)"_s.arg(keyText(t.key, row.mid(0, keySize)), rules[i].message,
-                                                               storedText(row[keySize + 2 * i + 1])));
+                           fault(u"запись %1: %2 («%3»)"_s.arg(keyText(t.key, row.mid(0, keySize)), refusal.toString(),
+                                                               shownValue(row[keySize + 2 * i + 1])));
                        }
                    });
         if (more) fault(u"и ещё значений, которые нарушают правила полей: %1"_s.arg(more));
+    }
+
+    void useRefusalsOf(const kit::schema::Table& t) {
+        if (sqlite3_create_function_v2(file_.handle(), "tarvelo_refusal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       const_cast<kit::schema::Table*>(&t), refusalOf, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            file_.fail();
+    }
+
+    // The value as the engine holds it: text that is not UTF-8 stays bytes, as a blob does.
+    static void refusalOf(sqlite3_context* context, int, sqlite3_value** args) {
+        const auto* table = static_cast<const kit::schema::Table*>(sqlite3_user_data(context));
+        const int column = sqlite3_value_int(args[0]);
+        sqlite3_value* v = args[1];
+        QVariant value;
+        switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                value = qlonglong(sqlite3_value_int64(v));
+                break;
+            case SQLITE_FLOAT:
+                value = sqlite3_value_double(v);
+                break;
+            case SQLITE_TEXT:
+                value = kit::schema::textOrBytes(QByteArrayView(sqlite3_value_text(v), sqlite3_value_bytes(v)));
+                break;
+            case SQLITE_BLOB:
+                value = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+                break;
+            default:
+                break;
+        }
+        const QString refusal = kit::schema::refusal(table->columns.at(column), value);
+        if (refusal.isEmpty()) return sqlite3_result_null(context);
+        const QByteArray text = refusal.toUtf8();
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
 
     // The store accepts a child that names no parent, so these are told, not counted as faults.
@@ -186,21 +236,24 @@ private:
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db check КАТАЛОГ\n"
+    return u"tarvelo-db check КАТАЛОГ|ПСЕВДОНИМ\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
            u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
-           u"второй пустой ключ, несуществующие дни, значения не того типа или длиннее поля,\n"
-           u"учёт изменений), и сообщает о записях, ссылающихся на отсутствующие.\n"
+           u"второй пустой ключ, несуществующие дни и дни вне лет 1–9999, числа-тексты и не конечные\n"
+           u"числа, текст не в UTF-8, с символом NUL или длиннее поля, учёт изменений): каждое значение,\n"
+           u"которое хранилище не приняло бы, с таблицей, записью и полем; и сообщает о записях,\n"
+           u"ссылающихся на отсутствующие.\n"
            u"Код завершения 0, если нарушений нет, и 1, если они есть. Программам проверка не мешает."_s;
 }
 
 int command(const QStringList& args) {
     for (const QString& a : args)
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
-    if (args.size() != 1) return tool::badArguments(u"нужен один каталог"_s, help());
+    if (args.size() != 1) return tool::badArguments(u"нужен один каталог или псевдоним"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
-    if (const auto refused = serverAddressRefused(u"check"_s, args[0])) return tool::badArguments(*refused, help());
-    const QString path = dataFileIn(args[0]);
+    const QString location = locationOrAlias(args[0]);
+    if (const auto refused = serverAddressRefused(u"check"_s, location)) return tool::badArguments(*refused, help());
+    const QString path = dataFileIn(location);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.
     file.exec(u"BEGIN"_s);

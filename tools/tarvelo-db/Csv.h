@@ -13,8 +13,11 @@ enum class Dialect { Standard, Excel };
 // What the file starts with: the byte-order mark where the dialect wants one.
 QByteArray start(Dialect dialect);
 
-// One record of stored values (see storedText): a field holding the separator, a quote or a line
-// break is quoted, its quotes doubled; null is an empty field and an empty text a quoted one ("").
+// One record of stored values (see storedText): a field holding a comma, a semicolon, a tab, a quote
+// or a line break is quoted, its quotes doubled, so that an import splitting at any of them reads
+// it whole; null is an empty field and an empty text a quoted one (""). In the spreadsheet form a
+// text that begins with =, +, -, @, a tab or a CR gets an apostrophe before it, so that it shows as
+// the text it is instead of running as a formula.
 QByteArray record(const QVariantList& values, Dialect dialect);
 
 }  // namespace csv

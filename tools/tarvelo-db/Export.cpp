@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -40,6 +42,15 @@ std::optional<QString> knownTable(const QString& name) {
     return std::nullopt;
 }
 
+// A field as the store names it, whatever letter case an engine keeps: a server's are lower case.
+QString storeName(const QString& table, const QString& column) {
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (t.name == table)
+            for (const kit::schema::Column& c : t.columns)
+                if (c.name.compare(column, Qt::CaseInsensitive) == 0) return c.name;
+    return column;
+}
+
 void write(QFile& out, const QByteArray& bytes) {
     if (out.write(bytes) != bytes.size())
         throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
@@ -52,7 +63,7 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
     QVariantList header;
     for (const kit::ColumnInfo& c : info.columns) {
         columns.append(quoted(c.name));
-        header.append(c.name);
+        header.append(storeName(table, c.name));
     }
     // Blank keys, which may repeat, in the order they came.
     for (int k : info.primaryKey) key.append(quoted(info.columns[k].name));
@@ -81,13 +92,16 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
-           u"Выгружает таблицу базы данных каталога в ФАЙЛ (без него — в стандартный вывод) в формате CSV\n"
+    return u"tarvelo-db export КАТАЛОГ|АДРЕС|ПСЕВДОНИМ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
+           u"Выгружает таблицу базы данных в ФАЙЛ (без него — в стандартный вывод) в формате CSV\n"
            u"(RFC 4180, UTF-8): первая строка — имена полей, дальше записи в порядке ключа, значения как\n"
            u"хранятся: числа точно, даты в виде ГГГГ-ММ-ДД; поле без значения пусто, пустой текст — \"\".\n"
            u"Таблица: postavshik, Tovar, Sklad, Nakladnaya или pokupatel (можно Tovar.DB, в любом регистре).\n"
            u"С --excel поля разделяются точкой с запятой, в числах десятичная запятая, а в начале\n"
            u"файла метка порядка байтов: такой файл открывают русские версии электронных таблиц.\n"
+           u"Текст, который начинается с =, +, -, @, табуляции или возврата каретки, записывается\n"
+           u"с апострофом впереди, чтобы таблица показала его как текст, а не выполнила как формулу.\n"
+           u"Поля с запятой, точкой с запятой, табуляцией, кавычкой или переводом строки берутся в кавычки.\n"
            u"Существующий ФАЙЛ не перезаписывается: укажите новое имя или удалите старый файл сами."_s;
 }
 
@@ -102,8 +116,9 @@ int command(const QStringList& args) {
         else
             positional.append(a);
     }
-    if (positional.size() < 2 || positional.size() > 3)
-        return tool::badArguments(u"нужны каталог базы данных и таблица"_s, help());
+    if (positional.size() < 2) return tool::badArguments(u"нужны каталог базы данных и таблица"_s, help());
+    if (positional.size() > 3)
+        return tool::badArguments(u"лишние аргументы: %1"_s.arg(positional.mid(3).join(u' ')), help());
     if (positional.contains(QString())) return tool::badArguments(u"пустое имя"_s, help());
     const std::optional<QString> table = knownTable(positional[1]);
     if (!table)
@@ -129,8 +144,11 @@ int command(const QStringList& args) {
     if (target || !isatty(STDOUT_FILENO)) progress.emplace();
     const qint64 rows = kit::Database::forTable(
         *table, [&] { return writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr); });
-    if (!out.flush() || (target && ::fsync(out.handle()) != 0))
-        throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    if (!out.flush()) throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+    // A full disk may show only here, where the file's blocks are found room for.
+    if (target && ::fsync(out.handle()) != 0)
+        throw std::runtime_error(
+            u"выгрузка не записана: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))).toStdString());
     out.close();
     if (!target) return 0;
     target->moveIn();

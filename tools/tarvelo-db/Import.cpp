@@ -26,6 +26,7 @@ using namespace Qt::StringLiterals;
 using kit::FieldType;
 using kit::schema::Column;
 using kit::schema::Table;
+using tool::AsideDirectory;
 
 namespace import {
 
@@ -443,11 +444,8 @@ private:
 
     // A database that someone made meanwhile is not overwritten.
     static QString moveIntoPlace(const QString& built, const QString& destination) {
-        const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(destination);
-        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
-            return u"база данных не перенесена в %1: %2"_s.arg(destination, QString::fromLocal8Bit(strerror(errno)));
-        // The rename itself is on disk before we say the database is there.
-        syncFolder(QFileInfo(destination).absolutePath());
+        if (const QString why = moveNoReplace(built, destination); !why.isEmpty())
+            return u"база данных не перенесена в %1: %2"_s.arg(destination, why);
         return {};
     }
 

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "AsideDirectory.h"
 #include "Location.h"
+#include "NewFile.h"
 #include "Progress.h"
+#include "SqliteFile.h"
+#include "StoredText.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -15,6 +19,7 @@
 #include "kit/store/Engine.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/postgres/PgAddress.h"
 
 using namespace Qt::StringLiterals;
@@ -66,38 +71,76 @@ private:
     int rows_ = 0;
 };
 
+// What the store refuses is refused before it is sent, naming its record: a server would turn
+// binary data into other characters and cut a text at a NUL without a word.
+class ValueRules {
+public:
+    ValueRules(const kit::schema::Table& table, const kit::TableInfo& target) : table_(table) {
+        for (const kit::ColumnInfo& c : target.columns) {
+            const auto same = [&](const kit::schema::Column& s) {
+                return s.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            };
+            const auto column = std::find_if(table.columns.begin(), table.columns.end(), same);
+            columns_.append(column != table.columns.end() ? *column : c);
+        }
+        for (const QString& k : table.key)
+            for (int c = 0; c < columns_.size(); ++c)
+                if (columns_[c].name.compare(k, Qt::CaseInsensitive) == 0) key_.append(c);
+    }
+
+    void check(const QVariantList& values) const {
+        for (int c = 0; c < columns_.size(); ++c) {
+            const QString refusal = kit::schema::refusal(columns_[c], values[c]);
+            if (refusal.isEmpty()) continue;
+            QStringList key;
+            for (int k : key_)
+                key.append(u"%1 = %2"_s.arg(columns_[k].name, values[k].isNull() ? u"пусто"_s : storedText(values[k])));
+            throw kit::DatabaseError(
+                u"Таблица %1, запись %2: %3. Ничего не скопировано; исправьте запись в "
+                u"источнике (tarvelo-db check покажет все такие)."_s.arg(table_.name, key.join(u", "_s), refusal));
+        }
+    }
+
+private:
+    const kit::schema::Table& table_;
+    QList<kit::schema::Column> columns_;
+    QList<int> key_;
+};
+
 struct Copied {
     QString table;
     qint64 rows;
 };
 
 // One table of the source's moment into the target's new table, its rows in the order they came.
-Copied copyTable(kit::Database& from, kit::Database& to, const QString& table, Progress& progress) {
-    const kit::TableInfo& source = from.table(table);
-    const kit::TableInfo& target = to.table(table);
+Copied copyTable(kit::Database& from, kit::Database& to, const kit::schema::Table& table, Progress& progress) {
+    const kit::TableInfo& source = from.table(table.name);
+    const kit::TableInfo& target = to.table(table.name);
     QStringList names;
     for (const kit::ColumnInfo& c : target.columns) {
         const int column = source.columnIndex(c.name);
-        if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(table, c.name));
+        if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(table.name, c.name));
         names.append(kit::sql::quoted(source.columns[column].name));
     }
-    const qint64 total = progressTotal(from, table);
+    const qint64 total = progressTotal(from, table.name);
     auto rows = from.prepare(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name),
                                                                     from.dialect().rowid()),
                              kit::Rows::Many);
+    const ValueRules rules(table, target);
     BatchInsert insert(to, target);
     qint64 done = 0;
-    const QString label = u"Копирование таблицы %1"_s.arg(table);
+    const QString label = u"Копирование таблицы %1"_s.arg(table.name);
     progress.show(label, 0, total);
     while (rows->step()) {
         QVariantList values;
         for (int c = 0; c < target.columns.size(); ++c) values.append(rows->value(c));
+        rules.check(values);
         insert.add(values);
         progress.show(label, ++done, std::max(total, done));
     }
     insert.flush();
     progress.show(label, done, done);
-    return {table, done};
+    return {table.name, done};
 }
 
 // Every table of one moment of the source, into the target's new tables, in one transaction.
@@ -109,8 +152,70 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     to.write([&] {
         for (const QString& statement : to.dialect().createStatements(tables, kit::engine().links)) to.run(statement);
         for (const kit::schema::Table& t : tables)
-            copied.append(kit::Database::forTable(t.name, [&] { return copyTable(from, to, t.name, progress); }));
+            copied.append(kit::Database::forTable(t.name, [&] { return copyTable(from, to, t, progress); }));
     });
+    return copied;
+}
+
+[[noreturn]] void refuseTables(const QString& place, const QStringList& tables) {
+    throw kit::DatabaseError(
+        u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place, tables.join(u", "_s)));
+}
+
+void refuseExistingTables(kit::Database& to) {
+    QStringList existing;
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (to.hasTable(t.name)) existing.append(t.name);
+    if (!existing.isEmpty()) refuseTables(to.place(), existing);
+}
+
+// A data file that is there already is looked at without a byte of it changing: the store would
+// switch a file of the rollback journal to WAL and give an older one its rules before it is
+// refused. A file in WAL mode is read through a connection that can end its log as it closes, so no
+// new journal stays beside it; one in the journal's mode through a read-only one, which writes
+// nothing.
+void refuseExistingTablesIn(const QString& directory) {
+    const QString file = QDir(directory).filePath(kit::engine().databaseFile);
+    if (!QFileInfo(file).isFile()) return;
+    QFile header(file);
+    const bool wal = header.open(QIODevice::ReadOnly) && header.read(20).mid(18, 2) == QByteArray("\x02\x02", 2);
+    header.close();
+    SqliteFile existing(file, wal ? SqliteFile::Access::ReadWrite : SqliteFile::Access::ReadOnly);
+    QStringList present, tables;
+    for (const QVariantList& row : existing.rows(u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s))
+        present.append(row[0].toString().toLower());
+    for (const kit::schema::Table& t : kit::engine().tables)
+        if (present.contains(t.name.toLower())) tables.append(t.name);
+    if (!tables.isEmpty()) refuseTables(u"каталога %1"_s.arg(directory), tables);
+}
+
+// The server's transaction makes the copy whole or leaves nothing.
+QList<Copied> copyToServer(kit::Database& from, const QString& location) {
+    auto to = kit::Database::open(location, kit::OpenMode::CreateIfMissing);
+    refuseExistingTables(*to);
+    return copyTables(from, *to);
+}
+
+// A data file is built aside and takes its name only when whole, so a failed or killed copy leaves
+// nothing under it; a data file that is there already is never written into.
+QList<Copied> copyToDirectory(kit::Database& from, const QString& directory) {
+    const QString file = QDir(prepared(directory)).filePath(kit::engine().databaseFile);
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        refuseExistingTablesIn(directory);
+        throw kit::DatabaseError(
+            u"В каталоге %1 уже есть файл базы данных %2. Копия пишется в новый файл: удалите этот файл или "
+            u"укажите другой каталог. Ничего не изменено."_s.arg(directory, kit::engine().databaseFile));
+    }
+    const tool::AsideDirectory aside(directory, [](const QString& line) { tool::err(u"tarvelo-db: "_s + line); });
+    if (aside.path().isEmpty()) throw kit::DatabaseError(u"не удалось создать временный каталог в %1"_s.arg(directory));
+    QList<Copied> copied;
+    {
+        auto to = kit::Database::open(aside.path(), kit::OpenMode::CreateIfMissing);
+        copied = copyTables(from, *to);
+    }
+    if (const QString why = moveNoReplace(QDir(aside.path()).filePath(kit::engine().databaseFile), file);
+        !why.isEmpty())
+        throw kit::DatabaseError(u"база данных не перенесена в %1: %2"_s.arg(file, why));
     return copied;
 }
 
@@ -139,6 +244,7 @@ int create(const QStringList& args) {
     // An empty name would mean the current directory, which nobody asked for.
     if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, createHelp());
     const QString location = prepared(locationOf(positional.first()));
+    if (!kit::postgres::isServerAddress(location)) refuseExistingTablesIn(location);
     data::createDatabase(location, demo);
     out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(shownLocation(location))
              : u"База данных создана в %1"_s.arg(shownLocation(location)));
@@ -177,26 +283,8 @@ int copy(const QStringList& args) {
     QElapsedTimer timer;
     timer.start();
     auto from = kit::Database::open(fromLocation, kit::OpenMode::Existing);
-    const QString file = QDir(toLocation).filePath(kit::engine().databaseFile);
-    const bool newFile = !kit::postgres::isServerAddress(toLocation) && !QFileInfo::exists(file);
-    QList<Copied> copied;
-    {
-        auto to = kit::Database::open(prepared(toLocation), kit::OpenMode::CreateIfMissing);
-        QStringList existing;
-        for (const kit::schema::Table& t : kit::engine().tables)
-            if (to->hasTable(t.name)) existing.append(t.name);
-        if (!existing.isEmpty())
-            throw kit::DatabaseError(u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(
-                to->place(), existing.join(u", "_s)));
-        try {
-            copied = copyTables(*from, *to);
-        } catch (...) {
-            to.reset();
-            // All or nothing: a file made for the copy goes with it.
-            if (newFile) QFile::remove(file);
-            throw;
-        }
-    }
+    const QList<Copied> copied = kit::postgres::isServerAddress(toLocation) ? copyToServer(*from, toLocation)
+                                                                            : copyToDirectory(*from, toLocation);
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));
     for (const Copied& c : copied) out(u"  %1 %2"_s.arg(c.table, -12).arg(c.rows, 10));
     out(tool::timeTaken(timer.elapsed()));

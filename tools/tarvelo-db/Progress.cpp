@@ -7,7 +7,18 @@
 
 using namespace Qt::StringLiterals;
 
-Progress::Progress() : terminal_(isatty(STDERR_FILENO)) { sinceDrawn_.start(); }
+namespace {
+
+// A line is redrawn in place only on a terminal that can clear a line; a dumb one (an editor's
+// shell, a serial console) gets the plain lines a log gets.
+bool redrawsLines() {
+    const QByteArray term = qgetenv("TERM");
+    return isatty(STDERR_FILENO) && !term.isEmpty() && term != "dumb";
+}
+
+}  // namespace
+
+Progress::Progress() : terminal_(redrawsLines()) { sinceDrawn_.start(); }
 
 // A command that stops half-way leaves its line as it stood, ended, so its message starts afresh.
 Progress::~Progress() {

@@ -9,10 +9,10 @@ class Database;
 }
 
 // How far a long command has come, on standard error so that it never mixes with what the command
-// writes to standard output. On a terminal it is one line redrawn in place, at most ten times a
-// second; elsewhere (a log, a pipe) plain lines: the first step, the last, and between them a new
-// tenth of the work at most once a second, so a log stays short.
-// The step with done equal to total ends the label's line, and later steps of it show nothing.
+// writes to standard output. On a terminal that can clear a line it is one line redrawn in place,
+// at most ten times a second; elsewhere (a log, a pipe, TERM=dumb) plain lines: the first step, the last, and between
+// them a new tenth of the work at most once a second, so a log stays short. The step with done equal to total ends the
+// label's line, and later steps of it show nothing.
 class Progress {
 public:
     Progress();

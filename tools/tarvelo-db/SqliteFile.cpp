@@ -70,6 +70,10 @@ void SqliteFile::each(const QString& sql, const std::function<void(const QVarian
                 case SQLITE_NULL:
                     values.append(QVariant());
                     break;
+                case SQLITE_BLOB:
+                    values.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                             sqlite3_column_bytes(stmt, i)));
+                    break;
                 default:
                     values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
                                                     sqlite3_column_bytes(stmt, i)));

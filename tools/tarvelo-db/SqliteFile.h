@@ -23,7 +23,7 @@ public:
 
     // Runs statements that return nothing. Throws kit::DatabaseError with the engine's text.
     void exec(const QString& sql);
-    // Each row of a statement in turn, values as the engine holds them (integer, real, text, null).
+    // Each row of a statement in turn, values as the engine holds them (integer, real, text, blob as bytes, null).
     void each(const QString& sql, const std::function<void(const QVariantList&)>& row);
     // Every row at once, for statements that return a few.
     QList<QVariantList> rows(const QString& sql);

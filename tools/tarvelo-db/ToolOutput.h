@@ -11,8 +11,15 @@ namespace tool {
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-inline void out(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
-inline void err(const QString& text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stderr); }
+// Each line goes out at once, so that results and messages keep their order in a pipe or a log.
+inline void out(const QString& text) {
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+inline void err(const QString& text) {
+    std::fflush(stdout);
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+}
 
 // The message of a command line that does not fit, followed by the command's help.
 inline int badArguments(const QString& problem, const QString& help) {

@@ -13,7 +13,9 @@
 #include "Check.h"
 #include "Export.h"
 #include "ImportCommand.h"
+#include "Interruption.h"
 #include "Office.h"
+#include "Restore.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -30,22 +32,6 @@ using tool::badArguments;
 using tool::err;
 using tool::kFailed;
 using tool::out;
-
-const QString kUsage =
-    u"Использование:\n"
-    u"  tarvelo-db create КАТАЛОГ|АДРЕС [--demo]\n"
-    u"                                        создать базу данных с пятью пустыми таблицами\n"
-    u"  tarvelo-db upgrade КАТАЛОГ|АДРЕС      привести базу данных прежней версии к этой\n"
-    u"  tarvelo-db copy ОТКУДА КУДА           скопировать офис, например из каталога на сервер\n"
-    u"  tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС    определить псевдоним\n"
-    u"  tarvelo-db aliases                    перечислить псевдонимы\n"
-    u"  tarvelo-db import ИСТОЧНИК КАТАЛОГ [--codepage КП] [--skip-bad-rows]\n"
-    u"                                        перенести таблицы Paradox в новую базу данных\n"
-    u"  tarvelo-db backup КАТАЛОГ ФАЙЛ        записать проверенную копию базы данных, пока с ней работают\n"
-    u"  tarvelo-db check КАТАЛОГ              проверить целостность и правила базы данных\n"
-    u"  tarvelo-db export КАТАЛОГ ТАБЛИЦА [ФАЙЛ] [--excel]\n"
-    u"                                        выгрузить таблицу в CSV для электронных таблиц\n"
-    u"Справка по команде: tarvelo-db КОМАНДА --help"_s;
 
 const QString kAliasHelp =
     u"tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС\n"
@@ -64,23 +50,9 @@ int alias(const QStringList& args) {
     if (!valid.match(name).hasMatch())
         return badArguments(u"недопустимое имя псевдонима «%1»"_s.arg(name), kAliasHelp.arg(kit::engine().configPath));
     if (args[1].isEmpty()) return badArguments(u"пустое имя каталога"_s, kAliasHelp.arg(kit::engine().configPath));
-    if (kit::postgres::isServerAddress(args[1])) {
-        if (kit::postgres::carriesPassword(args[1])) {
-            err(u"tarvelo-db: в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(
-                kit::postgres::wherePasswordsGo()));
-            return kFailed;
-        }
-        kit::aliases::define(name, args[1]);
-        out(u"%1=%2"_s.arg(name, args[1]));
-        return 0;
-    }
-    const QString dir = QDir(args[1]).absolutePath();
-    if (!QFileInfo(dir).isDir()) {
-        err(u"tarvelo-db: каталог %1 не существует"_s.arg(dir));
-        return kFailed;
-    }
-    kit::aliases::define(name, dir);
+    const QString dir = data::pointAlias(name, args[1]);
     out(u"%1=%2"_s.arg(name, dir));
+    if (kit::postgres::isServerAddress(dir)) return 0;
     if (!QFileInfo::exists(QDir(dir).filePath(data::kDatabaseFile)))
         err(u"tarvelo-db: внимание: в каталоге %1 нет файла базы данных %2 (её создаёт tarvelo-db create %1)"_s.arg(
             dir, data::kDatabaseFile));
@@ -97,42 +69,59 @@ int listAliases(const QStringList& args) {
     return 0;
 }
 
+// Each command's usage is the first line of its help: the same words in its help, in the list of
+// commands and after a command line that does not fit.
 struct Command {
     QString name;
+    QString summary;
     std::function<QString()> help;
     std::function<int(const QStringList&)> run;
 };
 
 const QList<Command>& commands() {
     static const QList<Command> all = {
-        {u"create"_s, office::createHelp, office::create},
-        {u"upgrade"_s, office::upgradeHelp, office::upgrade},
-        {u"copy"_s, office::copyHelp, office::copy},
-        {u"alias"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
-        {u"aliases"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); }, listAliases},
-        {u"import"_s, import::help, import::command},
-        {u"backup"_s, backup::help, backup::command},
-        {u"check"_s, check::help, check::command},
-        {u"export"_s, exporting::help, exporting::command},
+        {u"create"_s, u"создать базу данных с пятью пустыми таблицами"_s, office::createHelp, office::create},
+        {u"upgrade"_s, u"привести базу данных прежней версии к этой"_s, office::upgradeHelp, office::upgrade},
+        {u"copy"_s, u"скопировать офис, например из каталога на сервер"_s, office::copyHelp, office::copy},
+        {u"alias"_s, u"определить псевдоним"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
+        {u"aliases"_s, u"перечислить псевдонимы"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); },
+         listAliases},
+        {u"import"_s, u"перенести таблицы Paradox в новую базу данных"_s, import::help, import::command},
+        {u"backup"_s, u"записать проверенную копию базы данных, пока с ней работают"_s, backup::help, backup::command},
+        {u"restore"_s, u"восстановить базу данных каталога из резервной копии"_s, restore::help, restore::command},
+        {u"check"_s, u"проверить целостность и правила базы данных"_s, check::help, check::command},
+        {u"export"_s, u"выгрузить таблицу в CSV для электронных таблиц"_s, exporting::help, exporting::command},
     };
     return all;
+}
+
+QString usage() {
+    QStringList lines{u"Использование:"_s};
+    for (const Command& c : commands()) lines += {u"  "_s + c.help().section(u'\n', 0, 0), u"      "_s + c.summary};
+    lines += {u"Справка по команде: tarvelo-db КОМАНДА --help; версия: tarvelo-db --version"_s};
+    return lines.join(u'\n');
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tool::removeOnInterruption();
     data::useStore();
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return badArguments(u"не указана команда"_s, kUsage);
+    if (args.isEmpty()) return badArguments(u"не указана команда"_s, usage());
     const QString name = args.takeFirst();
     if (name == u"--help"_s || name == u"-h"_s) {
-        out(kUsage);
+        out(usage());
+        return 0;
+    }
+    if (name == u"--version"_s) {
+        out(u"tarvelo-db " TARVELO_VERSION ""_s);
         return 0;
     }
     const auto command =
         std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.name == name; });
-    if (command == commands().end()) return badArguments(u"неизвестная команда %1"_s.arg(name), kUsage);
+    if (command == commands().end()) return badArguments(u"неизвестная команда %1"_s.arg(name), usage());
     if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
         out(command->help());
         return 0;

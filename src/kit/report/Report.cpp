@@ -20,6 +20,12 @@ Report::~Report() = default;
 
 report::Preview* Report::preview() const { return preview_.data(); }
 
+QString Report::caption() const {
+    for (const report::Item& item : layout_.title.items)
+        if (!item.isField()) return item.text.simplified();
+    return {};
+}
+
 QPrinter& Report::printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -40,6 +46,8 @@ void Report::start() {
     // it and its closing takes the preview with it.
     QPointer<QWidget> opener = ui::Form::active();
     if (!opener) opener = QApplication::activeWindow();
+    // A print queue lists the job, and a PDF is titled, by the report's caption.
+    printer().setDocName(caption());
     QPointer<report::Preview> preview = new report::Preview(opener, printer());
     preview_ = preview;
     const auto discard = [&] {

@@ -30,6 +30,9 @@ public:
     report::Band& columnHeader() { return layout_.columnHeader; }
     report::Band& detail() { return layout_.detail; }
     DataSet* dataSet() const { return dataSet_; }
+    // The report's caption, its title band's first label: the name of its print jobs and the title
+    // of a PDF printed from it.
+    QString caption() const;
 
     // Processes pending events, shows the preview maximised as "Print Preview" and prepares its
     // first page and the page count there, then returns when the preview closes: by its own

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/StoredValue.h"
 #include "kit/store/sqlite/SqliteErrors.h"
 
 namespace kit::sqlite {
@@ -64,8 +65,9 @@ QVariant SqliteStatement::value(int column) const {
         case SQLITE_FLOAT:
             return sqlite3_column_double(stmt_, column);
         case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
-                                     sqlite3_column_bytes(stmt_, column));
+            // Another writer may have stored bytes that are no UTF-8: they stay bytes, as a blob does.
+            return schema::textOrBytes(
+                QByteArrayView(sqlite3_column_text(stmt_, column), sqlite3_column_bytes(stmt_, column)));
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)),
                               sqlite3_column_bytes(stmt_, column));
