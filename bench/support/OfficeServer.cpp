@@ -27,6 +27,9 @@ namespace {
 const QString kOffice = u"office"_s;    // as loaded, a template that takes no connections
 const QString kCopy = u"figures"_s;     // the copy a run works on
 const QString kStamp = u"made-from"_s;  // what the kept cluster was made from
+// The office as its administrator sets it up: its owner makes the tables, a clerk's role works on them.
+const QString kOwner = u"owner"_s;
+const QString kClerk = u"clerk"_s;
 
 // The server as an office's: its defaults, commits synced.
 const QStringList kSettings = {PgCluster::kLogLinePrefix};
@@ -49,7 +52,8 @@ void execute(const QString& uri, const QString& sql) {
 // either is another office.
 QString stampOf(const QString& dataDir) {
     const QFileInfo file(QDir(dataDir).filePath(data::kDatabaseFile));
-    const QByteArray schema = kit::postgres::createStatements(data::tables(), data::links()).join(u';').toUtf8();
+    const QByteArray schema =
+        kit::postgres::createStatements(u"public"_s, data::tables(), data::links()).join(u';').toUtf8();
     return u"%1 %2 %3\n"_s.arg(file.size())
         .arg(file.lastModified().toMSecsSinceEpoch())
         .arg(QString::fromLatin1(QCryptographicHash::hash(schema, QCryptographicHash::Sha256).toHex()));
@@ -79,7 +83,7 @@ OfficeServer::OfficeServer(const QString& dataDir, const QString& tarveloDb) {
     const QString postgres = cluster_->uri(u"postgres"_s);
     // A run that was killed left its copy behind.
     execute(postgres, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(kCopy));
-    execute(postgres, u"CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY"_s.arg(kCopy, kOffice));
+    execute(postgres, u"CREATE DATABASE %1 OWNER %2 TEMPLATE %3 STRATEGY FILE_COPY"_s.arg(kCopy, kOwner, kOffice));
 }
 
 OfficeServer::~OfficeServer() {
@@ -94,7 +98,7 @@ OfficeServer::~OfficeServer() {
     QDir(socketDir_).removeRecursively();
 }
 
-QString OfficeServer::uri() const { return cluster_->uri(kCopy); }
+QString OfficeServer::uri() const { return cluster_->uri(kCopy, kClerk); }
 
 // The cluster is made beside the kept one and takes its place once the office is in, so that a run
 // that fails leaves no half-made one.
@@ -110,8 +114,9 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
     {
         PgCluster server(QDir(fresh).filePath(u"cluster"_s), socketDir_, kSettings,
                          QDir(fresh).filePath(u"server.log"_s));
-        const QString postgres = server.uri(u"postgres"_s), office = server.uri(kOffice);
-        execute(postgres, u"CREATE DATABASE "_s + kOffice);
+        const QString postgres = server.uri(u"postgres"_s), office = server.uri(kOffice, kOwner);
+        execute(postgres, u"CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN"_s.arg(kOwner, kClerk));
+        execute(postgres, u"CREATE DATABASE %1 OWNER %2"_s.arg(kOffice, kOwner));
         // The tool opens its source as the program does, for writing; the data set is only read.
         QTemporaryDir source;
         if (!source.isValid()) fail(u"no temporary folder for a copy of the office"_s);
@@ -120,9 +125,12 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
         QProcess copy;
         copy.setProcessChannelMode(QProcess::MergedChannels);
         copy.setStandardOutputFile(log);
-        copy.start(tarveloDb, {u"copy"_s, source.path(), office});
-        if (!copy.waitForFinished(-1) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
-            fail(u"tarvelo-db copy failed; %1 ends:\n%2"_s.arg(log, tail(log)));
+        for (const QStringList& args : {QStringList{u"copy"_s, source.path(), office},
+                                        QStringList{u"grant"_s, office, kClerk}}) {
+            copy.start(tarveloDb, args);
+            if (!copy.waitForFinished(-1) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
+                fail(u"tarvelo-db %1 failed; %2 ends:\n%3"_s.arg(args.first(), log, tail(log)));
+        }
         // As an office's server keeps them by itself: the planner's statistics, the pages' visibility.
         execute(office, u"VACUUM ANALYZE"_s);
         execute(postgres, u"ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"_s.arg(kOffice));

@@ -34,7 +34,9 @@ std::unique_ptr<kit::Connection> connect(const kit::EngineSetup& setup, const QS
 
 }  // namespace
 
-void useStore() { kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect}); }
+void useStore(const QString& applicationName) {
+    kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect, applicationName});
+}
 
 bool isServerAddress(const QString& location) { return kit::postgres::isServerAddress(location); }
 
@@ -43,8 +45,12 @@ QString pointAlias(const QString& name, const QString& location) {
     QString written = location;
     if (kit::postgres::isServerAddress(location)) {
         if (kit::postgres::carriesPassword(location))
-            throw kit::DatabaseError(
-                u"в адресе указан пароль: %1. Псевдоним не изменён."_s.arg(kit::postgres::wherePasswordsGo()));
+            throw kit::DatabaseError(u"в адресе (или в файле служб pg_service.conf, который он называет) указан пароль: "
+                                     u"%1. Псевдоним не изменён."_s.arg(kit::postgres::wherePasswordsGo()));
+        // What the library cannot read may hold a password where no reading finds it.
+        if (!kit::postgres::decodeAddress(location))
+            throw kit::DatabaseError(u"адрес %1 не читается так, как его читает клиентская библиотека PostgreSQL. "
+                                     u"Псевдоним не изменён."_s.arg(kit::postgres::shownAddress(location)));
     } else {
         written = QDir(location).absolutePath();
         if (!QFileInfo(written).isDir()) throw kit::DatabaseError(u"каталог %1 не существует"_s.arg(written));

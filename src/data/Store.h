@@ -13,8 +13,9 @@ inline const QString kDatabaseFile = QStringLiteral("tarvelo.sqlite");
 QString engineConfigPath();
 
 // Tells the store where the configuration is and what a data directory holds; read afresh at
-// each call, so that a changed TARVELO_ENGINE_CONFIG takes effect.
-void useStore();
+// each call, so that a changed TARVELO_ENGINE_CONFIG takes effect. A server lists the sessions
+// under the name given: the program's, unless a tool gives its own.
+void useStore(const QString& applicationName = QStringLiteral("Tarvelo"));
 
 // Whether a location is a server's address rather than a data directory.
 bool isServerAddress(const QString& location);

@@ -41,7 +41,7 @@ usages=$("$root/usr/bin/tarvelo-db" --help | sed -n 's/^  tarvelo-db //p')
 while read -r usage; do
   command=${usage%% *}
   expected=$(sed -e 's/ОТКУДА/FROM/g; s/КУДА/TO/g; s/КАТАЛОГ/DIR/g; s/АДРЕС/URI/g; s/ПСЕВДОНИМ/ALIAS/g' \
-                 -e 's/ФАЙЛ/FILE/g; s/ТАБЛИЦА/TABLE/g; s/ИСТОЧНИК/SRC/g; s/КП/CP/g; s/ИМЯ/NAME/g' <<< "$usage")
+                 -e 's/ФАЙЛ/FILE/g; s/ТАБЛИЦА/TABLE/g; s/ИСТОЧНИК/SRC/g; s/КП/CP/g; s/ИМЯ/NAME/g; s/РОЛЬ/ROLE/g' <<< "$usage")
   described=$(grep "^\\\\fB$command\\\\fR" "$share/man/man1/tarvelo-db.1" | head -n 1 | sed -e 's/\\f[BIR]//g')
   [[ "$described" == "$expected" ]] || fail "tarvelo-db(1) describes '$command' as '$described', its usage is '$expected'"
 done <<< "$usages"

@@ -41,8 +41,9 @@ TEST(PgServer, IsReachableOnlyThroughItsPrivateSocket) {
     PgServer& server = PgServer::instance();
     const QString uri = server.createDatabase();
     const QString folder = QUrlQuery(QUrl(uri)).queryItemValue(u"host"_s, QUrl::FullyDecoded);
-    EXPECT_EQ(server.exec(uri, u"SHOW listen_addresses"_s), Rows{{u""_s}});
-    EXPECT_EQ(server.exec(uri, u"SHOW unix_socket_directories"_s), Rows{{folder}});
+    const QString superuser = server.asRole(uri, PgServer::kSuperuser);
+    EXPECT_EQ(server.exec(superuser, u"SHOW listen_addresses"_s), Rows{{u""_s}});
+    EXPECT_EQ(server.exec(superuser, u"SHOW unix_socket_directories"_s), Rows{{folder}});
 
     // Trust authentication is safe only while nobody but the server's user reaches the socket.
     struct stat folderStat {};

@@ -19,27 +19,50 @@ struct pg_conn;
 // the server gets a signal from the kernel and shuts down, and the next test program that starts a
 // server removes the folder left behind.
 //
+// Its offices are set up as an office's administrator sets one up: each database is owned by the
+// role kOwner, which makes the tables, and kClerk is a clerk's role, given its rights as
+// `tarvelo-db grant` gives them. The superuser only makes databases and roles.
+//
 // Everything that goes wrong throws std::runtime_error, which fails the running test, with the
 // server's words and, when it is the server that failed, the end of its log and where the log is.
 class PgServer {
 public:
     static inline const QString kSuperuser = PgCluster::kSuperuser;
+    static inline const QString kOwner = QStringLiteral("owner");
+    static inline const QString kClerk = QStringLiteral("clerk");
 
     // The server, started on first use, on the main thread (the kernel ends the server's processes
     // with the thread that started them).
     static PgServer& instance();
 
-    // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=5432&user=USER.
+    // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=PORT&user=USER.
     QString uri(const QString& database, const QString& user = kSuperuser) const;
+    // The same database as another role, over the socket.
+    QString asRole(const QString& uri, const QString& user) const { return this->uri(databaseOf(uri), user); }
 
     // A fresh database with a name of its own, empty or a copy of a template made by makeTemplate,
-    // owned by the superuser; its URI.
+    // owned by kOwner; its URI as kOwner.
     QString createDatabase(const QString& templateName = {});
 
-    // Creates the database `name`, lets `fill` fill it through its URI (the fill must close its
-    // connections), and makes it a template that accepts no connections. Once per program: a later
-    // call with the same name does nothing. A fill that throws or fails the test leaves no template.
+    // Creates the database `name`, owned by kOwner, lets `fill` fill it through its URI as kOwner
+    // (the fill must close its connections), and makes it a template that accepts no connections.
+    // Once per program: a later call with the same name does nothing. A fill that throws or fails
+    // the test leaves no template.
     void makeTemplate(const QString& name, const std::function<void(const QString& uri)>& fill);
+
+    // The server listening on the loopback too, over TLS with a certificate for "localhost" signed by
+    // a root made for the test: the server starts again so, on the first call, and every URI handed
+    // out before is void. `otherRoot` is a root that signed nothing of the server's.
+    struct Tls {
+        int port = 0;
+        QString root, otherRoot;  // certificate files
+    };
+    const Tls& tls();
+    // A socket URI of this server's (its database, user and further parameters) as a URI over the
+    // loopback: postgresql://localhost:PORT/DATABASE?user=USER&sslmode=verify-full&sslrootcert=ROOT.
+    QString overTls(const QString& socketUri);
+    // Whether the loopback listener encrypts; the change has taken effect when this returns.
+    void setEncryption(bool on);
 
     // The database a URI names.
     static QString databaseOf(const QString& uri);
@@ -63,8 +86,11 @@ private:
     QString withLog(const QString& what) const { return cluster_->withLog(what); }
     QString path(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
 
+    QStringList settings() const;
+
     QString folder_;
     pid_t owner_ = 0;  // the program that made the folder; a forked child never stops its server
+    std::optional<Tls> tls_;
     std::optional<PgCluster> cluster_;
     QString failure_;
     int databases_ = 0;

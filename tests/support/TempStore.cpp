@@ -12,20 +12,25 @@
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/postgres/PgConnection.h"
 #include "support/PgServer.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A server database of the content, copied from a template the program makes once.
+// A server database of the content, copied from a template its owner makes once, with the clerk's
+// rights given as the admin tool gives them; its address as the clerk, or as its owner while it
+// holds no tables yet.
 QString serverDatabase(TempStore::Content content) {
     PgServer& server = PgServer::instance();
     if (content == TempStore::Content::None) return server.createDatabase();
     const bool demo = content == TempStore::Content::Demo;
     const QString name = demo ? u"demo"_s : u"empty"_s;
     server.makeTemplate(name, [&](const QString& uri) { data::createDatabase(uri, demo); });
-    return server.createDatabase(name);
+    const QString owner = server.createDatabase(name);
+    kit::postgres::grantRights(kit::engine(), owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
+    return server.asRole(owner, PgServer::kClerk);
 }
 
 // The server keeps the design's names in lower case: so are the checks' quoted names.

@@ -31,7 +31,8 @@ public:
     explicit TempStore(Content content = Content::Demo, bool onServer = kStoresOnServer);
     ~TempStore();
 
-    // Where the store is: the data directory, or the server database's address.
+    // Where the store is: the data directory, or the server database's address as a clerk's role
+    // (as its owner while it holds no tables).
     QString location() const { return location_; }
     QString dir() const { return dir_.path() + QStringLiteral("/data"); }
     QString configPath() const { return dir_.path() + QStringLiteral("/engine.ini"); }

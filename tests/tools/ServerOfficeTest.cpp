@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 
 #include "ToolRun.h"
@@ -63,33 +67,131 @@ QStringList officeRows(const QString& location) {
     return all;
 }
 
-// An alias whose address carries a password is refused, says where passwords go, never shows the
-// password, and leaves the configuration byte for byte.
+// A service file whose entry "office" reaches a database of the test server with a password, set
+// for the tools a test runs.
+class ServiceFile {
+public:
+    explicit ServiceFile(const QString& socketUri) {
+        const QUrlQuery query(QUrl(socketUri).query());
+        QFile file(dir_.filePath(u"pg_service.conf"_s));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(u"[office]\nhost=%1\nport=%2\nuser=%3\npassword=s3cret\n"_s
+                       .arg(query.queryItemValue(u"host"_s, QUrl::FullyDecoded), query.queryItemValue(u"port"_s),
+                            query.queryItemValue(u"user"_s))
+                       .toUtf8());
+        qputenv("PGSERVICEFILE", file.fileName().toUtf8());
+    }
+    ~ServiceFile() { qunsetenv("PGSERVICEFILE"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// An alias whose address carries a password, however it is spelled, is refused, says where passwords
+// go, never shows the password, and leaves the configuration byte for byte; so is an address the
+// server's client library could not read.
 TEST(ServerOffice, AnAliasWhoseAddressCarriesAPasswordIsRefused) {
     TempStore store(TempStore::Content::None, true);
+    const ServiceFile services(store.location());
     const QByteArray before = contents(store.configPath());
     ASSERT_FALSE(before.isEmpty());
-    const QString cases[] = {
-        u"postgresql://clerk:s3cret@server/office"_s,
-        u"postgres://clerk:s3cret@server:5433/office"_s,
-        u"postgresql:///office?host=/run/postgresql&password=s3cret"_s,
-        u"postgresql://server/office?user=clerk&password=s3cret&sslmode=require"_s,
-        u"postgresql://clerk:s3cret@"_s,
-        u"POSTGRESQL://clerk:s3cret@server/office"_s,
-        u"postgresql://server/office?sslpassword=s3cret"_s,
-        u"postgresql://clerk:s3cret@server/office?no_such_parameter=1"_s,
+    const QString carriesOne = u"~/.pgpass"_s, unreadable = u"не читается так, как его читает клиентская"_s;
+    const std::pair<QString, QString> cases[] = {
+        {u"postgresql://clerk:s3cret@server/office"_s, carriesOne},
+        {u"postgres://clerk:s3cret@server:5433/office"_s, carriesOne},
+        {u"postgresql://clerk:s%33cret@server/office"_s, carriesOne},
+        {u"postgresql:///office?host=/run/postgresql&password=s3cret"_s, carriesOne},
+        {u"postgresql://server/office?user=clerk&password=s3cret&sslmode=require"_s, carriesOne},
+        {u"postgresql://server/office?pass%77ord=s3cret"_s, carriesOne},
+        {u"postgresql://server/office?%70assword=s3cret"_s, carriesOne},
+        {u"postgresql://server/office?password=s%33cret"_s, carriesOne},
+        {u"postgresql://server/office?password=s3cret&password="_s, carriesOne},
+        {u"postgresql://clerk:s3cret@"_s, carriesOne},
+        {u"POSTGRESQL://clerk:s3cret@server/office"_s, carriesOne},
+        {u"postgresql://server/office?sslpassword=s3cret"_s, carriesOne},
+        {u"host=server dbname=office password=s3cret"_s, carriesOne},
+        {u"postgresql:///office?service=office"_s, carriesOne},
+        {u"postgresql://clerk:s3cret@server/office?no_such_parameter=1"_s, carriesOne},
+        {u"postgresql://server/office?password=s3cret=x"_s, unreadable},
     };
-    for (const QString& address : cases) {
+    for (const auto& [address, said] : cases) {
         SCOPED_TRACE(address.toStdString());
         const ToolRun run = tarveloDb({u"alias"_s, u"TARVELO"_s, address});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.contains(u"~/.pgpass"_s)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
         EXPECT_FALSE((run.out + run.err).contains(u"s3cret"_s)) << (run.out + run.err).toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(u"s%33cret"_s)) << (run.out + run.err).toStdString();
         EXPECT_EQ(contents(store.configPath()), before);
     }
     // Without a password the same address is taken.
     EXPECT_EQ(tarveloDb({u"alias"_s, u"OFFICE"_s, u"postgresql://clerk@server/office"_s}).status, 0);
     EXPECT_EQ(kit::aliases::location(u"OFFICE"_s), u"postgresql://clerk@server/office"_s);
+}
+
+// However a password is spelled, in the address, in the service file it names or in PGPASSWORD, no
+// command shows it, whether it does its work or refuses; nor does the list of aliases, where one was
+// written into the configuration by hand.
+TEST(ServerOffice, NoCommandShowsAPasswordHoweverItIsSpelled) {
+    TempStore office;  // the demo set in a data directory, to be copied
+    office.closeConnection();
+    QTemporaryDir backups;
+    qputenv("PGPASSWORD", "s3cret");
+    const auto spellings = [](const QString& socketUri) {
+        const QString database = PgServer::databaseOf(socketUri), query = QUrl(socketUri).query();
+        const QUrlQuery items(query);
+        return QStringList{
+            socketUri + u"&password=s3cret"_s,
+            socketUri + u"&pass%77ord=s3cret"_s,
+            socketUri + u"&%70assword=s%33cret"_s,
+            socketUri + u"&password=s3cret&password="_s,
+            socketUri + u"&sslpassword=s3cret"_s,
+            u"postgresql://owner:s3cret@/%1?%2"_s.arg(database, query),
+            u"host=%1 port=%2 user=owner dbname=%3 password=s3cret"_s.arg(
+                items.queryItemValue(u"host"_s, QUrl::FullyDecoded), items.queryItemValue(u"port"_s), database),
+            u"postgresql:///%1?service=office"_s.arg(database),
+        };
+    };
+    const ServiceFile services(server().uri(u"postgres"_s, PgServer::kOwner));
+    const qsizetype count = spellings(server().uri(u"postgres"_s)).size();
+    int n = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString address = spellings(server().createDatabase()).at(i);  // a database of its own
+        SCOPED_TRACE(address.toStdString());
+        const QString back = backups.filePath(QString::number(++n));
+        const std::pair<QStringList, int> runs[] = {
+            {{u"copy"_s, office.dir(), address}, 0},
+            {{u"create"_s, address, u"--demo"_s}, 1},  // the tables are there
+            {{u"check"_s, address}, 0},
+            {{u"upgrade"_s, address}, 0},
+            {{u"export"_s, address, u"postavshik"_s}, 0},
+            {{u"grant"_s, address, PgServer::kClerk}, 0},
+            {{u"revoke"_s, address, PgServer::kClerk}, 0},
+            {{u"copy"_s, address, back}, 0},
+        };
+        for (const auto& [args, status] : runs) {
+            const ToolRun run = tarveloDb(args);
+            EXPECT_EQ(run.status, status) << args.first().toStdString() << ": " << run.err.toStdString();
+            for (const QString& secret : {u"s3cret"_s, u"s%33cret"_s})
+                EXPECT_FALSE((run.out + run.err).contains(secret))
+                    << args.first().toStdString() << ": " << (run.out + run.err).toStdString();
+        }
+    }
+    // The same where no server answers.
+    for (const QString& address : spellings(u"postgresql:///office?host=%1&port=5432&user=owner"_s.arg(office.dir()))) {
+        const ToolRun run = tarveloDb({u"create"_s, address});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE((run.out + run.err).contains(u"s3cret"_s)) << (run.out + run.err).toStdString();
+    }
+    QFile config(office.configPath());
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    for (const QString& address : spellings(server().createDatabase()))
+        config.write(u"O%1=%2\n"_s.arg(++n).arg(address).toUtf8());
+    config.close();
+    const ToolRun listed = tarveloDb({u"aliases"_s});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_FALSE(listed.out.contains(u"s3cret"_s)) << listed.out.toStdString();
+    EXPECT_FALSE(listed.out.contains(u"s%33cret"_s)) << listed.out.toStdString();
+    qunsetenv("PGPASSWORD");
 }
 
 // Rows that a copy could bend: blanks around and inside texts, an empty text beside a blank one,
@@ -164,10 +266,11 @@ TEST(ServerOffice, ACopyRefusesAValueTheStoreWouldRefuseNamingItsRecord) {
         office.exec(c.change);
         office.closeConnection();
         const QString onServer = server().createDatabase();
+        const QList<QStringList> before = contentsOf(onServer);
         const ToolRun run = tarveloDb({u"copy"_s, office.dir(), onServer});
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
-        EXPECT_EQ(contentsOf(onServer), QList<QStringList>{}) << "the copy left something on the server";
+        EXPECT_EQ(contentsOf(onServer), before) << "the copy left something on the server";
     }
 }
 
@@ -220,14 +323,15 @@ TEST(ServerOffice, AnAddressIsReadWhateverTheLetterCaseOfItsScheme) {
 // rules bind.
 TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     TempStore store(TempStore::Content::Demo, true);
-    server().exec(store.location(),
+    const QString owner = server().asRole(store.location(), PgServer::kOwner);
+    server().exec(owner,
                   u"SET client_min_messages = warning; DO $$ DECLARE f regprocedure; BEGIN "
                   u"FOR f IN SELECT oid FROM pg_proc WHERE pronamespace = 'public'::regnamespace LOOP "
                   u"EXECUTE 'DROP FUNCTION ' || f || ' CASCADE'; END LOOP; END $$; "
                   u"REVOKE ALL ON kit_schema, kit_changes FROM PUBLIC; UPDATE kit_schema SET version = 0"_s);
     const auto opened = [&] {
         try {
-            kit::Database::open(store.location(), kit::OpenMode::Existing);
+            kit::Database::open(owner, kit::OpenMode::Existing);
             return QString();
         } catch (const kit::DatabaseError& e) {
             return e.text();
@@ -235,10 +339,10 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     };
     ASSERT_TRUE(opened().contains(u"прежней версией программы"_s)) << opened().toStdString();
 
-    const ToolRun run = tarveloDb({u"upgrade"_s, store.location()});
+    const ToolRun run = tarveloDb({u"upgrade"_s, owner});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"приведена к этой версии программы"_s)) << run.out.toStdString();
-    EXPECT_EQ(server().exec(store.location(), u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"1"_s}});
+    EXPECT_EQ(server().exec(owner, u"SELECT version FROM kit_schema"_s), QList<QStringList>{{u"2"_s}});
     EXPECT_EQ(opened(), QString());
 
     // The rules and the ledger are there again, for every writer.
@@ -252,17 +356,120 @@ TEST(ServerOffice, UpgradeBringsAnOlderDatabaseUpAndTheProgramThenOpensIt) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"запись нельзя удалить"_s)) << e.what();
     }
-    server().exec(server().uri(u"postgres"_s), u"CREATE ROLE upgraded_clerk LOGIN"_s);
-    server().exec(store.location(),
-                  u"GRANT SELECT, INSERT, UPDATE, DELETE ON postavshik, tovar, sklad, nakladnaya, "
-                  u"pokupatel TO upgraded_clerk"_s);
-    EXPECT_NO_THROW(kit::Database::open(server().uri(PgServer::databaseOf(store.location()), u"upgraded_clerk"_s),
-                                        kit::OpenMode::Existing));
+    EXPECT_NO_THROW(kit::Database::open(store.location(), kit::OpenMode::Existing));
 
     // The owner may run it again: it finds nothing to do.
-    const ToolRun again = tarveloDb({u"upgrade"_s, store.location()});
+    const ToolRun again = tarveloDb({u"upgrade"_s, owner});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(opened(), QString());
+}
+
+// The server's administrator tells the sessions apart in pg_stat_activity: the program's two
+// sessions go by its name, the tool's by its command, unless the address names its own.
+TEST(ServerOffice, SessionsGoByTheProgramsNameUnlessTheAddressGivesItsOwn) {
+    TempStore store(TempStore::Content::Demo, true);
+    const QString database = PgServer::databaseOf(store.location());
+    const auto names = [&] {
+        QStringList all;
+        for (const QStringList& row : server().exec(
+                 server().uri(u"postgres"_s),
+                 u"SELECT application_name FROM pg_stat_activity WHERE datname = '%1' AND usename = 'clerk'"_s.arg(
+                     database)))
+            all.append(row.first());
+        all.sort();
+        return all;
+    };
+    for (const auto& [suffix, shown] :
+         {std::pair{QString(), u"Tarvelo"_s}, std::pair{u"&application_name=Kasse1"_s, u"Kasse1"_s}}) {
+        store.closeConnection();
+        kit::Database::closeAll();
+        auto db = kit::Database::open(store.location() + suffix, kit::OpenMode::Existing);
+        const auto reader = db->openReader();
+        EXPECT_EQ(names(), QStringList(2, shown));
+    }
+    kit::Database::closeAll();
+
+    // The tool's session waits for a lock the test holds, long enough to be seen.
+    for (const auto& [suffix, shown] :
+         {std::pair{QString(), u"tarvelo-db export"_s}, std::pair{u"&application_name=Kasse1"_s, u"Kasse1"_s}}) {
+        PgSession holder(server().asRole(store.location(), PgServer::kOwner));
+        holder.exec(u"BEGIN; LOCK TABLE postavshik IN ACCESS EXCLUSIVE MODE"_s);
+        QProcess tool;
+        tool.start(QStringLiteral(TARVELO_DB), {u"export"_s, store.location() + suffix, u"postavshik"_s});
+        QStringList seen;
+        for (int i = 0; i < 200 && seen.isEmpty(); ++i) {
+            QThread::msleep(20);
+            seen = names();
+        }
+        holder.exec(u"COMMIT"_s);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(seen, QStringList{shown});
+    }
+}
+
+// The owner gives a clerk's role the five tables' rows and the reading of the version and the
+// ledger, or only the reading, and takes it back; nobody else may, and the owner's own rights stay.
+TEST(ServerOffice, GrantAndRevokeGiveAndTakeExactlyWhatTheProgramNeeds) {
+    TempStore store(TempStore::Content::Demo, true);
+    const QString owner = server().asRole(store.location(), PgServer::kOwner);
+    server().exec(server().uri(u"postgres"_s), u"CREATE ROLE kasse LOGIN"_s);
+    const auto rights = [&] {
+        return server().exec(
+            server().asRole(store.location(), PgServer::kSuperuser),
+            u"SELECT c.relname, string_agg(a.privilege_type, ',' ORDER BY a.privilege_type) FROM pg_class c, "
+            u"aclexplode(c.relacl) a WHERE c.relnamespace = 'public'::regnamespace AND a.grantee = 'kasse'::regrole "
+            u"GROUP BY 1 UNION ALL SELECT 'schema ' || n.nspname, string_agg(a.privilege_type, ',') FROM pg_namespace "
+            u"n, "
+            u"aclexplode(n.nspacl) a WHERE a.grantee = 'kasse'::regrole GROUP BY 1 UNION ALL SELECT 'database', "
+            u"string_agg(a.privilege_type, ',' ORDER BY a.privilege_type) FROM pg_database d, aclexplode(d.datacl) a "
+            u"WHERE d.datname = current_database() AND a.grantee = 'kasse'::regrole GROUP BY 1 ORDER BY 1"_s);
+    };
+    const auto writes = u"DELETE,INSERT,SELECT,UPDATE"_s;
+    const ToolRun granted = tarveloDb({u"grant"_s, owner, u"kasse"_s});
+    EXPECT_EQ(granted.status, 0) << granted.err.toStdString();
+    EXPECT_EQ(rights(), (QList<QStringList>{{u"database"_s, u"CONNECT,TEMPORARY"_s},
+                                            {u"kit_changes"_s, u"SELECT"_s},
+                                            {u"kit_schema"_s, u"SELECT"_s},
+                                            {u"nakladnaya"_s, writes},
+                                            {u"pokupatel"_s, writes},
+                                            {u"postavshik"_s, writes},
+                                            {u"schema public"_s, u"USAGE"_s},
+                                            {u"sklad"_s, writes},
+                                            {u"tovar"_s, writes}}));
+    EXPECT_EQ(tarveloDb({u"grant"_s, owner, u"kasse"_s, u"--read-only"_s}).status, 0);
+    EXPECT_EQ(rights(), (QList<QStringList>{{u"database"_s, u"CONNECT,TEMPORARY"_s},
+                                            {u"kit_changes"_s, u"SELECT"_s},
+                                            {u"kit_schema"_s, u"SELECT"_s},
+                                            {u"nakladnaya"_s, u"SELECT"_s},
+                                            {u"pokupatel"_s, u"SELECT"_s},
+                                            {u"postavshik"_s, u"SELECT"_s},
+                                            {u"schema public"_s, u"USAGE"_s},
+                                            {u"sklad"_s, u"SELECT"_s},
+                                            {u"tovar"_s, u"SELECT"_s}}));
+    EXPECT_EQ(tarveloDb({u"revoke"_s, owner, u"kasse"_s}).status, 0);
+    EXPECT_EQ(rights(), QList<QStringList>{});
+
+    const QList<QStringList> before = contentsOf(owner);
+    const struct {
+        QStringList args;
+        int status;
+        QString said;
+    } refused[] = {
+        {{u"grant"_s, owner, u"nobody"_s}, 1, u"Роль nobody не найдена"_s},
+        {{u"grant"_s, owner, PgServer::kOwner}, 1, u"Роль owner — владелец базы данных"_s},
+        {{u"revoke"_s, owner, PgServer::kOwner}, 1, u"Роль owner — владелец базы данных"_s},
+        {{u"grant"_s, store.location(), u"kasse"_s}, 1, u"даёт и забирает её владелец, роль owner"_s},
+        {{u"grant"_s, store.dir(), u"kasse"_s}, 2, u"нужны адрес базы данных на сервере и роль"_s},
+        {{u"grant"_s, owner}, 2, u"нужны адрес базы данных на сервере и роль"_s},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args.join(u' ').toStdString());
+        const ToolRun run = tarveloDb(r.args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_TRUE(run.err.contains(r.said)) << run.err.toStdString();
+    }
+    EXPECT_EQ(contentsOf(owner), before);
 }
 
 }  // namespace

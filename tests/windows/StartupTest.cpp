@@ -110,6 +110,16 @@ const StartupFailure kFailures[] = {
      u"Таблица Tovar не найдена в базе данных каталога"_s},
     {"TableOfALaterWindowMissing", [](TempStore& s) { s.exec(u"DROP TABLE pokupatel"_s); },
      u"Таблица pokupatel не найдена в базе данных каталога"_s},
+    // Rebuilt by hand as the engine's shell does it: money that would be rounded to a tenth.
+    {"AColumnChangedByHand",
+     [](TempStore& s) {
+         for (const QString& statement :
+              {u"ALTER TABLE Tovar RENAME COLUMN TCena TO TCenaWas"_s,
+               u"ALTER TABLE Tovar ADD COLUMN TCena NUMERIC(14,1)"_s, u"UPDATE Tovar SET TCena = TCenaWas"_s,
+               u"ALTER TABLE Tovar DROP COLUMN TCenaWas"_s})
+             s.exec(statement);
+     },
+     u"не такая, какой её делает программа: поле TCena имеет тип NUMERIC(14,1), а нужен CURRENCY"_s},
     {"ReadOnlyDirectory", [](TempStore& s) { makeReadOnly(s.dir()); }, u"открыт только для чтения"_s,
      [](TempStore& s) { makeWritable(s.dir()); }},
     {"LockedFile",

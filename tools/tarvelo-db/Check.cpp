@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 
 #include "Location.h"
+#include "ServerCheck.h"
 #include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/StoredValue.h"
+#include "kit/store/postgres/PgAddress.h"
+#include "kit/store/sqlite/SqliteCatalog.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -72,14 +75,20 @@ public:
         }
         const qlonglong rows = number(u"SELECT count(*) FROM %1"_s.arg(quoted(t.name)));
         tool::out(u"Таблица %1, записей: %2"_s.arg(t.name).arg(rows));
-        QStringList present;
-        for (const QVariantList& row : file_.rows(u"SELECT name FROM pragma_table_info(%1)"_s.arg(literal(t.name))))
-            present.append(row[0].toString().toLower());
+        QHash<QString, QString> present;  // the declared type by the column's name in lower case
+        for (const QVariantList& row :
+             file_.rows(u"SELECT name, type FROM pragma_table_info(%1)"_s.arg(literal(t.name))))
+            present.insert(row[0].toString().toLower(), row[1].toString());
         bool complete = true;
         for (const kit::schema::Column& c : t.columns) {
-            if (present.contains(c.name.toLower())) continue;
-            fault(u"нет поля %1"_s.arg(c.name));
-            complete = false;
+            const auto declared = present.constFind(c.name.toLower());
+            if (declared == present.constEnd()) {
+                fault(u"нет поля %1"_s.arg(c.name));
+                complete = false;
+            } else if (const QString wanted = kit::sqlite::declarationOf(c.type, c.size);
+                       declared->compare(wanted, Qt::CaseInsensitive) != 0) {
+                fault(u"поле %1 имеет тип %2, а нужен %3"_s.arg(c.name, *declared, wanted));
+            }
         }
         if (!complete) return;
         keys(t);
@@ -88,18 +97,21 @@ public:
         ledger(t, rows);
     }
 
+    // Every rule by its name and its text: one replaced by another of its name binds nobody.
     void rules() {
-        QStringList missing;
-        for (const kit::sqlite::Rule& r : kit::sqlite::rules(kit::engine().tables, kit::engine().links))
-            if (!objects_.contains(r.name.toLower())) missing.append(r.name);
-        if (missing.isEmpty()) {
+        const QList<kit::sqlite::Rule> notInPlace =
+            kit::sqlite::rulesNotInPlace(kit::sqlite::rules(kit::engine().tables, kit::engine().links), objects_);
+        if (notInPlace.isEmpty()) {
             tool::out(u"Правила хранилища: все на месте"_s);
             return;
         }
         tool::out(u"Правила хранилища"_s);
-        note(
-            u"нет правил (файл прежней версии, или их удалила другая программа; программа добавит их, когда "
-            u"откроет файл): %1"_s.arg(missing.join(u", "_s)));
+        for (const kit::sqlite::Rule& r : notInPlace)
+            fault(objects_.contains(r.name.toLower())
+                      ? u"правило %1 изменено: оно не такое, каким его делает программа"_s.arg(r.name)
+                      : u"нет правила %1"_s.arg(r.name));
+        tool::out(
+            u"  Правила восстанавливает программа, когда откроет файл, или команда tarvelo-db upgrade КАТАЛОГ."_s);
     }
 
     int faults() const { return faults_; }
@@ -216,8 +228,8 @@ private:
     qlonglong number(const QString& sql) { return file_.rows(sql).value(0).value(0).toLongLong(); }
 
     void readSchema() {
-        for (const QVariantList& row : file_.rows(u"SELECT type, name FROM sqlite_schema"_s)) {
-            objects_.append(row[1].toString().toLower());
+        for (const QVariantList& row : file_.rows(u"SELECT type, name, sql FROM sqlite_schema"_s)) {
+            objects_.insert(row[1].toString().toLower(), row[2].toString());
             if (row[0].toString() == u"table"_s) tables_.append(row[1].toString().toLower());
         }
     }
@@ -229,30 +241,32 @@ private:
     void note(const QString& text) { tool::out(u"  замечание: "_s + text); }
 
     SqliteFile& file_;
-    QStringList objects_, tables_;  // in lower case
+    QHash<QString, QString> objects_;  // each one's text, by its name in lower case
+    QStringList tables_;               // in lower case
     int faults_ = 0;
 };
 
 }  // namespace
 
 QString help() {
-    return u"tarvelo-db check КАТАЛОГ|ПСЕВДОНИМ\n"
+    return u"tarvelo-db check КАТАЛОГ|АДРЕС|ПСЕВДОНИМ\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
            u"которые файл прежней версии или другая программа могли нарушить (повторяющиеся и\n"
            u"второй пустой ключ, несуществующие дни и дни вне лет 1–9999, числа-тексты и не конечные\n"
            u"числа, текст не в UTF-8, с символом NUL или длиннее поля, учёт изменений): каждое значение,\n"
            u"которое хранилище не приняло бы, с таблицей, записью и полем; и сообщает о записях,\n"
-           u"ссылающихся на отсутствующие.\n"
+           u"ссылающихся на отсутствующие. Базу данных на сервере проверяет так же: таблицы и типы\n"
+           u"полей, каждое правило и учёт изменений.\n"
            u"Код завершения 0, если нарушений нет, и 1, если они есть. Программам проверка не мешает."_s;
 }
 
 int command(const QStringList& args) {
     for (const QString& a : args)
         if (a.startsWith(u'-')) return tool::badArguments(u"неизвестный ключ %1"_s.arg(a), help());
-    if (args.size() != 1) return tool::badArguments(u"нужен один каталог или псевдоним"_s, help());
+    if (args.size() != 1) return tool::badArguments(u"нужен один каталог, адрес или псевдоним"_s, help());
     if (args[0].isEmpty()) return tool::badArguments(u"пустое имя каталога"_s, help());
     const QString location = locationOrAlias(args[0]);
-    if (const auto refused = serverAddressRefused(u"check"_s, location)) return tool::badArguments(*refused, help());
+    if (kit::postgres::isServerAddress(location)) return onServer(location);
     const QString path = dataFileIn(location);
     SqliteFile file(path, SqliteFile::Access::ReadOnly);
     // One read transaction: counts and the ledger agree while programs write the file.

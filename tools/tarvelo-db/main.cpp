@@ -14,8 +14,10 @@
 #include "Export.h"
 #include "ImportCommand.h"
 #include "Interruption.h"
+#include "Location.h"
 #include "Office.h"
 #include "Restore.h"
+#include "Rights.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -36,8 +38,9 @@ using tool::out;
 const QString kAliasHelp =
     u"tarvelo-db alias ИМЯ КАТАЛОГ|АДРЕС\n"
     u"Определяет псевдоним ИМЯ для каталога с базой данных или для базы данных на сервере PostgreSQL\n"
-    u"по её адресу (postgresql://пользователь@сервер/база), или меняет его. Пароля в адресе быть не\n"
-    u"должно: его берут из файла ~/.pgpass (или PGPASSFILE). Настройка хранится в файле %1."_s;
+    u"по её адресу (postgresql://пользователь@сервер/база), или меняет его. Пароля в адресе (и в\n"
+    u"службе, которую он называет) быть не должно: его берут из файла ~/.pgpass (или PGPASSFILE).\n"
+    u"Настройка хранится в файле %1."_s;
 
 const QString kAliasesHelp = u"tarvelo-db aliases\nПеречисляет псевдонимы и их каталоги из файла %1."_s;
 
@@ -65,7 +68,8 @@ int listAliases(const QStringList& args) {
         out(u"Файла настройки %1 ещё нет: псевдонимы не определены."_s.arg(kit::engine().configPath));
         return 0;
     }
-    for (const auto& [name, dir] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, dir));
+    // A password written into the file by hand is not shown.
+    for (const auto& [name, location] : kit::aliases::all()) out(u"%1=%2"_s.arg(name, shownLocation(location)));
     return 0;
 }
 
@@ -83,6 +87,8 @@ const QList<Command>& commands() {
         {u"create"_s, u"создать базу данных с пятью пустыми таблицами"_s, office::createHelp, office::create},
         {u"upgrade"_s, u"привести базу данных прежней версии к этой"_s, office::upgradeHelp, office::upgrade},
         {u"copy"_s, u"скопировать офис, например из каталога на сервер"_s, office::copyHelp, office::copy},
+        {u"grant"_s, u"дать роли клерка права на офис на сервере"_s, rights::grantHelp, rights::grant},
+        {u"revoke"_s, u"забрать у роли права на офис"_s, rights::revokeHelp, rights::revoke},
         {u"alias"_s, u"определить псевдоним"_s, [] { return kAliasHelp.arg(kit::engine().configPath); }, alias},
         {u"aliases"_s, u"перечислить псевдонимы"_s, [] { return kAliasesHelp.arg(kit::engine().configPath); },
          listAliases},
@@ -122,6 +128,8 @@ int main(int argc, char** argv) {
     const auto command =
         std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.name == name; });
     if (command == commands().end()) return badArguments(u"неизвестная команда %1"_s.arg(name), usage());
+    // A server lists the tool's session under the command it runs.
+    data::useStore(u"tarvelo-db "_s + command->name);
     if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
         out(command->help());
         return 0;

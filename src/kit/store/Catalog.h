@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "kit/store/FieldType.h"
@@ -25,6 +26,7 @@ struct TableInfo {
     QList<ColumnInfo> columns;
     QList<int> primaryKey;
     QList<IndexInfo> indexes;
+    QStringList declared;  // each column's type as the engine's catalog names it
 
     // Positions by name, without regard to letter case; -1 when there is none.
     int columnIndex(const QString& name) const;

@@ -87,8 +87,26 @@ std::unique_ptr<Database> Database::openReader() {
 
 Database::~Database() { statements_.clear(); }
 
+// A column changed by hand would store or order values otherwise than the clerk typed them (money
+// rounded to a tenth, texts in another order than the keyset reads assume), so every column of the
+// store's must be there as the store declares it.
 void Database::checkTables() {
-    for (const schema::Table& t : engine().tables) table(t.name);
+    for (const schema::Table& t : engine().tables) {
+        const TableInfo& info = table(t.name);
+        for (const schema::Column& c : t.columns) {
+            const int i = info.columnIndex(c.name);
+            if (i < 0)
+                throw DatabaseError(
+                    u"В таблице %1 базы данных %2 нет поля %3. База данных не изменена."_s.arg(t.name, place(), c.name),
+                    Refusal::MissingTable);
+            const QString wanted = connection_->dialect().declarationOf(c);
+            if (info.declared.value(i).compare(wanted, Qt::CaseInsensitive) != 0)
+                throw DatabaseError(
+                    u"Таблица %1 базы данных %2 не такая, какой её делает программа: поле %3 имеет тип "
+                    u"%4, а нужен %5. База данных не изменена."_s.arg(t.name, place(), c.name, info.declared.value(i),
+                                                                      wanted));
+        }
+    }
 }
 
 Statement& Database::prepared(const QString& sql) {

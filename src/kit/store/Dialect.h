@@ -34,6 +34,9 @@ public:
     // result is the new row's id.
     virtual QString insertReturningRowid(const QString& table, const QStringList& columns) const = 0;
 
+    // A column of the store's tables as the engine declares it, its type as its catalog then names it.
+    virtual QString declarationOf(const schema::Column& column) const = 0;
+
     // A table of the connection's own that goes with it, whose row ids number its rows 1, 2, … in
     // the order they are inserted.
     virtual QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const = 0;

@@ -19,7 +19,7 @@ int nextResultNumber() {
 }  // namespace
 
 ResultTable::ResultTable(const Dialect& dialect, const QList<ColumnInfo>& columns)
-    : dialect_(dialect), info_{u"kit_result_%1"_s.arg(nextResultNumber()), columns, {}, {}} {
+    : dialect_(dialect), info_{u"kit_result_%1"_s.arg(nextResultNumber()), columns, {}, {}, {}} {
     quotedName_ = sql::quoted(info_.name);
     QStringList names;
     for (const ColumnInfo& c : columns) names.append(sql::quoted(c.name));

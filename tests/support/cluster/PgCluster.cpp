@@ -25,7 +25,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kBinDir = QStringLiteral(PG_BINDIR);
-constexpr int kPort = 5432;
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
@@ -159,10 +158,10 @@ void PgCluster::make(const QString& dataDir, const QStringList& options, const Q
     }
 }
 
-void PgCluster::giveToServer(const QString& folder) {
+void PgCluster::giveToServer(const QString& path) {
     const ServerUser user = serverUser();
-    if (user.change && ::chown(folder.toLocal8Bit().constData(), user.uid, user.gid) != 0)
-        fail(u"cannot give %1 to the user postgres: %2"_s.arg(folder, errnoText()));
+    if (user.change && ::chown(path.toLocal8Bit().constData(), user.uid, user.gid) != 0)
+        fail(u"cannot give %1 to the user postgres: %2"_s.arg(path, errnoText()));
 }
 
 bool PgCluster::alive(pid_t pid) {
@@ -177,8 +176,8 @@ bool PgCluster::alive(pid_t pid) {
 // SIGQUIT, the death signal, is an immediate shutdown: the server ends its processes and removes its
 // shared memory.
 PgCluster::PgCluster(const QString& dataDir, const QString& socketDir, const QStringList& settings,
-                     const QString& logPath)
-    : socketDir_(socketDir), logPath_(logPath), owner_(::getpid()) {
+                     const QString& logPath, int port)
+    : socketDir_(socketDir), logPath_(logPath), port_(port), owner_(::getpid()) {
     requireMainThread();
     QStringList command{kBinDir + u"/postgres"_s,
                         u"-D"_s,
@@ -188,7 +187,7 @@ PgCluster::PgCluster(const QString& dataDir, const QString& socketDir, const QSt
                         u"-c"_s,
                         u"unix_socket_directories="_s + socketDir,
                         u"-c"_s,
-                        u"port=%1"_s.arg(kPort)};
+                        u"port=%1"_s.arg(port)};
     for (const QString& setting : settings) command << u"-c"_s << setting;
     postmaster_ = spawn(command, logPath, SIGQUIT);
     try {
@@ -232,6 +231,6 @@ QString PgCluster::withLog(const QString& what) const {
 QString PgCluster::uri(const QString& database, const QString& user) const {
     return u"postgresql:///%1?host=%2&port=%3&user=%4"_s.arg(
         QString::fromLatin1(QUrl::toPercentEncoding(database)),
-        QString::fromLatin1(QUrl::toPercentEncoding(socketDir_, "/")), QString::number(kPort),
+        QString::fromLatin1(QUrl::toPercentEncoding(socketDir_, "/")), QString::number(port_),
         QString::fromLatin1(QUrl::toPercentEncoding(user)));
 }

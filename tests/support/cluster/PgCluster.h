@@ -28,14 +28,16 @@ public:
     // Makes a cluster in `dataDir`, a folder that does not exist yet, with initdb's further options;
     // initdb's output goes to `logPath`.
     static void make(const QString& dataDir, const QStringList& options, const QString& logPath);
-    // Gives a folder the program made to the user the server runs as.
-    static void giveToServer(const QString& folder);
+    // Gives a folder or file the program made to the user the server runs as.
+    static void giveToServer(const QString& path);
     // Whether a process runs; a zombie counts as gone, as nobody may reap orphans where it runs.
     static bool alive(pid_t pid);
 
     // Starts the server of the cluster in `dataDir` with the further settings ("name=value"), its
     // socket in `socketDir` and its log appended to `logPath`, and waits until it accepts connections.
-    PgCluster(const QString& dataDir, const QString& socketDir, const QStringList& settings, const QString& logPath);
+    // The port names the socket, and any TCP listener the settings add.
+    PgCluster(const QString& dataDir, const QString& socketDir, const QStringList& settings, const QString& logPath,
+              int port = 5432);
     // Stops the server at once, if it still runs. A forked child never stops its parent's server.
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
@@ -47,8 +49,9 @@ public:
     };
     void stop(Stop how);
 
-    // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=5432&user=USER.
+    // A libpq URI over the socket: postgresql:///DATABASE?host=FOLDER&port=PORT&user=USER.
     QString uri(const QString& database, const QString& user = kSuperuser) const;
+    int port() const { return port_; }
     // `what` followed by the end of the server's log and where it is.
     QString withLog(const QString& what) const;
 
@@ -57,6 +60,7 @@ private:
 
     QString socketDir_;
     QString logPath_;
+    int port_;
     pid_t owner_;  // the program that started the server
     pid_t postmaster_ = 0;
 };

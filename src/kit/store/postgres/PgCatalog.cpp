@@ -55,8 +55,11 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
         u"c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN (%1)"_s.arg(
             names.join(u", "_s));
     const std::vector<Result> r = session.runAll(
-        u"SELECT c.relname, a.attnum, a.attname, y.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        u"JOIN pg_type y ON y.oid = a.atttypid WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2; "
+        u"SELECT c.relname, a.attnum, a.attname, y.typname, CASE WHEN y.typtype = 'd' AND y.typnamespace = "
+        u"c.relnamespace THEN y.typname ELSE format_type(a.atttypid, a.atttypmod) END || CASE WHEN a.attcollation "
+        u"<> y.typcollation THEN ' COLLATE ' || quote_ident(o.collname) ELSE '' END FROM pg_attribute a "
+        u"JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type y ON y.oid = a.atttypid LEFT JOIN pg_collation o "
+        u"ON o.oid = a.attcollation WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2; "
         u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
         u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
         u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
@@ -73,6 +76,7 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
         if (name == kRowid) continue;
         positionOf[table].insert(columns.text(row, 1).toInt(), int(info.columns.size()));
         info.columns.append(columnOfType(name, columns.text(row, 3), 0));
+        info.declared.append(columns.text(row, 4));
     }
     const Result& constraints = r[1];
     for (int row = 0; row < constraints.rows(); ++row) {

@@ -42,20 +42,22 @@ QString firstWord(const QString& sql) {
 
 class PgConnection : public Connection {
 public:
-    PgConnection(const QString& uri, const QList<schema::Table>& design, bool upgrading)
-        : session_(uri, design), upgrading_(upgrading) {}
+    PgConnection(const EngineSetup& setup, const QString& uri, OpenMode mode)
+        : setup_(setup), session_(uri, setup), mode_(mode) {}
 
     // A database in use is the program's, made by this version or a later one; one to upgrade may
-    // be older. Its version is read straight away; only when that fails is it asked why.
+    // be older. Its version is read straight away, with the schema and the database it is in; only
+    // when that fails is it asked why.
     void checkOurs() {
         Result version;
         try {
-            version = session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)));
+            version = session_.run(versionAndPlace());
         } catch (const DatabaseError&) {
             version = whyNotOurs();
         }
         const int made = version.rows() ? version.text(0, 0).toInt() : 0;
-        if (made < kSchemaVersion && !upgrading_)
+        if (version.rows()) setPlace(version, 1);
+        if (made < kSchemaVersion && mode_ != OpenMode::Upgrade)
             throw DatabaseError(
                 u"База данных %1 сделана прежней версией программы (%2, а нужна %3). Её владелец "
                 u"обновляет её командой: tarvelo-db upgrade АДРЕС"_s.arg(place())
@@ -73,17 +75,64 @@ public:
                 throw DatabaseError(
                     u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
                     u"База данных не изменена."_s.arg(place(), kSchemaTable));
-            return session_.run(u"SELECT max(version) FROM %1"_s.arg(sql::quoted(kSchemaTable)));
+            return session_.run(versionAndPlace());
         } catch (const DatabaseError& e) {
             if (e.kind() == Refusal::Other) throw;
             throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
         }
     }
 
-    const Dialect& dialect() const override {
-        static const PgDialect dialect;
-        return dialect;
+    // The store's functions run with their owner's rights: a superuser's would have every right on
+    // the server's machine. The schema the tables go in is the one the owner's session makes them in.
+    void checkMaker() {
+        pg_conn* handle = session_.handle();
+        if (QByteArray(PQparameterStatus(handle, "is_superuser")) == "on")
+            throw DatabaseError(
+                u"Офис в базе данных %1 не создаётся от имени суперпользователя %2: функции хранилища работают с "
+                u"правами владельца офиса, а суперпользователю открыто всё на машине сервера. Создайте роль "
+                u"владельца офиса (createuser ВЛАДЕЛЕЦ; createdb --owner=ВЛАДЕЛЕЦ БАЗА) и запустите команду от её "
+                u"имени."_s.arg(place(), QString::fromUtf8(PQuser(handle))));
+        const Result r = session_.run(u"SELECT current_schema(), current_database()"_s);
+        if (r.isNull(0, 0))
+            throw DatabaseError(
+                u"В базе данных %1 нет схемы, в которой создавать таблицы: ни одна схема пути поиска "
+                u"(search_path) не существует."_s.arg(place()));
+        setPlace(r, 0);
     }
+
+    // Clerks' rights are their owner's to give: the role must be there and be another than the owner.
+    void changeRights(const QString& role, const QStringList& statements) {
+        const Result r = session_.run(
+            QByteArray("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = $1), pg_get_userbyid(relowner), "
+                       "pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = to_regclass($2)"),
+            {role.toUtf8(), sql::quoted(kSchemaTable).toUtf8()});
+        const QString owner = r.text(0, 1);
+        if (r.text(0, 2) != u"t"_s)
+            throw DatabaseError(
+                u"Права на базу данных %1 даёт и забирает её владелец, роль %2, а команда "
+                u"запущена от имени роли %3."_s.arg(place(), owner, QString::fromUtf8(PQuser(session_.handle()))),
+                Refusal::ReadOnly);
+        if (r.text(0, 0) != u"t"_s)
+            throw DatabaseError(
+                u"Роль %1 не найдена для базы данных %2: её создаёт администратор сервера (createuser %1)."_s.arg(
+                    role, place()));
+        if (role == owner)
+            throw DatabaseError(
+                u"Роль %1 — владелец базы данных %2: у неё все права на офис, и ни дать их, ни "
+                u"забрать нельзя."_s.arg(role, place()));
+        begin(TransactionKind::Write);
+        try {
+            for (const QString& statement : statements) session_.run(statement);
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    const QString& schema() const { return schema_; }
+    const QString& database() const { return database_; }
+
+    const Dialect& dialect() const override { return dialect_; }
 
     std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) override {
         return std::make_unique<PgStatement>(session_, sql, rows);
@@ -122,7 +171,7 @@ public:
         if (!catalogRead_) {
             catalogRead_ = true;
             QStringList names;
-            for (const schema::Table& t : session_.design()) names.append(t.name);
+            for (const schema::Table& t : setup_.tables) names.append(t.name);
             programTables_ = readTableInfos(session_, names);
         }
         if (const auto it = programTables_.constFind(table.toLower()); it != programTables_.constEnd()) {
@@ -172,7 +221,10 @@ public:
     }
 
     std::unique_ptr<Connection> openAnother() override {
-        return std::make_unique<PgConnection>(session_.uri(), session_.design(), false);
+        auto another = std::make_unique<PgConnection>(setup_, session_.uri(), OpenMode::Existing);
+        another->schema_ = schema_;
+        another->database_ = database_;
+        return another;
     }
 
     void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
@@ -181,31 +233,48 @@ public:
     std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<HeldMoment>(*this, plan); }
 
     // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
-    // tables are asked about in one statement.
+    // rules are read with the rights, in one round trip: a database whose rules went or were changed
+    // is not used until its owner restores them.
     void startWriting() override {
         QStringList names;
-        for (const schema::Table& t : session_.design()) names.append(sql::literal(t.name.toLower()));
-        const Result refused = session_.run(
+        for (const schema::Table& t : setup_.tables) names.append(sql::literal(t.name.toLower()));
+        const QString rights =
             u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
             u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
             u"has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"_s.arg(
-                names.join(u", "_s)));
+                names.join(u", "_s));
+        const bool existing = mode_ != OpenMode::CreateIfMissing;
+        const QList<Rule> all = existing ? storeRules() : QList<Rule>();
+        const std::vector<Result> r = session_.runAll(
+            existing ? rights + u"; "_s + ruleObjectsStatement(all, setup_.tables) : rights);
         QStringList unwritable;
-        for (int r = 0; r < refused.rows(); ++r) unwritable.append(refused.text(r, 0));
-        for (const schema::Table& t : session_.design())
+        for (int row = 0; row < r[0].rows(); ++row) unwritable.append(r[0].text(row, 0));
+        for (const schema::Table& t : setup_.tables)
             if (unwritable.contains(t.name.toLower()))
                 throw DatabaseError(
                     u"База данных %1 недоступна для записи: нет права изменять таблицу %2 (его даёт "
                     u"владелец базы данных)."_s.arg(place(), t.name),
                     Refusal::ReadOnly);
+        if (!existing) return;
+        QHash<QString, QString> objects;
+        for (int row = 0; row < r[1].rows(); ++row)
+            objects.insert(objectKey(r[1].text(row, 0), r[1].text(row, 1)), r[1].text(row, 2));
+        rulesToRestore_ = rulesNotInPlace(all, objects);
+        if (mode_ == OpenMode::Upgrade || rulesToRestore_.isEmpty()) return;
+        QStringList titles;
+        for (const Rule& rule : rulesToRestore_) titles.append(ruleTitle(rule));
+        throw DatabaseError(
+            u"В базе данных %1 нет правил хранилища или они изменены: %2. Её владелец восстанавливает их "
+            u"командой: tarvelo-db upgrade АДРЕС"_s.arg(place(), titles.join(u", "_s)));
     }
 
-    // The program never alters a server's schema: its owner does, with tarvelo-db upgrade.
-    void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
-        if (!upgrading_) return;
+    // The program never alters a server's schema: its owner does, with tarvelo-db upgrade, which
+    // makes again every rule that went or was changed.
+    void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>&) override {
+        if (mode_ != OpenMode::Upgrade) return;
         begin(TransactionKind::Write);
         try {
-            for (const QString& statement : upgradeStatements(tables, links)) session_.run(statement);
+            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_)) session_.run(statement);
             commit();
         } catch (...) {
             rollback();
@@ -216,8 +285,21 @@ public:
     QString place() const override { return u"сервера %1"_s.arg(shownAddress(session_.uri())); }
 
 private:
+    static QString versionAndPlace() {
+        return u"SELECT max(version), current_schema(), current_database() FROM %1"_s.arg(sql::quoted(kSchemaTable));
+    }
+    void setPlace(const Result& r, int column) {
+        schema_ = r.text(0, column);
+        database_ = r.text(0, column + 1);
+    }
+    QList<Rule> storeRules() const { return rules(schema_, setup_.tables, setup_.links); }
+
+    const EngineSetup setup_;
     Session session_;
-    bool upgrading_;
+    OpenMode mode_;
+    QString schema_, database_;  // of the office, as the session names them
+    const PgDialect dialect_{schema_};
+    QList<Rule> rulesToRestore_;                     // found missing or changed when the store was readied
     TransactionKind kind_ = TransactionKind::Write;  // of the transaction begun last
     bool catalogRead_ = false;
     QHash<QString, TableInfo> programTables_;  // read, not yet handed out
@@ -227,10 +309,28 @@ private:
 
 std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& uri, const QString& alias, OpenMode mode) {
     if (!alias.isEmpty() && carriesPassword(uri))
-        throw DatabaseError(u"В адресе сервера псевдонима %1 указан пароль: %2."_s.arg(alias, wherePasswordsGo()));
-    auto connection = std::make_unique<PgConnection>(uri, setup.tables, mode == OpenMode::Upgrade);
-    if (mode != OpenMode::CreateIfMissing) connection->checkOurs();
+        throw DatabaseError(
+            u"В адресе сервера псевдонима %1 (или в файле служб pg_service.conf, который он называет) указан пароль: %2."_s
+                .arg(alias, wherePasswordsGo()));
+    auto connection = std::make_unique<PgConnection>(setup, uri, mode);
+    if (mode == OpenMode::CreateIfMissing)
+        connection->checkMaker();
+    else
+        connection->checkOurs();
     return connection;
+}
+
+void grantRights(const EngineSetup& setup, const QString& uri, const QString& role, Access access) {
+    PgConnection connection(setup, uri, OpenMode::Existing);
+    connection.checkOurs();
+    connection.changeRights(role,
+                            grantStatements(connection.schema(), connection.database(), setup.tables, role, access));
+}
+
+void revokeRights(const EngineSetup& setup, const QString& uri, const QString& role) {
+    PgConnection connection(setup, uri, OpenMode::Existing);
+    connection.checkOurs();
+    connection.changeRights(role, revokeStatements(connection.schema(), connection.database(), setup.tables, role));
 }
 
 }  // namespace kit::postgres

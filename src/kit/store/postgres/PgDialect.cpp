@@ -35,8 +35,10 @@ QString PgDialect::createResultTable(const QString& name, const QList<ColumnInfo
     return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
 }
 
+QString PgDialect::declarationOf(const schema::Column& column) const { return postgres::declarationOf(column); }
+
 QStringList PgDialect::createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const {
-    return postgres::createStatements(tables, links);
+    return postgres::createStatements(schema_, tables, links);
 }
 
 }  // namespace kit::postgres

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "kit/store/DatabaseError.h"
@@ -15,14 +17,71 @@ namespace kit::postgres {
 
 namespace {
 
+// An option as the failed session had it, from the address, the service file, the environment or
+// the library's default.
+QString optionOf(pg_conn* connection, const char* keyword) {
+    QString value;
+    PQconninfoOption* options = PQconninfo(connection);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, keyword) == 0 && o->val) value = QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+    return value;
+}
+
+// Whether the server answers the address with some of its parameters in place of the address's own.
+bool answers(const QString& uri, const QList<std::pair<QByteArray, QByteArray>>& instead = {}) {
+    const ConnectParameters parameters(uri, QString(), instead);
+    return PQpingParams(parameters.keywords(), parameters.values(), 1) != PQPING_NO_RESPONSE;
+}
+
+// A server that answers without encryption but not as the address asks failed at the encryption: the
+// server has none, or its certificate is not signed by a root the address trusts, or it names
+// another host. Each is asked of the server in turn, since the library's words follow the locale.
+[[noreturn]] void refuseEncryption(pg_conn* connection, const QString& uri, const QString& place) {
+    const QString mode = optionOf(connection, "sslmode");
+    QString root = optionOf(connection, "sslrootcert");
+    if (root.isEmpty()) root = QDir::home().filePath(u".postgresql/root.crt"_s);
+    const QString host = optionOf(connection, "host");
+    PQfinish(connection);
+    // No file can stand under /dev/null: with no root to check against, the library only encrypts.
+    if (!answers(uri, {{"sslmode", "require"}, {"sslrootcert", "/dev/null/none"}}))
+        throw DatabaseError(
+            u"Сервер базы данных %1 не поддерживает шифрованное соединение (TLS), а адрес его "
+            u"требует (sslmode=%2)."_s.arg(place, mode),
+            Refusal::Io);
+    if (mode == u"verify-ca"_s || mode == u"verify-full"_s) {
+        if (!QFileInfo::exists(root))
+            throw DatabaseError(
+                u"Сервер базы данных %1 не принят: нет файла корневых сертификатов %2 (sslrootcert), "
+                u"которым проверяется его сертификат."_s.arg(place, root),
+                Refusal::Io);
+        if (!answers(uri, {{"sslmode", "verify-ca"}}))
+            throw DatabaseError(
+                u"Сервер базы данных %1 не принят: его сертификат не подписан ни одним из корневых "
+                u"сертификатов файла %2 (sslrootcert)."_s.arg(place, root),
+                Refusal::Io);
+        if (mode == u"verify-full"_s)
+            throw DatabaseError(
+                u"Сервер базы данных %1 не принят: его сертификат выдан не на имя %2, которым его "
+                u"называет адрес (sslmode=verify-full)."_s.arg(place, host),
+                Refusal::Io);
+    }
+    throw DatabaseError(u"Сервер базы данных %1 не принял шифрованное соединение (sslmode=%2)."_s.arg(place, mode),
+                        Refusal::Io);
+}
+
 // Why a session could not be made, in the clerk's words.
 [[noreturn]] void refuseConnection(pg_conn* connection, const QString& uri) {
     const QString place = shownAddress(uri);
+    if (!answers(uri)) {
+        if (answers(uri, {{"sslmode", "disable"}})) refuseEncryption(connection, uri, place);
+        const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        PQfinish(connection);
+        throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
+    }
     const QString why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     const bool needsPassword = PQconnectionNeedsPassword(connection);
     PQfinish(connection);
-    if (PQping(readableAddress(uri).toUtf8().constData()) == PQPING_NO_RESPONSE)
-        throw DatabaseError(u"Сервер базы данных %1 недоступен: %2"_s.arg(place, why), Refusal::Io);
     if (needsPassword)
         throw DatabaseError(
             u"Сервер базы данных %1 не принял вход: нужен пароль. Пароль не хранится в настройке "
@@ -54,12 +113,20 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
-Session::Session(const QString& uri, const QList<schema::Table>& design) : uri_(uri), design_(design) {
-    connection_ = PQconnectdb(readableAddress(uri).toUtf8().constData());
+Session::Session(const QString& uri, const EngineSetup& setup) : uri_(uri), design_(setup.tables) {
+    // What the library cannot read it says with the address's text, passwords and all.
+    if (!decodeAddress(uri))
+        throw DatabaseError(
+            u"Адрес сервера базы данных %1 не читается: он не записан так, как его читает клиентская "
+            u"библиотека PostgreSQL (postgresql://пользователь@сервер/база?параметр=значение)."_s.arg(
+                shownAddress(uri)));
+    const ConnectParameters parameters(uri, setup.applicationName);
+    connection_ = PQconnectdbParams(parameters.keywords(), parameters.values(), 1);
     if (PQstatus(connection_) != CONNECTION_OK) refuseConnection(std::exchange(connection_, nullptr), uri);
     // The server's notices ("does not exist, skipping") are remarks, not messages for the clerk,
     // which libpq would print on standard error; what went wrong comes as an error result.
-    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
     begin();
 }
 
@@ -199,10 +266,11 @@ std::vector<Result> Session::runAll(const QString& sql) {
 Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     QList<const char*> pointers;
     for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
-    return await([&](pg_conn* c) {
-        return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                                 nullptr, 0);
-    });
+    return await(
+        [&](pg_conn* c) {
+            return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                     nullptr, 0);
+        });
 }
 
 // Announcements come between the server's answers: one answer to an empty statement brings every

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/store/Engine.h"
 #include "kit/store/TableDesign.h"
 
 struct pg_conn;
@@ -37,8 +38,9 @@ private:
 class Session {
 public:
     // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
-    // The design's tables name the store's refusals as the program writes them.
-    Session(const QString& uri, const QList<schema::Table>& design);
+    // The setup's tables name the store's refusals as the program writes them, and its name the
+    // session on the server.
+    Session(const QString& uri, const EngineSetup& setup);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -55,6 +55,7 @@ std::optional<TableInfo> readTableInfo(sqlite3* handle, const QString& table) {
     SqliteStatement columns(handle, u"PRAGMA table_info(%1)"_s.arg(quoted));
     while (columns.step()) {
         info.columns.append(columnFromDeclaration(columns.value(1).toString(), columns.value(2).toString()));
+        info.declared.append(columns.value(2).toString());
         if (int pk = columns.value(5).toInt(); pk > 0) keyParts.append({pk, int(info.columns.size() - 1)});
     }
     std::sort(keyParts.begin(), keyParts.end());

@@ -81,7 +81,8 @@ public:
 
     // The engine's data version moves with every commit of another connection to the file.
     bool othersMayHaveCommitted() override {
-        if (!dataVersion_) dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s);
+        if (!dataVersion_)
+            dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s);
         const qint64 now = dataVersion_->step() ? dataVersion_->value(0).toLongLong() : 0;
         dataVersion_->reset();
         return std::exchange(lastDataVersion_, now) != now;
@@ -137,15 +138,14 @@ public:
                 refuseOpen(rc);
     }
 
+    // A rule that went, or was replaced by another under its name, is made again.
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
-        QStringList present;
+        QHash<QString, QString> present;
         {
-            SqliteStatement names(handle_, u"SELECT name FROM sqlite_schema"_s);
-            while (names.step()) present.append(names.value(0).toString());
+            SqliteStatement objects(handle_, u"SELECT name, sql FROM sqlite_schema"_s);
+            while (objects.step()) present.insert(objects.value(0).toString().toLower(), objects.value(1).toString());
         }
-        QList<Rule> missing;
-        for (const Rule& r : rules(tables, links))
-            if (!present.contains(r.name)) missing.append(r);
+        const QList<Rule> missing = rulesNotInPlace(rules(tables, links), present);
         if (missing.isEmpty()) return;
         begin(TransactionKind::Write);
         try {

@@ -22,10 +22,14 @@ QString SqliteDialect::insertReturningRowid(const QString& table, const QStringL
                                                                     QStringList(columns.size(), u"?"_s).join(u", "_s));
 }
 
+QString SqliteDialect::declarationOf(const schema::Column& column) const {
+    return sqlite::declarationOf(column.type, column.size);
+}
+
 // The table's own row id numbers the rows as they are inserted.
 QString SqliteDialect::createResultTable(const QString& name, const QList<ColumnInfo>& columns) const {
     QStringList declarations;
-    for (const ColumnInfo& c : columns) declarations.append(sql::quoted(c.name) + u' ' + declarationOf(c.type, c.size));
+    for (const ColumnInfo& c : columns) declarations.append(sql::quoted(c.name) + u' ' + sqlite::declarationOf(c.type, c.size));
     return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
 }
 

@@ -13,6 +13,7 @@ public:
     QString descending(const QString& column) const override;
     QString sameValue(const QString& column) const override;
     QString insertReturningRowid(const QString& table, const QStringList& columns) const override;
+    QString declarationOf(const schema::Column& column) const override;
     QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override;
     QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override;
 };

@@ -61,26 +61,45 @@ QString createIndex(const Table& t, const Index& index) {
     return u"CREATE INDEX %1 ON %2 (%3)"_s.arg(sql::quoted(index.name), sql::quoted(t.name), columns.join(u", "_s));
 }
 
-// A rule the store enforces for every writer: a trigger that refuses the change with its message.
-Rule refusal(const QString& name, const QString& when, const QString& message) {
-    return {name,
-            {u"CREATE TRIGGER IF NOT EXISTS %1 %2 BEGIN SELECT RAISE(ABORT, %3); END"_s.arg(sql::quoted(name), when,
-                                                                                            sql::literal(message))}};
+// A trigger of the store's, made afresh in place of one of its name; the schema keeps the statement's
+// text as it is written.
+Rule trigger(const QString& name, const QString& definition, const QStringList& then = {}) {
+    const QString statement = u"CREATE TRIGGER %1 %2"_s.arg(sql::quoted(name), definition);
+    return {name, statement, QStringList{u"DROP TRIGGER IF EXISTS %1"_s.arg(sql::quoted(name)), statement} + then};
 }
 
-// The ledger's row of a table starts from the table's rows as they are; its triggers keep it.
-Rule ledgerOf(const Table& t) {
+// A rule the store enforces for every writer: a trigger that refuses the change with its message.
+Rule refusal(const QString& name, const QString& when, const QString& message) {
+    return trigger(name, u"%1 BEGIN SELECT RAISE(ABORT, %2); END"_s.arg(when, sql::literal(message)));
+}
+
+// The ledger's row of a table starts from the table's rows as they are; its triggers keep it. A
+// trigger made again counts the rows afresh, as a writer may have changed them meanwhile, and moves
+// the changes on, so that every cursor over the table reads it again.
+QList<Rule> ledgerOf(const Table& t) {
     const QString table = sql::quoted(t.name), name = sql::literal(t.name);
-    const auto trigger = [&](const QString& event, const QString& rows) {
-        return u"CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN UPDATE %4 SET changes = changes + 1%5 "
-               u"WHERE name = %6; END"_s.arg(sql::quoted(t.name + u"_changes_"_s + event.toLower()), event, table,
-                                             sql::quoted(kLedger), rows, name);
+    const QString recount =
+        u"INSERT INTO %1 (name, changes, rows) SELECT %2, 0, count(*) FROM %3 WHERE true ON CONFLICT (name) DO "
+        u"UPDATE SET changes = changes + 1, rows = excluded.rows"_s.arg(sql::quoted(kLedger), name, table);
+    const auto counted = [&](const QString& event, const QString& rows) {
+        return trigger(t.name + u"_changes_"_s + event.toLower(),
+                       u"AFTER %1 ON %2 BEGIN UPDATE %3 SET changes = changes + 1%4 WHERE name = %5; END"_s.arg(
+                           event, table, sql::quoted(kLedger), rows, name),
+                       {recount});
     };
-    return {t.name + u"_changes_insert"_s,
-            {u"INSERT OR REPLACE INTO %1 (name, changes, rows) SELECT %2, 0, count(*) FROM %3"_s.arg(
-                 sql::quoted(kLedger), name, table),
-             trigger(u"INSERT"_s, u", rows = rows + 1"_s), trigger(u"UPDATE"_s, {}),
-             trigger(u"DELETE"_s, u", rows = rows - 1"_s)}};
+    return {counted(u"INSERT"_s, u", rows = rows + 1"_s), counted(u"UPDATE"_s, {}),
+            counted(u"DELETE"_s, u", rows = rows - 1"_s)};
+}
+
+// The ledger itself; made afresh, it counts every table's rows.
+Rule ledgerTable(const QList<Table>& tables) {
+    QStringList statements{
+        u"CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, changes INTEGER NOT NULL, "
+        u"rows INTEGER NOT NULL) WITHOUT ROWID"_s.arg(sql::quoted(kLedger))};
+    for (const Table& t : tables)
+        statements.append(u"INSERT OR IGNORE INTO %1 (name, changes, rows) SELECT %2, 0, count(*) FROM %3"_s.arg(
+            sql::quoted(kLedger), sql::literal(t.name), sql::quoted(t.name)));
+    return {kLedger, {}, statements};
 }
 
 QString keyTakenMessage(const Table& t) {
@@ -202,12 +221,19 @@ ValueRule valueRuleOf(const Column& c) {
 }
 
 QList<Rule> rules(const QList<Table>& tables, const QList<Link>& links) {
-    QList<Rule> all{{kLedger,
-                     {u"CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, changes INTEGER NOT NULL, "
-                      u"rows INTEGER NOT NULL) WITHOUT ROWID"_s.arg(sql::quoted(kLedger))}}};
-    for (const Table& t : tables) all += uniqueKey(t) + realDates(t) + QList<Rule>{ledgerOf(t)};
+    QList<Rule> all{ledgerTable(tables)};
+    for (const Table& t : tables) all += uniqueKey(t) + realDates(t) + ledgerOf(t);
     for (const Link& l : links) all += linkRules(l);
     return all;
+}
+
+QList<Rule> rulesNotInPlace(const QList<Rule>& rules, const QHash<QString, QString>& objects) {
+    QList<Rule> missing;
+    for (const Rule& r : rules) {
+        const auto it = objects.constFind(r.name.toLower());
+        if (it == objects.constEnd() || (!r.definition.isEmpty() && *it != r.definition)) missing.append(r);
+    }
+    return missing;
 }
 
 QList<Breaches> breaches(const QList<Table>& tables) {

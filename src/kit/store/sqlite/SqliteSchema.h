@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,13 +11,18 @@
 // triggers, and the change ledger's triggers.
 namespace kit::sqlite {
 
-// A rule named after the schema object that shows it is there; its statements add it where it is
-// missing.
+// A rule named after the schema object that shows it is there, with the object's text as the file's
+// schema keeps it (none: its being there is enough); its statements make it afresh in place of
+// whatever stands under its name.
 struct Rule {
     QString name;
+    QString definition;
     QStringList statements;
 };
 QList<Rule> rules(const QList<schema::Table>& tables, const QList<schema::Link>& links);
+// The rules whose object is missing or not as the rule makes it, given the schema's objects: each
+// one's text by its name in lower case.
+QList<Rule> rulesNotInPlace(const QList<Rule>& rules, const QHash<QString, QString>& objects);
 
 // What the store refuses in a column's values, by its check or its rule on days: the condition of
 // a value that breaks it, over the bare column name for a search of many rows, and the words that
