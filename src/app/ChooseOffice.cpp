@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include "data/Store.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/ui/FileDialogs.h"
 #include "kit/ui/Guard.h"
 #include "kit/ui/Messages.h"
 
@@ -61,9 +61,7 @@ ChooseOfficeDialog::ChooseOfficeDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void ChooseOfficeDialog::browse() {
-    // Folders only: no file of a folder is opened to be listed.
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, u"Каталог офиса"_s, place_->text(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString folder = kit::ui::folderToOpen(this, u"Каталог офиса"_s, place_->text());
     if (!folder.isEmpty()) place_->setText(folder);
 }
 

@@ -63,12 +63,6 @@ QList<kit::schema::Link> links() {
 
 void createDatabase(const QString& directory, bool demo) {
     auto db = kit::Database::open(directory, kit::OpenMode::CreateIfMissing);
-    QStringList existing;
-    for (const kit::schema::Table& t : tables())
-        if (db->hasTable(t.name)) existing.append(t.name);
-    if (!existing.isEmpty())
-        throw kit::DatabaseError(
-            u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(db->place(), existing.join(u", "_s)));
     try {
         db->write([&] {
             for (const QString& statement : db->dialect().createStatements(tables(), links())) db->run(statement);

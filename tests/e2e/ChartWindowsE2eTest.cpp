@@ -95,8 +95,7 @@ TEST(EndToEnd, EachChartWindowOpenedFromTheMenuShowsThePointColours) {
         ASSERT_TRUE(e2e::waitGone(display, c.title, 10s));
     }
 
-    e2e::closeWindow(display, *main);
-    EXPECT_EQ(tarvelo.process().waitExit(20s), std::optional<int>(0)) << tarvelo.process().stderrText();
+    EXPECT_EQ(tarvelo.closeMainWindow(), std::optional<int>(0)) << tarvelo.process().stderrText();
 }
 
 }  // namespace

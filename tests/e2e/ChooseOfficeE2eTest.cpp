@@ -20,6 +20,7 @@
 #include "kit/store/Database.h"
 #include "kit/store/Statement.h"
 #include "support/CaseName.h"
+#include "support/HeldLocks.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
 
@@ -133,6 +134,11 @@ TEST_P(ChoosingAnOffice, PointsTheAliasAtItAndStartsOnIt) {
     EXPECT_TRUE(config.startsWith(kOtherLines)) << config.toStdString();
     const QString location = data::isServerAddress(place) ? place : QDir(place).absolutePath();
     EXPECT_EQ(config.mid(kOtherLines.size()), "\r\n[Aliases]\r\nTARVELO=" + location.toUtf8() + "\r\n");
+    // As at the end of every test of the program on a data file: it still holds its locks on it.
+    if (!data::isServerAddress(place)) {
+        const QString missing = missingEngineLocks(start.program().pid(), QDir(location).filePath(data::kDatabaseFile));
+        EXPECT_TRUE(missing.isEmpty()) << "the program lost its locks on the data file:\n" << missing.toStdString();
+    }
     e2e::closeWindow(start.display(), *main);
     EXPECT_EQ(start.program().waitExit(20s), std::optional<int>(0)) << start.whatWasSeen();
 

@@ -57,8 +57,7 @@ TEST(EndToEnd, MainWindowIsDrawnAndClosingItEndsTheProgram) {
     if (const QByteArray dir = qgetenv("E2E_ARTIFACT_DIR"); !dir.isEmpty())
         QFile::copy(shotPath, QString::fromLocal8Bit(dir) + u"/main-window.png"_s);
 
-    e2e::closeWindow(display, *window);
-    EXPECT_EQ(tarvelo.process().waitExit(20s), std::optional<int>(0)) << tarvelo.process().stderrText();
+    EXPECT_EQ(tarvelo.closeMainWindow(), std::optional<int>(0)) << tarvelo.process().stderrText();
 }
 
 TEST(EndToEnd, WithoutADisplayOneLineSaysSoAndTheStatusIsOne) {

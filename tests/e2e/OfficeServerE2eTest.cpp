@@ -88,8 +88,7 @@ TEST(EndToEndOnServer, ASupplierSavedInOneCopyShowsInTheOtherCopysGrid) {
     for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
         e2e::closeWindow(copy->display(), window);
         e2e::waitGone(copy->display(), "Поставщик", 10s);
-        e2e::closeWindow(copy->display(), *copy->mainWindow());
-        EXPECT_EQ(copy->process().waitExit(20s), std::optional<int>(0)) << copy->whatWasSeen();
+        EXPECT_EQ(copy->closeMainWindow(), std::optional<int>(0)) << copy->whatWasSeen();
     }
 }
 

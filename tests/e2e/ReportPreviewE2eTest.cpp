@@ -38,8 +38,7 @@ TEST(EndToEnd, AReportFromTheMenuShowsItsPreviewAndClosingTheMainWindowStillEnds
     }
     EXPECT_EQ(e2e::windowSize(display, *preview), std::optional(std::pair{1280, 1024}));
 
-    e2e::closeWindow(display, *main);
-    EXPECT_EQ(tarvelo.process().waitExit(20s), std::optional<int>(0)) << tarvelo.process().stderrText();
+    EXPECT_EQ(tarvelo.closeMainWindow(), std::optional<int>(0)) << tarvelo.process().stderrText();
 }
 
 }  // namespace

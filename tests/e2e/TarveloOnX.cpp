@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <chrono>
 #include <thread>
+
+#include "support/HeldLocks.h"
 
 using namespace std::chrono_literals;
 
@@ -13,6 +16,12 @@ TarveloOnX::TarveloOnX(Frames frames, TempStore::Content office) : store_(std::m
 }
 
 TarveloOnX::TarveloOnX(std::shared_ptr<TempStore> office) : store_(std::move(office)) { start(Frames::None); }
+
+TarveloOnX::~TarveloOnX() {
+    if (!locksChecked_ && worksOnADataFile() && !::testing::Test::HasFailure())
+        ADD_FAILURE() << "the test ended without checking that the program still holds its locks on the data file "
+                         "(end it with closeMainWindow)";
+}
 
 void TarveloOnX::start(Frames frames) {
     if (frames == Frames::ByWindowManager) {
@@ -49,6 +58,26 @@ std::optional<unsigned long> TarveloOnX::openFromMenu(e2e::Input& input, const s
     const auto window = e2e::findWindow(x_.display(), title, 20s);
     if (window) std::this_thread::sleep_for(500ms);
     return window;
+}
+
+// An office on a server, or start-up refused for want of a file, leaves no data file to hold.
+bool TarveloOnX::worksOnADataFile() const {
+    return store_->location() == store_->dir() && QFileInfo::exists(store_->dataFile());
+}
+
+void TarveloOnX::expectLocksHeld() {
+    locksChecked_ = true;
+    if (!worksOnADataFile()) return;
+    const QString missing = missingEngineLocks(process_->pid(), store_->dataFile());
+    EXPECT_TRUE(missing.isEmpty()) << "the program lost its locks on the data file:\n" << missing.toStdString();
+}
+
+std::optional<int> TarveloOnX::closeMainWindow() {
+    expectLocksHeld();
+    const auto main = mainWindow();
+    if (!main) return std::nullopt;
+    e2e::closeWindow(x_.display(), *main);
+    return process_->waitExit(std::chrono::seconds(20));
 }
 
 std::string TarveloOnX::whatWasSeen() {

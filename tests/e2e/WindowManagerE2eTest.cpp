@@ -53,8 +53,7 @@ TEST(EndToEnd, TitleBarsShowTheCaptionsAndAWindowReopensWhereItFirstStood) {
         }
     }
 
-    e2e::closeWindow(display, *main);
-    EXPECT_EQ(tarvelo.process().waitExit(20s), std::optional<int>(0)) << tarvelo.process().stderrText();
+    EXPECT_EQ(tarvelo.closeMainWindow(), std::optional<int>(0)) << tarvelo.process().stderrText();
 }
 
 TEST(EndToEnd, AMessageBoxIsTitledWithTheProgramsName) {

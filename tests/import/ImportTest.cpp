@@ -20,6 +20,7 @@
 #include "ParadoxOffice.h"
 #include "data/Store.h"
 #include "support/CaseName.h"
+#include "support/SmallDisk.h"
 #include "support/TempStore.h"
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,7 @@ struct ToolRun {
 struct RunAs {
     bool nobody = false;  // root ignores file modes, so a read-only source is read as user nobody
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::function<void()> inChild = {};  // before the tool runs, in its process
 };
 
 ToolRun tarveloDb(const QStringList& args, const RunAs& as = {}) {
@@ -56,6 +58,7 @@ ToolRun tarveloDb(const QStringList& args, const RunAs& as = {}) {
         p.setChildProcessModifier([] {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
         });
+    if (as.inChild) p.setChildProcessModifier(as.inChild);
     p.start(QStringLiteral(TARVELO_DB), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128,
@@ -734,6 +737,49 @@ TEST(ImportLeftovers, AKilledImportsDirectoryGoesAtTheNextImportAndNothingElse) 
     expected.removeOne(QFileInfo(aside).fileName());
     EXPECT_EQ(entriesOf(target), expected);
     EXPECT_TRUE(QFileInfo::exists(work.filePath(u"elsewhere/"_s + data::kDatabaseFile)));
+}
+
+// A clerk's program killed with a save in its log, and then the data file removed: the log is not the
+// new database's, which would take its pages for its own and be corrupt. The import makes nothing.
+TEST(ImportTarget, WithTheLogOfARemovedFileIsRefusedAndKeptAsItWas) {
+    TempStore store;
+    store.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+    store.removeDataFile(TempStore::InItsPlace::Nothing);
+    const auto before = snapshot(store.dir());
+    ASSERT_EQ(before.keys(), (QStringList{u"tarvelo.sqlite-shm"_s, u"tarvelo.sqlite-wal"_s}));
+    QTemporaryDir work;
+    paradox::smallOffice().write(work.path());
+
+    const ToolRun run = tarveloDb({u"import"_s, work.path(), store.dir()});
+    EXPECT_EQ(run.status, 1) << (run.out + run.err).toStdString();
+    EXPECT_TRUE(run.err.contains(u"нет файла базы данных tarvelo.sqlite, но есть его журнал"_s))
+        << run.err.toStdString();
+    EXPECT_EQ(snapshot(store.dir()), before);
+    EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before.keys());
+}
+
+// A disk that fills while the rows go in ends the import with the cause, in Russian, not with the
+// refusals of the rows that came after the engine gave the whole transaction up.
+TEST(ImportTarget, OnAFullDiskSaysSo) {
+    TempStore store(TempStore::Content::None);
+    QTemporaryDir work;
+    const QString source = work.filePath(u"office"_s), disk = work.filePath(u"disk"_s);
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    Office office = paradox::smallOffice();
+    // Enough invoices that the engine's cache spills onto the disk before the rows are all in.
+    auto& invoices = office.table(u"Nakladnaya"_s);
+    for (int i = 0; i < 60000; ++i) {
+        invoices.rows.append(invoices.rows.first());
+        invoices.rows.last()[invoices.column(u"NID"_s)] = 1000.0 + i;
+    }
+    office.write(source);
+
+    const ToolRun run = tarveloDb({u"import"_s, source, disk + u"/office"_s}, {.inChild = onASmallDisk(disk, u"1m"_s)});
+    if (run.status == kNoSmallDisk) GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(run.status, 1) << (run.out + run.err).toStdString();
+    EXPECT_TRUE(run.err.contains(u"нет места на диске"_s)) << run.err.toStdString();
+    EXPECT_FALSE((run.out + run.err).contains(u"нет таблицы"_s)) << (run.out + run.err).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Offices, Import, ::testing::ValuesIn(kCases),

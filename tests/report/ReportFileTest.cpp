@@ -28,6 +28,7 @@
 #include "kit/ui/Controls.h"
 #include "kit/ui/Guard.h"
 #include "reports/Utprintpost.h"
+#include "support/HeldLocks.h"
 #include "support/MessageRecorder.h"
 #include "support/TempStore.h"
 
@@ -276,22 +277,6 @@ TEST_F(ReportFile, LoadingADamagedFileInThePreviewShowsTheMessageAndKeepsThePage
     EXPECT_EQ(messages.texts()[0], u"Файл «Отчёт.trp» не открыт как отчёт: файл обрезан или повреждён."_s);
 }
 
-// The process's own POSIX locks on a file, as the kernel lists them.
-QStringList locksHeldOn(const QString& path) {
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return {};
-    QFile locks(u"/proc/locks"_s);
-    if (!locks.open(QIODevice::ReadOnly)) return {};
-    QStringList ours;
-    for (const QString& line : QString::fromLatin1(locks.readAll()).split(u'\n')) {
-        const QStringList f = line.simplified().split(u' ');
-        if (f.size() >= 8 && f[1] == u"POSIX"_s && f[4] == QString::number(::getpid()) &&
-            f[5].section(u':', 2).toULongLong() == file.st_ino)
-            ours.append(f.mid(1).join(u' '));
-    }
-    return ours;
-}
-
 // What tells a file that was written over or replaced from the one that was there.
 QString identityOf(const QString& path) {
     struct stat file {};
@@ -309,7 +294,7 @@ TEST_F(ReportFile, TheOpenDataFileIsNeitherLoadedNorWrittenOver) {
     kit::Report* report = holder->QuickRep1;
     report->printer().setOutputFormat(QPrinter::PdfFormat);
     whilePreviewed(report, [&](Preview* preview) {
-        const QStringList locks = locksHeldOn(dataFile);
+        const QStringList locks = locksHeld(::getpid(), dataFile);
         ASSERT_FALSE(locks.isEmpty()) << "the program holds no lock on its data file";
         const QString shown = identityOf(dataFile), wal = identityOf(dataFile + u"-wal"_s);
         const std::pair<const char*, std::function<void(const QString&)>> touches[] = {
@@ -327,7 +312,7 @@ TEST_F(ReportFile, TheOpenDataFileIsNeitherLoadedNorWrittenOver) {
                 EXPECT_FALSE(kit::ui::guarded([&] { touch(path); }));
                 ASSERT_EQ(messages.messages.size(), 1);
                 EXPECT_TRUE(messages.texts()[0].contains(kit::heldfiles::kWhyRefused)) << messages.texts()[0].toStdString();
-                EXPECT_EQ(locksHeldOn(dataFile), locks);
+                EXPECT_EQ(locksHeld(::getpid(), dataFile), locks);
                 EXPECT_EQ(identityOf(dataFile), shown);
                 EXPECT_EQ(identityOf(dataFile + u"-wal"_s), wal);
             }

@@ -82,6 +82,10 @@ const SetValue kSetValues[] = {
     {"TextWithinItsSize", u"PokName2"_s, u"Ирина"_s, u"Ирина"_s, {}},
     {"TextLongerThanItsSize", u"PokName2"_s, u"Александрина"_s, {}, u"длиннее 10 символов"_s},
     {"TextFromANumber", u"PokName2"_s, 42, u"42"_s, {}},
+    {"TextWithATabAndLineBreaks", u"PokName2"_s, u"а\tб\r\nв\nг"_s, u"а\tб\r\nв\nг"_s, {}},
+    {"TextWithANul", u"PokName2"_s, QString::fromUtf16(u"Ив\0ан", 5), {}, u"«Ив<U+0000>ан» — неправильный текст"_s},
+    {"TextWithAnEscapeSequence", u"PokName2"_s, u"\x1b[2JИван"_s, {}, u"«<U+001B>[2JИван»"_s},
+    {"TextWithAControlOfTheSecondSet", u"PokName2"_s, u"Иван\u009b"_s, {}, u"<U+009B>"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetValues, ::testing::ValuesIn(kSetValues),

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <functional>
 #include <vector>
 
 #include "data/Store.h"
+#include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
@@ -99,10 +103,34 @@ std::vector<Refusal> refusals() {
          },
          u"Таблица postavshik: база данных открыта только для чтения"_s},
     };
-    if (!kStoresOnServer)
-        all.push_back({"FullDisk", [] { fillTheDisk(); },
-                       [](kit::TableCursor&) { pragma(u"PRAGMA max_page_count = 1073741823"_s); },
-                       u"Таблица postavshik: нет места на диске, изменение не записано"_s});
+    if (kStoresOnServer) return all;
+    all.push_back({"FullDisk", [] { fillTheDisk(); },
+                   [](kit::TableCursor&) { pragma(u"PRAGMA max_page_count = 1073741823"_s); },
+                   u"Таблица postavshik: нет места на диске, изменение не записано"_s});
+    // The data file or its folder moved away under the program, or another file put in its place,
+    // and back.
+    const auto folder = [] { return kit::aliases::location(data::kAlias).value(); };
+    const auto file = [folder] { return QDir(folder()).filePath(data::kDatabaseFile); };
+    const auto away = [file] { return file() + u".away"_s; };
+    const QString gone =
+        u"удалён или заменён другим файлом, после того как программа его открыла; изменение не "
+        u"записано"_s;
+    all.push_back({"DataFileRemoved", [=] { ASSERT_TRUE(QFile::rename(file(), away())); },
+                   [=](kit::TableCursor&) { ASSERT_TRUE(QFile::rename(away(), file())); }, gone});
+    all.push_back({"DataFolderRemoved", [=] { ASSERT_TRUE(QDir().rename(folder(), folder() + u".away"_s)); },
+                   [=](kit::TableCursor&) { ASSERT_TRUE(QDir().rename(folder() + u".away"_s, folder())); }, gone});
+    all.push_back({"DataFileReplaced",
+                   [=] {
+                       // Copied by a process of its own: a descriptor of this one closed on the file
+                       // would drop the locks of the program's connection.
+                       ASSERT_TRUE(QFile::rename(file(), away()));
+                       ASSERT_EQ(QProcess::execute(u"cp"_s, {away(), file()}), 0);
+                   },
+                   [=](kit::TableCursor&) {
+                       ASSERT_TRUE(QFile::remove(file()));
+                       ASSERT_TRUE(QFile::rename(away(), file()));
+                   },
+                   gone});
     return all;
 }
 

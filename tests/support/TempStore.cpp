@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "data/Schema.h"
@@ -68,7 +70,10 @@ QString TempStore::dataFile() const { return QDir(dir()).filePath(data::kDatabas
 QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVariantList& binds) {
     QList<QVariantList> found;
     try {
-        if (!checks_) checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
+        if (!checks_) {
+            checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
+            checks_->startWriting();
+        }
         auto statement = checks_->prepare(onServer_ ? asServerWrites(sql) : sql, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
@@ -97,3 +102,29 @@ int TempStore::count(const QString& table, const QString& condition, const QVari
 void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }
 
 void TempStore::closeConnection() { checks_.reset(); }
+
+void TempStore::removeDataFile(InItsPlace then) {
+    closeConnection();
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    if (then == InItsPlace::Nothing) return;
+    QFile log(dataFile() + u"-wal"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    log.close();
+    QTemporaryDir other;
+    data::createDatabase(other.path(), true);
+    ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(data::kDatabaseFile), dataFile()));
+}
+
+void TempStore::killWriterAfter(const QString& sql) {
+    closeConnection();
+    QProcess shell;
+    shell.start(u"sqlite3"_s, {dataFile()});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    shell.write((sql + u";\n.print written\n"_s).toUtf8());
+    QByteArray said;
+    while (!(said += shell.readAllStandardOutput()).contains("written"))
+        ASSERT_TRUE(shell.waitForReadyRead(20000)) << shell.readAllStandardError().toStdString();
+    shell.kill();
+    shell.waitForFinished(10000);
+}

@@ -47,6 +47,13 @@ public:
     QList<QVariantList> rows(const QString& sql, int columns, const QVariantList& binds = {});
     // The checks' connection closes; the next check opens it again.
     void closeConnection();
+    // Another program (the engine's shell) runs the statements on the data file and is killed before
+    // it closes the file: the log and its index stay beside the file, holding what it committed.
+    void killWriterAfter(const QString& sql);
+    // The data file goes and what is beside it stays; with AnotherOffice another office's file then
+    // takes its place, as if put there a minute after the log was last written.
+    enum class InItsPlace { Nothing, AnotherOffice };
+    void removeDataFile(InItsPlace then);
 
 private:
     QTemporaryDir dir_;

@@ -62,7 +62,8 @@ struct Copy {
 
 Copy readCopy(const QString& directory) {
     Copy copy;
-    auto db = kit::engine().connect(directory, {}, kit::OpenMode::Existing);
+    auto db = kit::engine().connect(directory, {}, kit::OpenMode::Reading);
+    db->startReading();
     auto integrity = db->prepare(u"PRAGMA integrity_check"_s, kit::Rows::Few);
     if (integrity->step()) copy.integrity = integrity->value(0).toString();
     auto suppliers = db->prepare(u"SELECT PID FROM postavshik"_s, kit::Rows::Many);

@@ -3,9 +3,11 @@
 // and the file left alone.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include "ToolRun.h"
@@ -149,6 +151,29 @@ const ConfigCase kConfigCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineConfig, ::testing::ValuesIn(kConfigCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration that is no file (a pipe would wait for a writer for ever, a folder has no text)
+// is refused at once by every command that reads it, and left as it is.
+TEST(EngineConfigNotAFile, IsRefusedAtOnce) {
+    TempStore store(TempStore::Content::Empty);
+    const std::pair<const char*, std::function<void(const QString&)>> kinds[] = {
+        {"pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        QFile::remove(store.configPath());
+        make(store.configPath());
+        for (const QStringList& args : {QStringList{u"aliases"_s}, QStringList{u"alias"_s, u"X"_s, store.dir()},
+                                        QStringList{u"export"_s, u"TARVELO"_s, u"Tovar"_s}}) {
+            const ToolRun run = tarveloDb(args, store.dir());
+            EXPECT_EQ(run.status, 1) << args.join(u' ').toStdString() << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(u"это не обычный файл"_s)) << run.err.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(store.configPath()).isFile());
+        QDir().rmdir(store.configPath());
+    }
+}
 
 TEST(TarveloDb, CreateRefusesAnEmptyDirectoryName) {
     TempStore store(TempStore::Content::None);

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "ToolRun.h"
@@ -172,8 +170,7 @@ TEST(Export, AFailedWriteSaysTheSystemsReason) {
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_EQ(tool.exitCode(), 1);
     const QString said = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(said.contains(u"выгрузка не записана: "_s + QString::fromLocal8Bit(std::strerror(ENOSPC))))
-        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"выгрузка не записана: нет места на диске"_s)) << said.toStdString();
 }
 
 TEST(Export, TakesTheTableNamesTheProgramUsesAndNoOthers) {
@@ -198,6 +195,31 @@ TEST(Export, TakesTheTableNamesTheProgramUsesAndNoOthers) {
             EXPECT_TRUE(run.stdoutBytes.isEmpty());
         }
     }
+}
+
+// Another program stored a text with a terminal's command in it: a file or a pipe gets the text as
+// stored, a terminal its codes, so that nothing the export writes is taken for a command.
+TEST(Export, SendsNoControlCharacterToATerminal) {
+    TempStore store(TempStore::Content::Empty);
+    const QString text = u"Ив\x1b[2J\x07\u009b1m"_s;
+    store.exec(u"INSERT INTO postavshik (PID, PName1, PAdress) VALUES (1, ?, 'ул. Лесная,\tд. 1')"_s, {text});
+    const ToolRun piped = tarveloDb({u"export"_s, store.dir(), u"postavshik"_s});
+    ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains(text)) << "not written as stored";
+
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty()) GTEST_SKIP() << "no script(1) to give the tool a terminal";
+    QProcess terminal;
+    terminal.start(
+        script, {u"-qec"_s, u"%1 export %2 postavshik"_s.arg(QStringLiteral(TARVELO_DB), store.dir()), u"/dev/null"_s});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"1,Ив<U+001B>[2J<U+0007><U+009B>1m,"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"ул. Лесная,\tд. 1"_s)) << "a tab is shown as it is";
+    for (const QChar c : shown)
+        EXPECT_TRUE(c.category() != QChar::Other_Control || c == u'\t' || c == u'\r' || c == u'\n')
+            << "sent to the terminal: U+" << QString::number(c.unicode(), 16).toStdString();
 }
 
 TEST(Export, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesElsewhere) {

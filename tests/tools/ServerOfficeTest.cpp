@@ -46,7 +46,8 @@ QString exactly(const QVariant& v) {
 
 // Every row of the five tables, each table's rows sorted.
 QStringList officeRows(const QString& location) {
-    const auto connection = kit::engine().connect(location, {}, kit::OpenMode::Existing);
+    const auto connection = kit::engine().connect(location, {}, kit::OpenMode::Reading);
+    connection->startReading();
     QStringList all;
     for (const kit::schema::Table& t : kit::engine().tables) {
         QStringList names;

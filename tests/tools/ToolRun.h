@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 // The admin tool run as a person runs it: what it wrote to each output and how it ended (128 when it
 // did not end by itself in time).
@@ -14,9 +15,12 @@ struct ToolRun {
     QString out, err;
 };
 
-inline ToolRun tarveloDb(const QStringList& args, const QString& workDir = {}) {
+// inChild runs in the tool's process before the tool does (see QProcess::setChildProcessModifier).
+inline ToolRun tarveloDb(const QStringList& args, const QString& workDir = {},
+                         const std::function<void()>& inChild = {}) {
     QProcess p;
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    if (inChild) p.setChildProcessModifier(inChild);
     p.start(QStringLiteral(TARVELO_DB), args);
     const bool ended = p.waitForFinished(60000);
     if (!ended) p.kill(), p.waitForFinished();

@@ -75,6 +75,14 @@ public:
         typeText(editor, text);
     }
 
+    // The text taken away, and the clipboard's pasted with Ctrl+V.
+    void pasteOver(QLineEdit* editor, const QString& text) {
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
+
     // The clerk leaves the editor with the mouse.
     void leave() {
         QTest::mouseClick(other, Qt::LeftButton);
@@ -139,10 +147,7 @@ const EditorCase kEditorCases[] = {
          QLineEdit* editor = e.open(s, u"PName1"_s);
          ASSERT_TRUE(editor);
          const QString sixteen = u"абвгдежзийклмно😀"_s;  // 15 letters and an emoji
-         editor->selectAll();
-         QTest::keyClick(editor, Qt::Key_Backspace);
-         QApplication::clipboard()->setText(sixteen + u"x"_s);
-         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+         e.pasteOver(editor, sixteen + u"x"_s);
          EXPECT_EQ(editor->text(), sixteen);
          // Typed into the full text, a letter is refused where it was typed.
          editor->setCursorPosition(3);
@@ -169,6 +174,19 @@ const EditorCase kEditorCases[] = {
          EXPECT_EQ(editor->text(), u"Сонстантинопольск"_s);
          EXPECT_TRUE(editor->hasFocus());
          EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
+     }},
+    {"APastedTextWithAControlTheEditHidesIsRefusedAndNotStored",
+     [](Editors& e, Surface s) {
+         QLineEdit* editor = e.open(s, u"PName1"_s);
+         ASSERT_TRUE(editor);
+         e.pasteOver(editor, QString::fromUtf16(u"Ив\0ан", 5));
+         e.leave();
+         ASSERT_EQ(e.messages.messages.size(), 1) << e.messages.texts().join(u'|').toStdString();
+         EXPECT_TRUE(e.messages.messages[0].text.contains(u"«Ив<U+0000>ан» — неправильный текст"_s))
+             << e.messages.messages[0].text.toStdString();
+         EXPECT_TRUE(editor->hasFocus());
+         EXPECT_EQ(e.post.fieldByName(u"PName1"_s).asString(), kLong);
+         EXPECT_EQ(e.stored(u"PName1"_s).toString(), kLong);
      }},
     {"TextIsParsedByTheFieldsType",
      [](Editors& e, Surface s) {

@@ -10,6 +10,7 @@
 #include "kit/dbcontrols/DBComboBox.h"
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
+#include "kit/store/Formats.h"
 #include "kit/store/TableCursor.h"
 #include "support/Windows.h"
 
@@ -73,6 +74,31 @@ TEST_F(GoodsWindow, SumFollowsAChangedQuantityAsSoonAsItIsStoredAndIsNeverWritte
     });
     EXPECT_EQ(store.scalar(u"SELECT \"TKol-vo\" FROM Tovar WHERE TID = 1"_s).toDouble(), 3.0);
     EXPECT_EQ(store.scalar(u"SELECT TSum FROM Tovar WHERE TID = 1"_s).toDouble(), 123.0);
+}
+
+// A quantity the store holds at a price it holds makes a sum beyond what money can be stored as: it
+// is shown as computed, in the record and in the grid, and the record can be left and posted.
+TEST_F(GoodsWindow, ASumBeyondWhatMoneyIsStoredAsIsShownAndNeverRefused) {
+    const double quantity = 123456789012345.0;
+    const QString sum = kit::formats::displayText(kit::FieldType::Currency, quantity * 100);
+    store.exec(u"UPDATE Tovar SET \"TKol-vo\" = ?, TCena = 100 WHERE TID = 2"_s, {quantity});
+    Fmtovar->tovar->resyncIfStale();
+    MessageRecorder messages;
+    whileShown(Fmtovar, [&] {
+        moveToGoods(1);
+        moveToGoods(2);
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), sum);
+        EXPECT_EQ(gridSum(), sum);
+        moveToGoods(1);
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), kMoney10);
+
+        type(Fmtovar->DBEdit5, u"123456789012345"_s);
+        QTest::keyClick(Fmtovar->DBEdit5, Qt::Key_Tab);
+        EXPECT_EQ(Fmtovar->DBEdit6->text(), kit::formats::displayText(kit::FieldType::Currency, quantity * 2.5));
+        Fmtovar->tovar->next();
+    });
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u"; "_s).toStdString();
+    EXPECT_EQ(store.scalar(u"SELECT \"TKol-vo\" FROM Tovar WHERE TID = 1"_s).toDouble(), quantity);
 }
 
 TEST_F(GoodsWindow, TypingIntoTheSumChangesNothing) {

@@ -2,6 +2,7 @@
 // shown, and a data file that is not the program's database left byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include "kit/store/Aliases.h"
 #include "kit/store/Connection.h"
 #include "kit/store/Engine.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempStore.h"
 #include "support/Windows.h"
 
@@ -24,19 +26,6 @@ void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(at);
     f.write(bytes);
-}
-
-// A directory that refuses new files, for root as well (who ignores the permission bits).
-void makeReadOnly(const QString& dir) {
-    if (geteuid() == 0)
-        ASSERT_EQ(QProcess::execute(u"chattr"_s, {u"+i"_s, dir}), 0);
-    else
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-}
-
-void makeWritable(const QString& dir) {
-    if (geteuid() == 0) QProcess::execute(u"chattr"_s, {u"-i"_s, dir});
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Another program's connection, held from breaking the store to mending it.
@@ -68,8 +57,8 @@ class Startup : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
     TempStore store;
     GetParam().breakIt(store);
-    const QByteArray before = digest(store.dataFile());
-    const bool hadJournal = QFile::exists(store.dataFile() + u"-wal"_s);
+    const QByteArray before = digest(store.dataFile()), log = digest(store.dataFile() + u"-wal"_s);
+    const QStringList entries = QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QString said = expectStartupRefused(GetParam().text);
     // Where the alias leads to no office, the message says how to choose one; elsewhere the
     // office is there and the cause is another.
@@ -79,10 +68,26 @@ TEST_P(Startup, EndsWithOneMessageAndStatusOneBeforeAnyWindowShows) {
                             u"«Выбрать офис…» значка программы в меню."_s),
               noOffice)
         << said.toStdString();
-    // Nothing was created or converted: the file is as it was, and no journal appeared beside it.
+    // Nothing was created or converted: the file and its log are as they were, and nothing
+    // appeared beside them.
     EXPECT_EQ(digest(store.dataFile()), before);
-    EXPECT_EQ(QFile::exists(store.dataFile() + u"-wal"_s), hadJournal);
+    EXPECT_EQ(digest(store.dataFile() + u"-wal"_s), log);
+    EXPECT_EQ(QDir(store.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
     if (GetParam().mendIt) GetParam().mendIt(store);
+}
+
+// Another program's database in place of the program's file, made by the engine's own shell.
+void anotherProgramsDatabase(TempStore& s, const QString& sql) {
+    ASSERT_TRUE(QFile::remove(s.dataFile()));
+    ASSERT_EQ(QProcess::execute(u"sqlite3"_s, {s.dataFile(), sql}), 0);
+}
+
+// A clerk's program killed with a save in the log, then its file gone, and what takes its place.
+std::function<void(TempStore&)> killedClerksLog(TempStore::InItsPlace then) {
+    return [then](TempStore& s) {
+        s.killWriterAfter(u"INSERT INTO postavshik (PID, PName1) VALUES (777, 'Последний')"_s);
+        s.removeDataFile(then);
+    };
 }
 
 const StartupFailure kFailures[] = {
@@ -104,6 +109,20 @@ const StartupFailure kFailures[] = {
          f.write("PK\3\4 a spreadsheet, say, saved under the wrong name");
      },
      u"не является базой данных этой программы"_s},
+    {"AnotherProgramsDatabaseWithTablesOfTheSameNames",
+     [](TempStore& s) {
+         anotherProgramsDatabase(s,
+                                 u"CREATE TABLE postavshik (id INTEGER PRIMARY KEY, name TEXT); "
+                                 u"CREATE TABLE Tovar (id INTEGER PRIMARY KEY, title TEXT)"_s);
+     },
+     u"В таблице postavshik базы данных каталога"_s},
+    {"AnotherProgramsDatabaseInItsLogMode",
+     [](TempStore& s) { anotherProgramsDatabase(s, u"PRAGMA journal_mode = WAL; CREATE TABLE notes (said TEXT)"_s); },
+     u"нет ни одной таблицы этой программы"_s},
+    {"TheLogOfARemovedFile", killedClerksLog(TempStore::InItsPlace::Nothing),
+     u"нет файла базы данных tarvelo.sqlite, но есть его журнал (tarvelo.sqlite-wal, tarvelo.sqlite-shm)"_s},
+    {"TheLogOfARemovedFileAndAnotherFilePutThere", killedClerksLog(TempStore::InItsPlace::AnotherOffice),
+     u"записанный раньше, чем появился этот файл"_s},
     {"TruncatedFile", [](TempStore& s) { QFile(s.dataFile()).resize(3000); }, u"повреждён"_s},
     {"DamagedSchemaPage", [](TempStore& s) { overwrite(s.dataFile(), 100, QByteArray(3000, '\xff')); }, u"повреждён"_s},
     {"TableOfTheFirstQueryMissing", [](TempStore& s) { s.exec(u"DROP TABLE Tovar"_s); },
@@ -126,6 +145,7 @@ const StartupFailure kFailures[] = {
      [](TempStore& s) {
          // Another program holds the file in its exclusive mode.
          locker() = kit::engine().connect(s.dir(), {}, kit::OpenMode::Existing);
+         locker()->startWriting();
          for (const QString& statement :
               {u"PRAGMA locking_mode = EXCLUSIVE"_s, u"BEGIN EXCLUSIVE"_s, u"UPDATE postavshik SET PTel = PTel"_s})
              locker()->prepare(statement, kit::Rows::Few)->step();
@@ -140,6 +160,12 @@ const StartupFailure kFailures[] = {
              "ELF\2\1\1\0\0\0 a program, not a configuration");
      },
      u"не удалось прочитать"_s},
+    {"ConfigurationIsAPipe",
+     [](TempStore& s) {
+         QFile::remove(s.configPath());
+         ASSERT_EQ(::mkfifo(QFile::encodeName(s.configPath()).constData(), 0600), 0);
+     },
+     u"это не обычный файл"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, Startup, ::testing::ValuesIn(kFailures),

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -14,12 +13,15 @@
 #include "Location.h"
 #include "NewFile.h"
 #include "Progress.h"
+#include "StoredText.h"
 #include "ToolOutput.h"
 #include "kit/store/Database.h"
 #include "kit/store/Engine.h"
+#include "kit/store/Formats.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/Statement.h"
+#include "kit/store/SystemError.h"
 
 using namespace Qt::StringLiterals;
 using kit::sql::quoted;
@@ -51,13 +53,20 @@ QString storeName(const QString& table, const QString& column) {
     return column;
 }
 
-void write(QFile& out, const QByteArray& bytes) {
-    if (out.write(bytes) != bytes.size())
-        throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+// Why a write failed is the system's error of the call that failed, in the clerk's words.
+[[noreturn]] void notWritten(int cause) {
+    throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(kit::systemCause(cause)).toStdString());
 }
 
-// The rows in key order, all of one moment of the table while programs write it.
-qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect, QFile& out, Progress* progress) {
+void write(QFile& out, const QByteArray& bytes) {
+    if (out.write(bytes) != bytes.size()) notWritten(errno);
+}
+
+// The rows in key order, all of one moment of the table while programs write it. On a terminal a
+// text's control characters (which only another program can have stored) are shown by their codes,
+// never sent, since the terminal would take them for commands.
+qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect, QFile& out, Progress* progress,
+                  bool terminal) {
     const kit::TableInfo& info = db.table(table);
     QStringList columns, key;
     QVariantList header;
@@ -80,7 +89,13 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
     QVariantList values;
     while (rows.step()) {
         values.clear();
-        for (int i = 0; i < info.columns.size(); ++i) values.append(rows.value(i));
+        for (int i = 0; i < info.columns.size(); ++i) {
+            const QVariant value = rows.value(i);
+            const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+            values.append(terminal && !value.isNull() && !number
+                              ? QVariant(kit::formats::withControlsShown(storedText(value)))
+                              : value);
+        }
         write(out, csv::record(values, dialect));
         if (progress) progress->show(label, ++done, std::max(total, done));
     }
@@ -130,25 +145,25 @@ int command(const QStringList& args) {
     if (positional.size() == 3) target.emplace(positional[2]);
     QElapsedTimer timer;
     timer.start();
-    auto db = kit::Database::open(locationOrAlias(positional[0]), kit::OpenMode::Existing);
+    auto db = kit::Database::open(locationOrAlias(positional[0]), kit::OpenMode::Reading);
     QFile out;
     if (target) {
         out.setFileName(target->temporaryPath());
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw std::runtime_error(u"файл %1 не создан: %2"_s.arg(out.fileName(), out.errorString()).toStdString());
+            throw std::runtime_error(
+                u"файл %1 не создан: %2"_s.arg(out.fileName(), kit::systemCause(errno)).toStdString());
     } else if (!out.open(stdout, QIODevice::WriteOnly)) {
-        throw std::runtime_error(u"стандартный вывод недоступен: %1"_s.arg(out.errorString()).toStdString());
+        throw std::runtime_error(u"стандартный вывод недоступен: %1"_s.arg(kit::systemCause(errno)).toStdString());
     }
     // Values shown on a terminal are the output itself; a progress line would break into them.
+    const bool terminal = !target && isatty(STDOUT_FILENO);
     std::optional<Progress> progress;
-    if (target || !isatty(STDOUT_FILENO)) progress.emplace();
+    if (!terminal) progress.emplace();
     const qint64 rows = kit::Database::forTable(
-        *table, [&] { return writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr); });
-    if (!out.flush()) throw std::runtime_error(u"выгрузка не записана: %1"_s.arg(out.errorString()).toStdString());
+        *table, [&] { return writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr, terminal); });
+    if (!out.flush()) notWritten(errno);
     // A full disk may show only here, where the file's blocks are found room for.
-    if (target && ::fsync(out.handle()) != 0)
-        throw std::runtime_error(
-            u"выгрузка не записана: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    if (target && ::fsync(out.handle()) != 0) notWritten(errno);
     out.close();
     if (!target) return 0;
     target->moveIn();

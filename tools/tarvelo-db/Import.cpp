@@ -20,6 +20,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 
 using namespace Qt::StringLiterals;
@@ -150,6 +151,7 @@ private:
         if (!QFileInfo(source).isDir()) return u"каталог %1 не существует"_s.arg(source);
         if (!QDir().mkpath(target)) return u"не удалось создать каталог %1"_s.arg(target);
         const QString databasePath = QDir(target).filePath(data::kDatabaseFile);
+        kit::sqlite::datafile::checkJournals(databasePath);
         if (QFileInfo::exists(databasePath)) {
             if (QString tables = existingTables(target); !tables.isEmpty())
                 return u"В каталоге %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(target, tables);
@@ -168,9 +170,9 @@ private:
     }
 
     // Opening checks that every table is there and throws when one is not, so a data file already
-    // in the directory never has the import go on.
+    // in the directory never has the import go on; it is only read.
     static QString existingTables(const QString& target) {
-        auto db = kit::Database::open(target, kit::OpenMode::Existing);
+        auto db = kit::Database::open(target, kit::OpenMode::Reading);
         QStringList existing;
         for (const Table& t : data::tables())
             if (db->hasTable(t.name)) existing.append(t.name);
@@ -405,8 +407,9 @@ private:
     }
 
     // The rows go in with the columns' checks off and before the rules, so only the primary key
-    // refuses one: a key with no blank part that an earlier row has. Anything else is the engine's
-    // own failure, told as it is.
+    // refuses one: a key with no blank part that an earlier row has. Another refusal of the row is
+    // the engine's own, told as it is; a write the file refused (a full disk, a failed write) ends
+    // the import with its cause, since the engine may have given up the whole transaction.
     bool insertRow(const Source& s, kit::Statement& insert, kit::Statement& keyTaken, const QVariantList& values,
                    int record) {
         QString text;
@@ -418,6 +421,10 @@ private:
             });
             return true;
         } catch (const kit::DatabaseError& e) {
+            using kit::Refusal;
+            for (const Refusal fileRefused :
+                 {Refusal::DiskFull, Refusal::Io, Refusal::ReadOnly, Refusal::Locked, Refusal::Damaged})
+                if (e.kind() == fileRefused) throw;
             text = e.text();
         }
         const Table& t = s.table;

@@ -32,6 +32,7 @@ std::optional<QString> serverAddressRefused(const QString& command, const QStrin
 
 QString dataFileIn(const QString& directory) {
     const QString path = QDir(QDir(directory).absolutePath()).filePath(kit::engine().databaseFile);
+    kit::sqlite::datafile::checkJournals(path);
     kit::sqlite::datafile::checkPresent(path);
     return path;
 }

@@ -15,5 +15,6 @@ QString shownLocation(const QString& location);
 // For a command that works on a data file itself: a server's address is refused with what to do
 // instead; none for anything else.
 std::optional<QString> serverAddressRefused(const QString& command, const QString& argument);
-// The data file of a data directory, checked to be there; throws DatabaseError saying why not.
+// The data file of a data directory, checked to be there with no journal beside it that is not its
+// own; throws DatabaseError saying why not.
 QString dataFileIn(const QString& directory);

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "Leftovers.h"
+#include "kit/store/SystemError.h"
 #include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
@@ -64,7 +64,7 @@ void NewFile::moveIn() {
 QString moveNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return kit::systemCause(errno);
     // The rename itself is on disk before we say the file is there.
     syncFolder(QFileInfo(to).absolutePath());
     return {};

@@ -9,7 +9,6 @@
 #include "Location.h"
 #include "NewFile.h"
 #include "Progress.h"
-#include "SqliteFile.h"
 #include "StoredText.h"
 #include "ToolOutput.h"
 #include "data/Schema.h"
@@ -21,6 +20,7 @@
 #include "kit/store/SqlText.h"
 #include "kit/store/StoredValue.h"
 #include "kit/store/postgres/PgAddress.h"
+#include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 using tool::badArguments;
@@ -157,42 +157,21 @@ QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     return copied;
 }
 
-[[noreturn]] void refuseTables(const QString& place, const QStringList& tables) {
-    throw kit::DatabaseError(
-        u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place, tables.join(u", "_s)));
-}
-
-void refuseExistingTables(kit::Database& to) {
-    QStringList existing;
-    for (const kit::schema::Table& t : kit::engine().tables)
-        if (to.hasTable(t.name)) existing.append(t.name);
-    if (!existing.isEmpty()) refuseTables(to.place(), existing);
-}
-
-// A data file that is there already is looked at without a byte of it changing: the store would
-// switch a file of the rollback journal to WAL and give an older one its rules before it is
-// refused. A file in WAL mode is read through a connection that can end its log as it closes, so no
-// new journal stays beside it; one in the journal's mode through a read-only one, which writes
-// nothing.
+// A data file that is there already is only looked at, as the engine looks at a file before it
+// writes to it: the logs beside it, whose it is, and which of the tables it holds.
 void refuseExistingTablesIn(const QString& directory) {
-    const QString file = QDir(directory).filePath(kit::engine().databaseFile);
-    if (!QFileInfo(file).isFile()) return;
-    QFile header(file);
-    const bool wal = header.open(QIODevice::ReadOnly) && header.read(20).mid(18, 2) == QByteArray("\x02\x02", 2);
-    header.close();
-    SqliteFile existing(file, wal ? SqliteFile::Access::ReadWrite : SqliteFile::Access::ReadOnly);
-    QStringList present, tables;
-    for (const QVariantList& row : existing.rows(u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s))
-        present.append(row[0].toString().toLower());
+    const auto look = kit::engine().connect(directory, {}, kit::OpenMode::CreateIfMissing);
+    QStringList tables;
     for (const kit::schema::Table& t : kit::engine().tables)
-        if (present.contains(t.name.toLower())) tables.append(t.name);
-    if (!tables.isEmpty()) refuseTables(u"каталога %1"_s.arg(directory), tables);
+        if (look->tableInfo(t.name)) tables.append(t.name);
+    if (!tables.isEmpty())
+        throw kit::DatabaseError(
+            u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(look->place(), tables.join(u", "_s)));
 }
 
 // The server's transaction makes the copy whole or leaves nothing.
 QList<Copied> copyToServer(kit::Database& from, const QString& location) {
     auto to = kit::Database::open(location, kit::OpenMode::CreateIfMissing);
-    refuseExistingTables(*to);
     return copyTables(from, *to);
 }
 
@@ -200,8 +179,9 @@ QList<Copied> copyToServer(kit::Database& from, const QString& location) {
 // nothing under it; a data file that is there already is never written into.
 QList<Copied> copyToDirectory(kit::Database& from, const QString& directory) {
     const QString file = QDir(prepared(directory)).filePath(kit::engine().databaseFile);
+    kit::sqlite::datafile::checkJournals(file);
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
-        refuseExistingTablesIn(directory);
+        if (QFileInfo::exists(file)) refuseExistingTablesIn(directory);
         throw kit::DatabaseError(
             u"В каталоге %1 уже есть файл базы данных %2. Копия пишется в новый файл: удалите этот файл или "
             u"укажите другой каталог. Ничего не изменено."_s.arg(directory, kit::engine().databaseFile));
@@ -246,7 +226,6 @@ int create(const QStringList& args) {
     // An empty name would mean the current directory, which nobody asked for.
     if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, createHelp());
     const QString location = prepared(locationOf(positional.first()));
-    if (!kit::postgres::isServerAddress(location)) refuseExistingTablesIn(location);
     data::createDatabase(location, demo);
     out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(shownLocation(location))
              : u"База данных создана в %1"_s.arg(shownLocation(location)));
@@ -285,7 +264,7 @@ int copy(const QStringList& args) {
     if (fromLocation == toLocation) return badArguments(u"источник и цель совпадают"_s, copyHelp());
     QElapsedTimer timer;
     timer.start();
-    auto from = kit::Database::open(fromLocation, kit::OpenMode::Existing);
+    auto from = kit::Database::open(fromLocation, kit::OpenMode::Reading);
     const QList<Copied> copied = kit::postgres::isServerAddress(toLocation) ? copyToServer(*from, toLocation)
                                                                             : copyToDirectory(*from, toLocation);
     out(u"Офис скопирован из %1 в %2"_s.arg(shownLocation(fromLocation), shownLocation(toLocation)));

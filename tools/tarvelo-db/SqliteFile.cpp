@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+
 #include "kit/store/DatabaseError.h"
 #include "kit/store/sqlite/DataFile.h"
+#include "kit/store/sqlite/SqliteErrors.h"
 
 using namespace Qt::StringLiterals;
 
 SqliteFile::SqliteFile(const QString& path, Access access) : path_(path) {
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
+    if (access == Access::ReadOnly) {
+        db_ = kit::sqlite::datafile::openForReading(path, kit::sqlite::datafile::Reading::AtLength);
+    } else if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               nullptr) != SQLITE_OK) {
         try {
             fail();
         } catch (...) {
@@ -42,6 +47,11 @@ void SqliteFile::fail() const {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             throw kit::DatabaseError(u"Файл базы данных %1 повреждён (%2)."_s.arg(path_, engine));
+        case SQLITE_FULL:
+            throw kit::DatabaseError(u"Файл %1 не записан: нет места на диске"_s.arg(path_), kit::Refusal::DiskFull);
+        case SQLITE_IOERR:
+            throw kit::DatabaseError(u"Файл %1: %2"_s.arg(path_, kit::sqlite::systemCauseOf(db_, engine)),
+                                     kit::Refusal::Io);
         default:
             throw kit::DatabaseError(u"База данных %1: ошибка SQLite: %2"_s.arg(path_, engine));
     }

@@ -8,8 +8,9 @@
 struct sqlite3;
 
 // A connection of the tool's own through the engine's C interface, for what only SQLite can do:
-// copy a file while others write it and check its structure. A data file is opened read-only,
-// and only ever through the engine, so that the locks of programs writing it are never touched.
+// copy a file while others write it and check its structure. A data file is opened read-only
+// (where its folder cannot be written, read as it lies), and only ever through the engine, so that
+// the locks of programs writing it are never touched.
 class SqliteFile {
 public:
     enum class Access { ReadOnly, ReadWrite };  // a file opened to write is made when missing

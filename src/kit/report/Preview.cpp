@@ -4,10 +4,11 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -23,6 +24,7 @@
 #include "kit/report/Pages.h"
 #include "kit/report/Printing.h"
 #include "kit/report/ReportFile.h"
+#include "kit/ui/FileDialogs.h"
 #include "kit/ui/Form.h"
 #include "kit/ui/Guard.h"
 
@@ -63,6 +65,25 @@ QIcon glyphIcon(const QString& glyph) {
     }
     p.end();
     return *made.insert(glyph, QIcon(pixmap));
+}
+
+// Qt's print dialog completes a typed file name from a list of its folder and browses for the file
+// in a dialog of its own: both name files by name alone, as the program's dialogs do. Its parts are
+// found by the names Qt gives them; should they change, the dialog stays as Qt made it.
+void nameFilesByName(QPrintDialog& dialog) {
+    ui::listFilesByName(&dialog);
+    auto* browse = dialog.findChild<QAbstractButton*>(u"fileBrowser"_s);
+    auto* name = dialog.findChild<QLineEdit*>(u"filename"_s);
+    auto* printers = dialog.findChild<QComboBox*>(u"printers"_s);
+    if (!browse || !name || !printers) return;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, name, printers] {
+        const QString chosen =
+            ui::fileToSave(&dialog, u"Print To File ..."_s, name->text(), {}, ui::Replacing::NotAsked);
+        if (chosen.isEmpty()) return;
+        name->setText(chosen);
+        printers->setCurrentIndex(printers->count() - 1);  // printing to a file is the last choice
+    });
 }
 
 }  // namespace
@@ -267,6 +288,7 @@ void Preview::printerSetup() {
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, pages_->count());
+    nameFilesByName(dialog);
     dialog.exec();
 }
 
@@ -301,15 +323,13 @@ void Preview::loadFrom(const QString& path) {
 }
 
 void Preview::saveReport() {
-    const QString path = QFileDialog::getSaveFileName(this, u"Save Report"_s, QString(), kFileFilter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = ui::fileToSave(this, u"Save Report"_s, QString(), kFileFilter);
     if (path.isEmpty()) return;
     saveTo(QFileInfo(path).suffix().isEmpty() ? path + u".trp"_s : path);
 }
 
 void Preview::loadReport() {
-    const QString path = QFileDialog::getOpenFileName(this, u"Load Report"_s, QString(), kFileFilter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = ui::fileToOpen(this, u"Load Report"_s, QString(), kFileFilter);
     if (path.isEmpty()) return;
     loadFrom(path);
 }

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+#include <cerrno>
 
 #include "kit/store/HeldFiles.h"
+#include "kit/store/SystemError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -254,7 +256,7 @@ void save(const QString& path, Pages& pages) {
     const QByteArray bytes = encode(pages);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(u"Не удалось записать отчёт в файл «%1»: %2"_s.arg(path, file.errorString()));
+        throw ReportError(u"Не удалось записать отчёт в файл «%1»: %2"_s.arg(path, systemCause(errno)));
 }
 
 // --- reading --------------------------------------------------------------------------------

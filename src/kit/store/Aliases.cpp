@@ -1,13 +1,18 @@
 #include "kit/store/Aliases.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/IniText.h"
+#include "kit/store/SystemError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,11 +26,17 @@ const QString kSection = u"Aliases"_s;
     throw DatabaseError(u"Файл настройки %1 не удалось прочитать: %2"_s.arg(engine().configPath, why));
 }
 
-// The configuration as it is on disk; none when there is no file yet.
+// The configuration as it is on disk; none when there is no file yet. Only a regular file is read:
+// opening a pipe would wait for a writer.
 std::optional<IniText> readConfig() {
-    QFile file(engine().configPath);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) unreadable(file.errorString());
+    const QString path = engine().configPath;
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) unreadable(systemCause(errno));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat kind {};
+    if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) unreadable(u"это не обычный файл"_s);
     try {
         return IniText::read(file.readAll());
     } catch (const DatabaseError& e) {
@@ -68,7 +79,7 @@ void define(const QString& name, const QString& location) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(ini.bytes()) < 0 || !file.commit())
-        throw DatabaseError(u"не удалось записать файл настройки %1: %2"_s.arg(path, file.errorString()));
+        throw DatabaseError(u"не удалось записать файл настройки %1: %2"_s.arg(path, systemCause(errno)));
 }
 
 }  // namespace kit::aliases

@@ -87,9 +87,12 @@ public:
     // which then serves nothing else.
     virtual std::unique_ptr<KeptRows> keep(const ReadPlan& plan) = 0;
 
-    // Readies the store for the program's writes, once it is known to be the program's: its
-    // journal and durability. Throws DatabaseError when it cannot be written.
+    // A connection to data that is there already only reads until the data is known to be the
+    // program's (its tables and their fields); then it is readied for the program's writes (its
+    // journal and durability; throws DatabaseError when it cannot be written), or, opened for
+    // reading only, for reads at length. Called before any statement of the caller's is prepared.
     virtual void startWriting() = 0;
+    virtual void startReading() = 0;
     // Brings a store made by an earlier version up to this one: the rules it lacks. An engine whose
     // store's schema the program never alters does so only when opened to upgrade, by its owner.
     virtual void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) = 0;
@@ -106,6 +109,7 @@ enum class OpenMode {
     Existing,
     CreateIfMissing,
     Upgrade,  // an existing store, also one an earlier version made, to be brought up to this one
+    Reading,  // an existing store, read by one that writes nothing (also on read-only storage)
 };
 using Connector = std::function<std::unique_ptr<Connection>(const EngineSetup& setup, const QString& location,
                                                             const QString& alias, OpenMode mode)>;

@@ -1,5 +1,6 @@
 #include "kit/store/Database.h"
 
+#include <algorithm>
 #include <map>
 
 #include "kit/store/Aliases.h"
@@ -65,15 +66,24 @@ void Database::closeAll() {
     r.namedAliases.clear();
 }
 
-// Nothing is written to the data before it is known to hold every table; only then is it readied
-// for writing, with the rules a store made by an earlier version lacks.
+// Nothing is written to the data before it is known to be the program's: data that is there is
+// only read until its tables and their fields are checked (a store to be made, until it is known to
+// hold none of them), and only then readied for writing, with the rules a store made by an earlier
+// version lacks.
 Database::Database(const QString& location, const QString& alias, OpenMode mode)
     : connection_(engine().connect(location, alias, mode)), location_(location) {
     if (mode == OpenMode::CreateIfMissing) {
+        refuseTablesThere();
         connection_->startWriting();
         return;
     }
     checkTables();
+    if (mode == OpenMode::Reading) {
+        // A store of an earlier version may lack the ledger; only its writers add it.
+        ledgerKept_ = hasTable(schema::kLedger);
+        connection_->startReading();
+        return;
+    }
     connection_->startWriting();
     connection_->upgrade(engine().tables, engine().links);
 }
@@ -87,11 +97,18 @@ std::unique_ptr<Database> Database::openReader() {
 
 Database::~Database() { statements_.clear(); }
 
-// A column changed by hand would store or order values otherwise than the clerk typed them (money
-// rounded to a tenth, texts in another order than the keyset reads assume), so every column of the
-// store's must be there as the store declares it.
+// Data without any of the tables is not the program's. A column changed by hand would store or
+// order values otherwise than the clerk typed them (money rounded to a tenth, texts in another
+// order than the keyset reads assume), so every column of the store's must be there as the store
+// declares it.
 void Database::checkTables() {
-    for (const schema::Table& t : engine().tables) {
+    const QList<schema::Table>& tables = engine().tables;
+    if (std::none_of(tables.begin(), tables.end(), [this](const schema::Table& t) { return hasTable(t.name); }))
+        throw DatabaseError(
+            u"В базе данных %1 нет ни одной таблицы этой программы: это не её база данных. Ничего не "
+            u"изменено."_s.arg(place()),
+            Refusal::MissingTable);
+    for (const schema::Table& t : tables) {
         const TableInfo& info = table(t.name);
         for (const schema::Column& c : t.columns) {
             const int i = info.columnIndex(c.name);
@@ -107,6 +124,15 @@ void Database::checkTables() {
                                                                       wanted));
         }
     }
+}
+
+void Database::refuseTablesThere() {
+    QStringList existing;
+    for (const schema::Table& t : engine().tables)
+        if (hasTable(t.name)) existing.append(t.name);
+    if (!existing.isEmpty())
+        throw DatabaseError(
+            u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place(), existing.join(u", "_s)));
 }
 
 Statement& Database::prepared(const QString& sql) {
@@ -164,6 +190,7 @@ Database::Gesture::~Gesture() { --registry().gestures; }
 // The ledger is read again only when another connection may have committed or this one wrote;
 // otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
+    if (!ledgerKept_) return nullptr;
     const Registry& r = registry();
     const bool asked = r.gestures > 0 && gestureAsked_ == r.gesture;
     if (r.gestures > 0) gestureAsked_ = r.gesture;

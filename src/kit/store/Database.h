@@ -25,7 +25,8 @@ public:
     // Defines a named connection over an alias and opens it at once.
     static Database& openNamed(const QString& name, const QString& alias);
     // Opens the data at a location directly (the admin tool); a store that is not there yet is
-    // made when asked, and then holds no tables until they are created.
+    // made when asked, and then holds no tables until they are created: a store that holds any of
+    // them is refused.
     static std::unique_ptr<Database> open(const QString& location, OpenMode mode);
     // Closes every shared connection (at the program's end, and between tests).
     static void closeAll();
@@ -112,6 +113,7 @@ private:
     Database(const QString& location, const QString& alias, OpenMode mode);
     Database(std::unique_ptr<Connection> connection, const Database& source);
     void checkTables();
+    void refuseTablesThere();
     void touch(const QString& table);
     static QString designName(const QString& table);
 
@@ -123,6 +125,7 @@ private:
     quint64 gestureAsked_ = 0;                                  // the gesture in which they were last asked after
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
+    bool ledgerKept_ = true;
 };
 
 }  // namespace kit

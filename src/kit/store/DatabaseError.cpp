@@ -55,6 +55,16 @@ DatabaseError DatabaseError::refused(Refusal kind, const QString& detail) {
     return error;
 }
 
+DatabaseError DatabaseError::refusedAs(Refusal kind, const QString& words) {
+    DatabaseError error(words, kind, words);
+    error.awaitsTable_ = true;
+    return error;
+}
+
+DatabaseError DatabaseError::about(const QString& table) const {
+    return DatabaseError(u"Таблица %1: "_s.arg(table) + text_, kind_, detail_);
+}
+
 DatabaseError DatabaseError::refused(Refusal kind, const QString& table, const QString& detail) {
     const QString text = refusalText(kind, detail);
     return DatabaseError(kind == Refusal::Rule ? text : u"Таблица %1: "_s.arg(table) + text, kind, detail);

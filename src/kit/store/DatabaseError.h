@@ -42,10 +42,12 @@ public:
     // table itself.
     static DatabaseError refused(Refusal kind, const QString& detail);
     static DatabaseError refused(Refusal kind, const QString& table, const QString& detail);
+    // A refusal of the kind in words of its own, also waiting for its table.
+    static DatabaseError refusedAs(Refusal kind, const QString& words);
     // Whether this is a refusal that names no table yet.
     bool awaitsTable() const { return awaitsTable_; }
     // The refusal about the table.
-    DatabaseError about(const QString& table) const { return refused(kind_, table, detail_); }
+    DatabaseError about(const QString& table) const;
 
 private:
     QString text_;

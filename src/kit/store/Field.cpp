@@ -66,8 +66,10 @@ QVariant Field::convert(const QVariant& value) const {
         case QMetaType::ULongLong:
             if (type_ == FieldType::Date) break;
             if (type_ == FieldType::String) return parse(formats::plainText(FieldType::Float, value));
-            // A calculation that overflows shows empty rather than refusing the whole record.
-            if (calculated_ && !std::isfinite(value.toDouble())) return {};
+            // A calculation is shown as it came out, never stored: a value beyond what the store
+            // holds is no fault of the record's, which must stay shown and can be left. One that
+            // overflows shows empty.
+            if (calculated_) return std::isfinite(value.toDouble()) ? QVariant(value.toDouble()) : QVariant();
             return formats::storedNumber(value.toDouble(), type_, displayLabel());
         case QMetaType::QDate:
             if (type_ == FieldType::Date) return formats::storedDate(value.toDate(), displayLabel());

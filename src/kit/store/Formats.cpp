@@ -1,6 +1,7 @@
 #include "kit/store/Formats.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,10 +162,30 @@ qsizetype characterCount(QStringView text) {
     return count;
 }
 
+namespace {
+
+// A control character other than a tab or a line break, which no edit shows (a pasted NUL) and a
+// terminal takes as a command (an escape sequence).
+bool hiddenControl(QChar c) { return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r'; }
+
+}  // namespace
+
+QString withControlsShown(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), hiddenControl)) return text;
+    QString shown;
+    for (const QChar c : text)
+        shown += hiddenControl(c) ? u"<U+%1>"_s.arg(QString::number(c.unicode(), 16).toUpper(), 4, u'0') : QString(c);
+    return shown;
+}
+
 QVariant parse(FieldType type, const QString& text, const QString& fieldName) {
     if (type == FieldType::String) {
         if (!text.isValidUtf16())
             throw DatabaseError(u"«%1» — неправильный текст для поля %2: неполный символ"_s.arg(text, fieldName));
+        if (std::any_of(text.begin(), text.end(), hiddenControl))
+            throw DatabaseError(
+                u"«%1» — неправильный текст для поля %2: в нём управляющий символ, которого не видно"_s.arg(
+                    withControlsShown(text), fieldName));
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     const QString t = text.trimmed();

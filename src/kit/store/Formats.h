@@ -26,8 +26,14 @@ QString plainText(FieldType type, const QVariant& value);
 // one, though it takes two UTF-16 units.
 qsizetype characterCount(QStringView text);
 
+// The text with each control character other than a tab or a line break written as its code
+// ("<U+001B>"), so that it can be shown: no edit shows such a character, and a terminal takes one
+// for a command.
+QString withControlsShown(const QString& text);
+
 // Converts typed text to a stored value; empty text is an empty value. A text with half a character
-// is refused, so that what is stored is always valid UTF-8. A number is taken only
+// is refused, so that what is stored is always valid UTF-8, and so is one with a control character
+// other than a tab or a line break, which no edit shows. A number is taken only
 // where a double holds it exactly (at most 15 significant digits, within range; money below 10^13).
 // Throws DatabaseError naming the field when the text is not of the field's type.
 QVariant parse(FieldType type, const QString& text, const QString& fieldName);

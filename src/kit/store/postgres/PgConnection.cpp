@@ -268,6 +268,9 @@ public:
             u"командой: tarvelo-db upgrade АДРЕС"_s.arg(place(), titles.join(u", "_s)));
     }
 
+    // The server's reads need nothing readied.
+    void startReading() override {}
+
     // The program never alters a server's schema: its owner does, with tarvelo-db upgrade, which
     // makes again every rule that went or was changed.
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>&) override {

@@ -25,13 +25,21 @@ namespace {
 
 class SqliteConnection : public Connection {
 public:
-    // Throws the reason, in the clerk's words, when the file cannot be opened.
-    SqliteConnection(const QString& path, bool create) : path_(path) {
-        const QByteArray name = QFile::encodeName(path);
-        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-        if (const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr); rc != SQLITE_OK) refuseOpen(rc);
-        sqlite3_extended_result_codes(handle_, 1);
-        sqlite3_busy_timeout(handle_, 5000);
+    // A new file is made to be written; one that is there is first opened only to look at it, and
+    // for writing only once it is known to be the program's (see startWriting). Another connection
+    // to a file checked already writes or reads as the first does. Throws the reason, in the
+    // clerk's words, when the file cannot be opened.
+    enum class Opening { Create, LookAt, Write, Read };
+    SqliteConnection(const QString& path, Opening opening) : path_(path) {
+        if (opening == Opening::LookAt || opening == Opening::Read) {
+            handle_ = datafile::openForReading(
+                path_, opening == Opening::LookAt ? datafile::Reading::Briefly : datafile::Reading::AtLength);
+            readOnly_ = true;
+            ready();
+        } else {
+            openForWriting(opening == Opening::Create);
+        }
+        identity_ = datafile::identityOf(path_);
         heldfiles::hold(datafile::filesOf(path_));
     }
     ~SqliteConnection() override {
@@ -55,6 +63,21 @@ public:
         if (rc != SQLITE_OK) refuseOpen(rc);
     }
 
+    // A file that holds tables, none of them the program's, is another program's database: the
+    // program's tables are never made in it.
+    void refuseAnotherProgramsFile(const QList<schema::Table>& design) {
+        QStringList found;
+        {
+            SqliteStatement tables(handle_, u"SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"_s);
+            while (tables.step()) found.append(tables.value(0).toString());
+        }
+        for (const schema::Table& t : design)
+            if (found.contains(t.name, Qt::CaseInsensitive)) return;
+        if (found.isEmpty()) return;
+        throw DatabaseError(u"Файл %1 — база данных другой программы (в нём таблицы: %2). Файл не изменён."_s.arg(
+            path_, found.join(u", "_s)));
+    }
+
     const Dialect& dialect() const override {
         static const SqliteDialect dialect;
         return dialect;
@@ -67,13 +90,25 @@ public:
 
     // A read fixes its moment at once, so that what it sees is the state when it began.
     void begin(TransactionKind kind) override {
-        if (kind == TransactionKind::Write) {
+        writing_ = kind == TransactionKind::Write;
+        if (writing_) {
             run(u"BEGIN IMMEDIATE"_s);
             return;
         }
         run(u"BEGIN; SELECT count(*) FROM sqlite_schema"_s);
     }
-    void commit() override { run(u"COMMIT"_s); }
+    // A write is acknowledged only while the file at the path is the one the connection writes: a
+    // file removed or put in its place would keep none of it once the program ends.
+    void commit() override {
+        if (writing_ && inTransaction() && datafile::identityOf(path_) != identity_) {
+            rollback();
+            throw DatabaseError::refusedAs(
+                Refusal::Io, u"файл базы данных %1 удалён или заменён другим файлом, после того как программа его "
+                             u"открыла; изменение не записано. Верните файл на место или перезапустите программу."_s
+                                 .arg(path_));
+        }
+        run(u"COMMIT"_s);
+    }
     void rollback() override {
         if (inTransaction()) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -111,7 +146,9 @@ public:
         return shape;
     }
 
-    std::unique_ptr<Connection> openAnother() override { return std::make_unique<SqliteConnection>(path_, false); }
+    std::unique_ptr<Connection> openAnother() override {
+        return std::make_unique<SqliteConnection>(path_, readOnly_ ? Opening::Read : Opening::Write);
+    }
 
     // A read transaction held on a connection of its own costs the other connections nothing: the
     // journal keeps its moment while they commit.
@@ -128,10 +165,12 @@ public:
             this);
     }
 
-    // Every committed change is synced to disk before the post returns.
+    // The file looked at is opened again, now to be written; every committed change is synced to
+    // disk before the post returns.
     void startWriting() override {
         if (const QString why = datafile::whyNotWritable(path_); !why.isEmpty())
             throw DatabaseError(u"База данных %1 недоступна для записи: %2."_s.arg(path_, why), Refusal::ReadOnly);
+        reopenForWriting();
         for (const char* pragma :
              {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = OFF"})
             if (const int rc = sqlite3_exec(handle_, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
@@ -158,9 +197,42 @@ public:
         }
     }
 
+    // Where the folder can be written, the file is read by a connection like any program's, whose
+    // close as the file's last one puts the log into it and takes the log away; elsewhere it stays
+    // read as it was opened.
+    void startReading() override {
+        if (datafile::whyNotWritable(path_).isEmpty()) reopenForWriting();
+    }
+
     QString place() const override { return u"каталога %1"_s.arg(QFileInfo(path_).absolutePath()); }
 
 private:
+    void ready() {
+        sqlite3_extended_result_codes(handle_, 1);
+        sqlite3_busy_timeout(handle_, 5000);
+    }
+
+    void openForWriting(bool create) {
+        const QByteArray name = QFile::encodeName(path_);
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        if (const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr); rc != SQLITE_OK) refuseOpen(rc);
+        ready();
+    }
+
+    // The connection that only read goes before the one that writes comes: an engine's
+    // connections in one process share their locks, and none is held while neither is open.
+    void reopenForWriting() {
+        if (!readOnly_) return;
+        dataVersion_.reset();
+        sqlite3_close_v2(std::exchange(handle_, nullptr));
+        readOnly_ = false;
+        openForWriting(false);
+        if (datafile::identityOf(path_) != identity_)
+            throw DatabaseError(
+                u"Файл базы данных %1 заменён другим файлом, пока программа его открывала. Файл не "
+                u"изменён; попробуйте ещё раз."_s.arg(path_));
+    }
+
     [[noreturn]] void refuseOpen(int rc) {
         const DatabaseError error = openRefusal(handle_, rc, path_);
         dataVersion_.reset();
@@ -176,6 +248,9 @@ private:
 
     QString path_;
     sqlite3* handle_ = nullptr;
+    bool readOnly_ = false;
+    bool writing_ = false;                        // the transaction begun last is a write
+    std::optional<datafile::Identity> identity_;  // of the file opened first
     std::unique_ptr<SqliteStatement> dataVersion_;
     std::function<bool()> keepGoing_;
     qint64 lastDataVersion_ = -1;
@@ -189,10 +264,13 @@ std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& dir
         throw DatabaseError(alias.isEmpty() ? u"Каталог %1 не существует"_s.arg(directory)
                                             : u"Каталог %1 псевдонима %2 не существует"_s.arg(directory, alias));
     const QString path = QDir(QDir(directory).absolutePath()).filePath(setup.databaseFile);
-    const bool existing = mode != OpenMode::CreateIfMissing || QFileInfo::exists(path);
-    if (existing) datafile::checkPresent(path);
-    auto connection = std::make_unique<SqliteConnection>(path, mode == OpenMode::CreateIfMissing);
-    if (existing) connection->checkReadable();
+    datafile::checkJournals(path);
+    if (mode == OpenMode::CreateIfMissing && !QFileInfo::exists(path))
+        return std::make_unique<SqliteConnection>(path, SqliteConnection::Opening::Create);
+    datafile::checkPresent(path);
+    auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Opening::LookAt);
+    connection->checkReadable();
+    if (mode == OpenMode::CreateIfMissing) connection->refuseAnotherProgramsFile(setup.tables);
     return connection;
 }
 

@@ -2,13 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <utility>
 
+#include "kit/store/SystemError.h"
 #include "kit/store/sqlite/DataFile.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit::sqlite {
+
+QString systemCauseOf(sqlite3* handle, const QString& engineText) {
+    const int cause = handle ? sqlite3_system_errno(handle) : 0;
+    return cause ? systemCause(cause) : engineText;
+}
 
 QString errorText(sqlite3* handle) {
     const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
@@ -44,7 +51,10 @@ DatabaseError refusal(sqlite3* handle, int rc) {
         case SQLITE_LOCKED:
             return DatabaseError::refused(Refusal::Locked, text);
         case SQLITE_IOERR:
-            return DatabaseError::refused(Refusal::Io, text);
+            // A write the disk had no room for fails as a failed write.
+            if (const int cause = sqlite3_system_errno(handle); cause == ENOSPC || cause == EDQUOT)
+                return DatabaseError::refused(Refusal::DiskFull, text);
+            return DatabaseError::refused(Refusal::Io, systemCauseOf(handle, text));
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return DatabaseError::refused(Refusal::Damaged, text);
@@ -71,6 +81,11 @@ DatabaseError openRefusal(sqlite3* handle, int rc, const QString& path) {
         case SQLITE_NOTADB:
             return DatabaseError(u"Файл базы данных %1 повреждён (%2). Файл не изменён."_s.arg(path, text),
                                  Refusal::Damaged);
+        case SQLITE_FULL:
+            return DatabaseError(u"Базу данных %1 не открыть: нет места на диске"_s.arg(path), Refusal::DiskFull);
+        case SQLITE_IOERR:
+            return DatabaseError(u"Базу данных %1 не открыть: %2"_s.arg(path, systemCauseOf(handle, text)),
+                                 Refusal::Io);
         default:
             break;
     }

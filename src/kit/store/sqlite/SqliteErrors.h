@@ -19,4 +19,8 @@ DatabaseError openRefusal(sqlite3* handle, int rc, const QString& path);
 // The engine's text of the connection's last failure, in Russian where it is a common one.
 QString errorText(sqlite3* handle);
 
+// Why the system refused the connection's last read or write, in the clerk's words; the engine's
+// text when the system refused nothing.
+QString systemCauseOf(sqlite3* handle, const QString& engineText);
+
 }  // namespace kit::sqlite
