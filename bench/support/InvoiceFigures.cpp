@@ -348,7 +348,7 @@ private:
         Samples s;
         const std::unique_ptr<PlainReads> other = openReads_(Access::Write);
         const auto commit = [&] { invoices ? other->changeFirstInvoice() : other->changeBuyer(); };
-        // What the window's activation looks at: its cursors, in one look at the data.
+        // What the window's activation looks at: its cursors, in one gesture.
         const QList<kit::DataSet*> cursors = Fmnakl->findChildren<kit::DataSet*>();
         InvoiceScreen screen;
         for (int r = -1; r < reps(31); ++r) {
@@ -357,7 +357,7 @@ private:
             reads_->othersCommitted();
             commit();
             const double ours = timed([&] {
-                const kit::Database::Look once;
+                const kit::Database::Gesture once;
                 for (kit::DataSet* cursor : cursors) cursor->resyncIfStale();
             });
             showFrom(Screen::First);

@@ -1,48 +1,17 @@
 #pragma once
 
-#include "kit/store/QueryCursor.h"
-#include "kit/ui/Form.h"
+#include "charts/PieWindow.h"
 
-class QCheckBox;
 class QLabel;
-class QPushButton;
-class QTimer;
-
-namespace kit::chart {
-class Chart;
-class PieSeries;
-}  // namespace kit::chart
 
 // The warehouse pie chart window: a slice per warehouse record by its sum, with percentages,
 // which turns and swells on a timer while "Анимация" is ticked, from start-up on, shown or not.
-class TFmdiagsklad : public kit::ui::Form {
+class TFmdiagsklad : public PieWindow {
     Q_OBJECT
 public:
     TFmdiagsklad();
 
-    kit::QueryCursor* Query1;
-    kit::chart::Chart* DBChart1;
-    kit::chart::PieSeries* Series1;
-    QPushButton* Button1;  // "Выход"
-    QCheckBox* CheckBox1;  // "Анимация"
     QLabel* Label1;
-    QTimer* Timer1;
-
-    // Pixels per tick of the pie's horizontal and vertical radius; only their signs change.
-    int StepX = 0;
-    int StepY = 0;
-
-    void FormCreate();
-    void FormShow();
-    void Button1Click();
-    void CheckBox1Click();
-    void Timer1Timer();
-
-protected:
-    void showing() override { FormShow(); }
-
-private:
-    void buildChart();
 };
 
 extern TFmdiagsklad* Fmdiagsklad;

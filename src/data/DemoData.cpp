@@ -224,7 +224,7 @@ double amount(double quantity, double price) { return std::round(quantity * pric
 // One prepared INSERT reused for every row of a table, naming its columns as the store does.
 class Insert {
 public:
-    Insert(kit::Database& db, const QString& table, const QStringList& columns) {
+    Insert(kit::Database& db, const QString& table, const QStringList& columns) : table_(table) {
         const kit::TableInfo& info = db.table(table);
         QStringList names, marks;
         for (const QString& c : columns) {
@@ -232,18 +232,20 @@ public:
             marks.append(u"?"_s);
         }
         insert_ = db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(info.name), names.join(u", "_s),
-                                                                      marks.join(u", "_s)),
-                             table);
+                                                                      marks.join(u", "_s)));
     }
 
     void row(std::initializer_list<QVariant> values) {
-        insert_->reset();
-        int i = 0;
-        for (const QVariant& v : values) insert_->bind(i++, v);
-        insert_->runToEnd();
+        kit::Database::forTable(table_, [&] {
+            insert_->reset();
+            int i = 0;
+            for (const QVariant& v : values) insert_->bind(i++, v);
+            insert_->runToEnd();
+        });
     }
 
 private:
+    QString table_;
     std::unique_ptr<kit::Statement> insert_;
 };
 

@@ -64,9 +64,8 @@ QList<kit::schema::Link> links() {
 void createDatabase(const QString& directory, bool demo) {
     auto db = kit::Database::open(directory, kit::OpenMode::CreateIfMissing);
     try {
-        db->write(tables().first().name, [&] {
-            for (const QString& statement : db->createStatements(tables(), links()))
-                db->run(statement, tables().first().name);
+        db->write([&] {
+            for (const QString& statement : db->dialect().createStatements(tables(), links())) db->run(statement);
             if (demo) fillDemoData(*db);
         });
     } catch (const kit::DatabaseError& e) {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "kit/store/Schema.h"
+#include "kit/store/TableDesign.h"
 
 namespace data {
 

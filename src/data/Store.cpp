@@ -26,9 +26,10 @@ QString engineConfigPath() {
 namespace {
 
 // A server's address names a database on the office's server; anything else a data directory.
-std::unique_ptr<kit::Connection> connect(const QString& location, const QString& alias, kit::OpenMode mode) {
-    return kit::postgres::isServerAddress(location) ? kit::postgres::connect(location, alias, mode)
-                                                    : kit::sqlite::connect(location, alias, mode);
+std::unique_ptr<kit::Connection> connect(const kit::EngineSetup& setup, const QString& location, const QString& alias,
+                                         kit::OpenMode mode) {
+    return kit::postgres::isServerAddress(location) ? kit::postgres::connect(setup, location, alias, mode)
+                                                    : kit::sqlite::connect(setup, location, alias, mode);
 }
 
 }  // namespace

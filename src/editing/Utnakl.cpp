@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "editing/Utsklad.h"
@@ -111,14 +112,8 @@ void TFmnakl::buildControls() {
 // The edits are read before append settles the current invoice, so the check is of the invoice
 // the clerk sees; the number of the invoice is not asked for.
 void TFmnakl::Button1Click() {
-    requireFilled({
-        {DBEdit2, u"Не введена дата"_s},
-        {DBEdit3, u"Не введено значение для №покупателя"_s},
-        {DBEdit4, u"Не введено значение для №товара"_s},
-        {DBEdit5, u"Не введено значение для кол-ва"_s},
-        {DBEdit6, u"Не введена цена"_s},
-        {DBEdit7, u"Не введена сумма"_s},
-    });
+    requireComplete(data::rules::firstMissing(data::rules::beforeNewInvoice(),
+                                              [this](const QString& field) { return DataSource1->shownText(field); }));
     nakl->append();
 }
 
@@ -144,13 +139,13 @@ void TFmnakl::DataSource1UpdateData() {
 }
 
 void TFmnakl::naklNkolvoValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Кол-во не может быть отрицательным!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmnakl::naklNCenaValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Цена не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmnakl::naklNSumValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Сумма не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }

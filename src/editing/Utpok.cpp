@@ -20,21 +20,23 @@ using kit::FieldType;
 
 TFmpok* Fmpok = nullptr;
 
-TFmpok::TFmpok() : Form(u"Покупатель"_s, QSize(932, 480)) {
-    // Through the alias like every other cursor, so that the window edits the buyers its report,
-    // lookup and the invoices' links read, wherever the program was started from.
-    Table1 = new kit::TableCursor(this, u"pokupatel.DB"_s, data::kAlias);
-    // Its field objects are the table's own columns, without labels: the grid titles them by name.
-    Table2 = new kit::TableCursor(this, u"Nakladnaya.DB"_s, data::kAlias);
-    Table2->setIndexName(u"NpokID"_s);
-    Table2->setMaster(Table1, u"PokID"_s);
+// The buyers through the alias like every other cursor, so that the window edits the buyers its
+// report, lookup and the invoices' links read, wherever the program was started from. The
+// invoices' field objects are the table's own columns, without labels: the grid titles them by name.
+TFmpok::TFmpok()
+    : MainAndDetailWindow({.caption = u"Покупатель"_s,
+                           .size = {932, 480},
+                           .table = u"pokupatel.DB"_s,
+                           .detailTable = u"Nakladnaya.DB"_s,
+                           .detailIndex = u"NpokID"_s,
+                           .masterField = u"PokID"_s,
+                           .grid = {0, 0, 924, 160},
+                           .gridName = u"Покупатели"_s,
+                           .addButton = {8, 168, 120, 25},
+                           .deleteButton = {136, 168, 100, 25}}) {
     declareFields();
-    DataSource1 = new kit::DataSource(Table1, this);
-    DataSource2 = new kit::DataSource(Table2, this);
     buildControls();
-
-    Table1->open();
-    Table2->open();
+    openCursors();
 }
 
 // Labels only: a width of 0 leaves each field its default display width.
@@ -51,16 +53,9 @@ void TFmpok::declareFields() {
 }
 
 void TFmpok::buildControls() {
-    editing::applyLook(this);
+    buildCommon();
     const QColor& captions = colors::windowText;
 
-    DBGrid1 = new kit::DBGrid(this, DataSource1);
-    DBGrid1->setGeometry(0, 0, 924, 160);
-    editing::lookOfGrid(DBGrid1, u"Покупатели"_s);
-
-    Button1 =
-        editing::commandButton(this, u"Добавить запись"_s, captions, {8, 168, 120, 25}, [this] { Button1Click(); });
-    Button2 = editing::commandButton(this, u"Удалить"_s, captions, {136, 168, 100, 25}, [this] { Button2Click(); });
     Button3 = editing::commandButton(this, u"Поиск"_s, captions, {244, 168, 100, 25}, [this] { Button3Click(); });
     Button4 = editing::commandButton(this, u"Отчет"_s, captions, {352, 168, 100, 25}, [this] { Button4Click(); });
 
@@ -89,8 +84,6 @@ void TFmpok::buildControls() {
 
     Button5 = editing::commandButton(this, u"Закрыть"_s, captions, {816, 416, 100, 25}, [this] { Button5Click(); });
 }
-
-void TFmpok::Button1Click() { Table1->append(); }
 
 void TFmpok::Button2Click() { deleteOrRefuse(*Table1, u"Нельзя удалить покупателя, не удалив накладную!!!"_s); }
 

@@ -1,29 +1,22 @@
 #pragma once
 
-#include "kit/ui/Form.h"
-
-class QPushButton;
+#include "editing/MainAndDetailWindow.h"
 
 namespace kit {
 class DBComboBox;
 class DBEdit;
 class DBGrid;
-class DataSource;
 class Field;
-class TableCursor;
 }  // namespace kit
 
 // The buyers window: buyers with a fixed list of payment forms and a grid of the current buyer's
 // invoices; no rules.
-class TFmpok : public kit::ui::Form {
+class TFmpok : public MainAndDetailWindow {
     Q_OBJECT
 public:
     TFmpok();
 
-    kit::TableCursor* Table1;
-    kit::TableCursor* Table2;  // the current buyer's invoices
-    kit::DataSource* DataSource1;
-    kit::DataSource* DataSource2;
+    // Table2: the current buyer's invoices.
 
     kit::Field* Table1PokID;
     kit::Field* Table1PokName1;
@@ -35,7 +28,6 @@ public:
     kit::Field* Table1PokTel;
     kit::Field* Table1PokEMail;
 
-    kit::DBGrid* DBGrid1;
     kit::DBEdit* DBEdit1;
     kit::DBEdit* DBEdit2;
     kit::DBEdit* DBEdit3;
@@ -47,14 +39,11 @@ public:
     kit::DBEdit* DBEdit9;
     kit::DBGrid* DBGrid2;
 
-    QPushButton* Button1;  // "Добавить запись"
-    QPushButton* Button2;  // "Удалить"
     QPushButton* Button3;  // "Поиск"
     QPushButton* Button4;  // "Отчет"
     QPushButton* Button5;  // "Закрыть"
 
-    void Button1Click();
-    void Button2Click();
+    void Button2Click() override;
     void Button3Click();
     void Button4Click();
     void Button5Click();

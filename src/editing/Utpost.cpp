@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "charts/Udiagtpost2.h"
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "kit/dbcontrols/DBEdit.h"
@@ -178,16 +179,8 @@ void TFmpost::Button3Click() { post->cancel(); }
 // The record is saved first; the check then says what is still missing from it.
 void TFmpost::Button4Click() {
     post->post();
-    requireFilled({
-        {DBEdit1, u"Не введен №поставщика!"_s},
-        {DBEdit2, u"Введите фамилию поставщика!"_s},
-        {DBEdit3, u"Введите имя поставщика!"_s},
-        {DBEdit4, u"Введите отчество поставщика!"_s},
-        {DBEdit5, u"Введите адрес поставщика!"_s},
-        {DBEdit6, u"Введите телефон поставщика!"_s},
-        {DBEdit7, u"Введите банк.реквизиты поставщика!"_s},
-        {DBEdit8, u"Введите E-Mail поставщика!"_s},
-    });
+    requireComplete(data::rules::firstMissing(data::rules::savedSupplier(),
+                                              [this](const QString& field) { return DataSource1->shownText(field); }));
 }
 
 void TFmpost::Button5Click() {
@@ -231,9 +224,9 @@ void TFmpost::Edit1Change() { CheckBox1->setChecked(false); }
 void TFmpost::Edit2Change() { CheckBox1->setChecked(false); }
 
 void TFmpost::postPTelValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"телефон не может быть отрицательным!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmpost::postPRekvValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Банк.реквизиты не могут быть отрицательными!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }

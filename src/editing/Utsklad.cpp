@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "charts/Utdiagtovar.h"
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "editing/Uttovar.h"
@@ -20,22 +21,24 @@ using kit::FieldType;
 
 TFmsklad* Fmsklad = nullptr;
 
-TFmsklad::TFmsklad() : Form(u"Склад"_s, QSize(787, 375)) {
-    // Through the alias like every other cursor, so that the window edits the stock its reports,
-    // charts and the invoice window's panel read, wherever the program was started from.
-    Table1 = new kit::TableCursor(this, u"Sklad.DB"_s, data::kAlias);
-    // A cursor reads each record it posts back from the table, so the panel shows the goods item
-    // as stored without a setting of its own.
-    Table2 = new kit::TableCursor(this, u"Tovar.DB"_s, data::kAlias);
-    Table2->setIndexFieldNames(u"TID"_s);
-    Table2->setMaster(Table1, u"StID"_s);
+// The stock through the alias like every other cursor, so that the window edits the stock its
+// reports, charts and the invoice window's panel read, wherever the program was started from. A
+// cursor reads each record it posts back from the table, so the panel shows the goods item as
+// stored without a setting of its own.
+TFmsklad::TFmsklad()
+    : MainAndDetailWindow({.caption = u"Склад"_s,
+                           .size = {787, 375},
+                           .table = u"Sklad.DB"_s,
+                           .detailTable = u"Tovar.DB"_s,
+                           .detailIndexField = u"TID"_s,
+                           .masterField = u"StID"_s,
+                           .grid = {0, 0, 520, 150},
+                           .gridName = u"Склад"_s,
+                           .addButton = {532, 8, 120, 25},
+                           .deleteButton = {532, 40, 120, 25}}) {
     declareFields();
-    DataSource1 = new kit::DataSource(Table1, this);
-    DataSource2 = new kit::DataSource(Table2, this);
     buildControls();
-
-    Table1->open();
-    Table2->open();
+    openCursors();
 }
 
 void TFmsklad::declareFields() {
@@ -51,16 +54,9 @@ void TFmsklad::declareFields() {
 }
 
 void TFmsklad::buildControls() {
-    editing::applyLook(this);
+    buildCommon();
     const QColor& captions = colors::windowText;
 
-    DBGrid1 = new kit::DBGrid(this, DataSource1);
-    DBGrid1->setGeometry(0, 0, 520, 150);
-    editing::lookOfGrid(DBGrid1, u"Склад"_s);
-
-    Button1 =
-        editing::commandButton(this, u"Добавить запись"_s, captions, {532, 8, 120, 25}, [this] { Button1Click(); });
-    Button2 = editing::commandButton(this, u"Удалить"_s, captions, {532, 40, 120, 25}, [this] { Button2Click(); });
     Button3 = editing::commandButton(this, u"Отчет"_s, captions, {668, 8, 100, 25}, [this] { Button3Click(); });
     Button4 = editing::commandButton(this, u"Диаграмма"_s, captions, {668, 40, 100, 25}, [this] { Button4Click(); });
     Button5 = editing::commandButton(this, u"Товар"_s, captions, {668, 72, 100, 25}, [this] { Button5Click(); });
@@ -90,8 +86,6 @@ void TFmsklad::buildControls() {
     Button6 = editing::commandButton(this, u"Закрыть"_s, captions, {668, 312, 100, 25}, [this] { Button6Click(); });
 }
 
-void TFmsklad::Button1Click() { Table1->append(); }
-
 // No refusal message here: the store's own error reaches the general error box.
 void TFmsklad::Button2Click() { Table1->remove(); }
 
@@ -104,13 +98,13 @@ void TFmsklad::Button5Click() { Fmtovar->showModal(); }
 void TFmsklad::Button6Click() { close(); }
 
 void TFmsklad::Table1SSValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Площадь не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmsklad::Table1SKolvoValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Кол-во не может быть отрицательным!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmsklad::Table1SCenaValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Цена не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }

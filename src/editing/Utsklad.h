@@ -1,28 +1,20 @@
 #pragma once
 
-#include "kit/ui/Form.h"
-
-class QPushButton;
+#include "editing/MainAndDetailWindow.h"
 
 namespace kit {
 class DBEdit;
-class DBGrid;
-class DataSource;
 class Field;
-class TableCursor;
 }  // namespace kit
 
 // The warehouse window: stock places with three non-negative rules and the goods item each holds,
 // editable in its own panel.
-class TFmsklad : public kit::ui::Form {
+class TFmsklad : public MainAndDetailWindow {
     Q_OBJECT
 public:
     TFmsklad();
 
-    kit::TableCursor* Table1;
-    kit::TableCursor* Table2;  // the goods item of the current stock place
-    kit::DataSource* DataSource1;
-    kit::DataSource* DataSource2;
+    // Table2: the goods item of the current stock place.
 
     kit::Field* Table1SID;
     kit::Field* Table1StID;
@@ -31,7 +23,6 @@ public:
     kit::Field* Table1SCena;
     kit::Field* Table1SSum;
 
-    kit::DBGrid* DBGrid1;
     kit::DBEdit* DBEdit1;
     kit::DBEdit* DBEdit2;
     kit::DBEdit* DBEdit4;
@@ -42,15 +33,12 @@ public:
     kit::DBEdit* DBEdit9;  // goods supply price
     kit::DBEdit* DBEdit8;  // goods quantity
 
-    QPushButton* Button1;  // "Добавить запись"
-    QPushButton* Button2;  // "Удалить"
     QPushButton* Button3;  // "Отчет"
     QPushButton* Button4;  // "Диаграмма"
     QPushButton* Button5;  // "Товар"
     QPushButton* Button6;  // "Закрыть"
 
-    void Button1Click();
-    void Button2Click();
+    void Button2Click() override;
     void Button3Click();
     void Button4Click();
     void Button5Click();

@@ -1,6 +1,7 @@
 #include "editing/Uttovar.h"
 
 #include "charts/Utdiagpost.h"
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "editing/EditingLook.h"
 #include "kit/dbcontrols/DBComboBox.h"
@@ -98,9 +99,9 @@ void TFmtovar::Button8Click() { close(); }
 void TFmtovar::tovarCalcFields() { tovarTSum->setAsFloat(tovarTKolvo->asFloat() * tovarTCena->asFloat()); }
 
 void TFmtovar::tovarTKolvoValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Кол-во не может быть отрицательным!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }
 
 void TFmtovar::tovarTCenaValidate(const kit::Field& sender) {
-    refuseNegative(sender, u"Цена не может быть отрицательной!"_s);
+    refuseValue(data::rules::belowZero(sender.fieldName(), sender.value()));
 }

@@ -46,7 +46,7 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKill) {
         ASSERT_FALSE(done.isEmpty()) << clerk.readAllStandardError().toStdString();
         EXPECT_EQ(store.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s) << "after kill " << kill;
         for (long long pid : done)
-            EXPECT_EQ(store.count(u"postavshik WHERE PID = %1"_s.arg(pid)), 1) << "acknowledged " << pid << " lost";
+            EXPECT_EQ(store.count(u"postavshik"_s, u"PID = ?"_s, {pid}), 1) << "acknowledged " << pid << " lost";
         acknowledged += int(done.size());
         next = store.scalar(u"SELECT max(PID) FROM postavshik"_s).toLongLong() + 1;
         // The checks' own connection goes, so that the next clerk finds the file as a kill left it.

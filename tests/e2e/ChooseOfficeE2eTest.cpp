@@ -146,7 +146,7 @@ TEST_P(ChoosingAnOffice, PointsTheAliasAtItAndStartsOnIt) {
     data::useStore();
     EXPECT_EQ(kit::aliases::location(data::kAlias), location);
     auto office = kit::Database::open(location, kit::OpenMode::Existing);
-    auto count = office->prepare(u"SELECT count(*) FROM postavshik"_s, u"postavshik"_s, kit::Rows::Few);
+    auto count = office->prepare(u"SELECT count(*) FROM postavshik"_s, kit::Rows::Few);
     ASSERT_TRUE(count->step());
     EXPECT_EQ(count->value(0).toInt(), c.suppliers);
 }

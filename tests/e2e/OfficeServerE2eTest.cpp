@@ -75,9 +75,9 @@ TEST(EndToEndOnServer, ASupplierSavedInOneCopyShowsInTheOtherCopysGrid) {
         firstInput.key(XK_Tab);
     }
     firstInput.click(left + 402, top + 206);  // "Записать"
-    const QString saved = u"postavshik WHERE PID = 2.5 AND PName1 = 'Orlov' AND PEMail = 'orlov@a.ru'"_s;
-    for (int i = 0; i < 100 && office->count(saved) == 0; ++i) std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(office->count(saved), 1) << first.whatWasSeen();
+    const QString saved = u"PID = 2.5 AND PName1 = 'Orlov' AND PEMail = 'orlov@a.ru'"_s;
+    for (int i = 0; i < 100 && office->count(u"postavshik"_s, saved) == 0; ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(office->count(u"postavshik"_s, saved), 1) << first.whatWasSeen();
 
     const QStringList after = storedSurnames(*office);
     ASSERT_EQ(after.size(), before.size() + 1);

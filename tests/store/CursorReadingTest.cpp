@@ -177,7 +177,7 @@ TEST_F(Suppliers, DetailFollowsTheMasterInIndexOrder) {
 
     // The detail settles before the master moves.
     post.next();
-    EXPECT_EQ(store.count(u"Tovar WHERE TID = 30 AND TPID = 2"_s), 1);
+    EXPECT_EQ(store.count(u"Tovar"_s, u"TID = 30 AND TPID = 2"_s), 1);
     EXPECT_EQ(tid.asFloat(), 20.0);
 
     // An untouched new detail record is dropped when the master moves.

@@ -75,7 +75,7 @@ const StateCase kStateCases[] = {
      true, DataSetState::Edit, 0,
      [](TempStore& s, kit::TableCursor& c) {
          EXPECT_EQ(c.fieldByName(u"PID"_s).asFloat(), 2.0);
-         EXPECT_EQ(s.count(u"postavshik WHERE PID = 1"_s), 1);
+         EXPECT_EQ(s.count(u"postavshik"_s, u"PID = 1"_s), 1);
      }},
     {"DeleteWhileInsertingDropsTheNewRecord",
      [](kit::TableCursor& c) {
@@ -115,13 +115,44 @@ const StateCase kStateCases[] = {
          EXPECT_EQ(c.fieldByName(u"PID"_s).asFloat(), 1.5);
          EXPECT_EQ(s.count(u"postavshik"_s), 4);
      }},
+    // Asking whether it is at its end does not fix the answer: once the last record is gone the
+    // cursor is at both ends, however often it was asked before.
+    {"DeletingEveryRecordLeavesTheCursorAtBothEnds",
+     [](kit::TableCursor& c) {
+         EXPECT_FALSE(c.eof());
+         for (int i = 0; i < 3; ++i) c.remove();
+     },
+     false, DataSetState::Browse, -1,
+     [](TempStore& s, kit::TableCursor& c) {
+         EXPECT_EQ(s.count(u"postavshik"_s), 0);
+         EXPECT_TRUE(c.eof());
+         EXPECT_TRUE(c.bof());
+         EXPECT_EQ(c.displayCount(), 0);
+     }},
     {"SettingAFieldOutsideEditingFails", [](kit::TableCursor& c) { c.fieldByName(u"PName1"_s).setValue(u"Новиков"_s); },
      true, DataSetState::Browse, 0,
-     [](TempStore& s, kit::TableCursor&) { EXPECT_EQ(s.count(u"postavshik WHERE PName1 = 'Новиков'"_s), 0); }},
+     [](TempStore& s, kit::TableCursor&) { EXPECT_EQ(s.count(u"postavshik"_s, u"PName1 = 'Новиков'"_s), 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorStates, ::testing::ValuesIn(kStateCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An edited record that another program deleted shows as pending in its place; posted with nothing
+// changed, the edit ends and the pending row goes with it.
+TEST(CursorOnDeletedRecord, AnUnchangedEditEndsWithoutAPendingRow) {
+    TempStore store(TempStore::Content::Empty);
+    store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (1, 'Иванов'), (2, 'Петров')"_s);
+    kit::TableCursor post(nullptr, u"postavshik.DB"_s, data::kAlias);
+    post.open();
+    post.edit();
+    store.exec(u"DELETE FROM postavshik WHERE PID = 1"_s);
+    post.resyncIfStale();
+    ASSERT_EQ(post.displayCount(), 2) << "the deleted record shows beside the stored one";
+    post.post();
+    EXPECT_EQ(post.state(), DataSetState::Browse);
+    EXPECT_EQ(post.displayCount(), 1);
+    EXPECT_EQ(post.fieldByName(u"PID"_s).asFloat(), 2.0);
+}
 
 // On an empty table the cursor has no record: edit starts a new one, delete has nothing to remove.
 TEST(CursorOnEmptyTable, EditStartsANewRecordAndDeleteFails) {

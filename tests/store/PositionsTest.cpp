@@ -62,7 +62,7 @@ TEST_P(PositionArithmetic, IsExactWhereItShowsAndTheRowsAroundAreTheEngines) {
     EXPECT_EQ(p.post.recordCount(), c.count);
     const int shown = p.post.recNo();
     EXPECT_EQ(shown, c.position);
-    EXPECT_EQ(p.store.count(u"postavshik WHERE PID < %1"_s.arg(c.pid)), c.position) << "the engine's own count";
+    EXPECT_EQ(p.store.count(u"postavshik"_s, u"PID < ?"_s, {c.pid}), c.position) << "the engine's own count";
     // The rows the grid would show around the record are the engine's rows before and after it.
     const QVariant before = p.store.scalar(u"SELECT max(PID) FROM postavshik WHERE PID < ?"_s, {c.pid});
     const QVariant after = p.store.scalar(u"SELECT min(PID) FROM postavshik WHERE PID > ?"_s, {c.pid});
@@ -173,7 +173,7 @@ TEST(PositionEstimate, IsCorrectedBeforeItShows) {
     p.post.resyncIfStale();
     p.post.scrollTo(500);
     const double pid = p.post.fieldByName(u"PID"_s).asFloat();
-    const int exact = p.store.count(u"postavshik WHERE PID < %1"_s.arg(pid));
+    const int exact = p.store.count(u"postavshik"_s, u"PID < ?"_s, {pid});
     EXPECT_EQ(p.post.recNo(), exact);
     EXPECT_EQ(p.shownPid(exact), pid);
     p.post.last();

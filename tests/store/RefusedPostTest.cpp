@@ -23,16 +23,16 @@ namespace {
 // The program's own connection, which the refused post goes through.
 kit::Database& connection() { return kit::Database::byName(u"TARVELO"_s); }
 
-void pragma(const QString& statement) { connection().run(statement, u"postavshik"_s); }
+void pragma(const QString& statement) { connection().run(statement); }
 
 // Fills the suppliers table until the database may grow no more, so the next row needs a page
 // that it cannot have.
 void fillTheDisk() {
-    auto pages = connection().prepare(u"PRAGMA page_count"_s, u"postavshik"_s);
+    auto pages = connection().prepare(u"PRAGMA page_count"_s);
     ASSERT_TRUE(pages->step());
     pragma(u"PRAGMA max_page_count = %1"_s.arg(pages->value(0).toInt() + 3));
-    auto insert = connection().prepare(
-        u"INSERT INTO postavshik (PID, PAdress) VALUES (?, 'ул. Заполненная, д. 1, кв. 100')"_s, u"postavshik"_s);
+    auto insert =
+        connection().prepare(u"INSERT INTO postavshik (PID, PAdress) VALUES (?, 'ул. Заполненная, д. 1, кв. 100')"_s);
     for (int pid = 1000;; ++pid) {
         try {
             insert->reset();
@@ -85,7 +85,8 @@ TEST_P(RefusedPost, WritesNothingKeepsTheEditsAndARetryWritesThemAll) {
     r.removeCause(post);
     post.post();
     EXPECT_EQ(post.state(), kit::DataSetState::Browse);
-    EXPECT_EQ(store.count(u"postavshik WHERE PName1 = 'Голенищев-Кутузов' AND PAdress = 'ул. Профсоюзная, д. 45' "
+    EXPECT_EQ(store.count(u"postavshik"_s,
+                          u"PName1 = 'Голенищев-Кутузов' AND PAdress = 'ул. Профсоюзная, д. 45' "
                           u"AND PTel = 4957231845"_s),
               1);
 }

@@ -100,7 +100,7 @@ const RuleCase kRuleCases[] = {
      },
      u"Таблица pokupatel: запись с таким ключом (PokID) уже есть"_s,
      [](TempStore& s) {
-         EXPECT_EQ(s.count(u"pokupatel WHERE PokID IS NULL"_s), 1);
+         EXPECT_EQ(s.count(u"pokupatel"_s, u"PokID IS NULL"_s), 1);
          EXPECT_EQ(s.scalar(u"SELECT PokName1 FROM pokupatel WHERE PokID IS NULL"_s).toString(), u"Первый"_s);
      }},
     {"WarehouseKeyIsBothFields",
@@ -109,10 +109,10 @@ const RuleCase kRuleCases[] = {
          insertRow(u"Sklad.DB"_s, {{u"SID"_s, 1}, {u"StID"_s, 10}});
      },
      u"Таблица Sklad: запись с таким ключом (SID, StID) уже есть"_s,
-     [](TempStore& s) { EXPECT_EQ(s.count(u"Sklad WHERE SID = 1"_s), 2); }},
+     [](TempStore& s) { EXPECT_EQ(s.count(u"Sklad"_s, u"SID = 1"_s), 2); }},
     {"SupplierWithGoodsCannotGo", [] { deleteRow(u"postavshik.DB"_s, u"PID"_s, 1.0); },
      u"Таблица postavshik: запись нельзя удалить, пока на неё ссылаются записи таблицы Tovar"_s,
-     [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik WHERE PID = 1"_s), 1); }},
+     [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik"_s, u"PID = 1"_s), 1); }},
     {"SupplierGoesOnceGoodsAreGone",
      [] {
          deleteRow(u"Nakladnaya.DB"_s, u"NID"_s, 100.0);
@@ -148,17 +148,17 @@ const RuleCase kRuleCases[] = {
      [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar"_s), 1); }},
     {"KeyNamedByChildrenCannotChange", [] { changeValue(u"Tovar.DB"_s, u"TID"_s, 10.0, 11.0); },
      u"Таблица Tovar: номер TID нельзя изменить"_s,
-     [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar WHERE TID = 10"_s), 1); }},
+     [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar"_s, u"TID = 10"_s), 1); }},
     {"KeyNamedByNoChildCanChange",
      [] { changeValue(u"postavshik.DB"_s, u"PID"_s, 2.0, 3.0); },
      {},
-     [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik WHERE PID = 3"_s), 1); }},
+     [](TempStore& s) { EXPECT_EQ(s.count(u"postavshik"_s, u"PID = 3"_s), 1); }},
     {"OrphanChildAccepted",
      [] {
          insertRow(u"Tovar.DB"_s, {{u"TID"_s, 11}, {u"TPID"_s, 999}});
      },
      {},
-     [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar WHERE TPID = 999"_s), 1); }},
+     [](TempStore& s) { EXPECT_EQ(s.count(u"Tovar"_s, u"TPID = 999"_s), 1); }},
     {"WarehouseAndInvoiceDeletesNeverRefused",
      [] {
          deleteRow(u"Sklad.DB"_s, u"SID"_s, 1.0);

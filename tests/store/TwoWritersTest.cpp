@@ -136,7 +136,7 @@ const TwoWriterCase kCases[] = {
          w.a.cancel();
          EXPECT_EQ(w.a.state(), DataSetState::Browse);
          EXPECT_EQ(w.a.fieldByName(u"PID"_s).asFloat(), 10.0);
-         EXPECT_EQ(w.store.count(u"postavshik WHERE PName1 = 'Моя'"_s), 0);
+         EXPECT_EQ(w.store.count(u"postavshik"_s, u"PName1 = 'Моя'"_s), 0);
      }},
     {"DeletedAndItsRowIdReused",
      [](Writers& w) {
@@ -156,13 +156,13 @@ const TwoWriterCase kCases[] = {
      [](Writers& w) { w.a.post(); }, u"запись удалена другой программой"_s,
      [](Writers& w) {
          EXPECT_EQ(w.storedSurname(12), u"Новый"_s);
-         EXPECT_EQ(w.store.count(u"postavshik WHERE PName1 = 'Моя'"_s), 0);
+         EXPECT_EQ(w.store.count(u"postavshik"_s, u"PName1 = 'Моя'"_s), 0);
      }},
     {"DeleteOfARecordChangedMeanwhile",
      [](Writers& w) { w.store.exec(u"UPDATE postavshik SET PTel = 1 WHERE PID = 11"_s); },
      [](Writers& w) { w.a.remove(); }, u"запись изменена другой программой, запись не удалена"_s,
      [](Writers& w) {
-         EXPECT_EQ(w.store.count(u"postavshik WHERE PID = 11"_s), 1);
+         EXPECT_EQ(w.store.count(u"postavshik"_s, u"PID = 11"_s), 1);
          EXPECT_EQ(w.a.fieldByName(u"PTel"_s).asFloat(), 1.0);  // A now shows it as stored
      }},
     {"DeleteOfARecordReplacedUnderItsRowId",

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "data/Schema.h"
 #include "data/Store.h"
@@ -30,7 +31,7 @@ QString serverDatabase(TempStore::Content content) {
     const QString name = demo ? u"demo"_s : u"empty"_s;
     server.makeTemplate(name, [&](const QString& uri) { data::createDatabase(uri, demo); });
     const QString owner = server.createDatabase(name);
-    kit::postgres::grantRights(owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
+    kit::postgres::grantRights(kit::engine(), owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
     return server.asRole(owner, PgServer::kClerk);
 }
 
@@ -62,7 +63,7 @@ QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVari
             checks_ = kit::engine().connect(location_, {}, kit::OpenMode::Existing);
             checks_->startWriting();
         }
-        auto statement = checks_->prepare(sql, u"(checks)"_s, kit::Rows::Few);
+        auto statement = checks_->prepare(sql, kit::Rows::Few);
         for (int i = 0; i < binds.size(); ++i) statement->bind(i, binds[i]);
         while (statement->step()) {
             QVariantList row;
@@ -78,6 +79,13 @@ QList<QVariantList> TempStore::rows(const QString& sql, int columns, const QVari
 QVariant TempStore::scalar(const QString& sql, const QVariantList& binds) {
     const QList<QVariantList> all = rows(sql, 1, binds);
     return all.isEmpty() ? QVariant() : all.first().first();
+}
+
+int TempStore::count(const QString& table, const QString& condition, const QVariantList& binds) {
+    static const QRegularExpression name(u"^\\w+$"_s);
+    if (!name.match(table).hasMatch()) ADD_FAILURE() << "count of " << table.toStdString() << ": a table's name only";
+    const QString where = condition.isEmpty() ? QString() : u" WHERE "_s + condition;
+    return scalar(u"SELECT count(*) FROM "_s + table + where, binds).toInt();
 }
 
 void TempStore::exec(const QString& sql, const QVariantList& binds) { rows(sql, 0, binds); }

@@ -39,7 +39,8 @@ public:
     QString dataFile() const;
 
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
-    int count(const QString& table) { return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
+    // The rows of a table, or those that meet a condition, with its values bound.
+    int count(const QString& table, const QString& condition = {}, const QVariantList& binds = {});
     void exec(const QString& sql, const QVariantList& binds = {});
     // Every row of a statement, its first columns.
     QList<QVariantList> rows(const QString& sql, int columns, const QVariantList& binds = {});

@@ -64,9 +64,9 @@ Copy readCopy(const QString& directory) {
     Copy copy;
     auto db = kit::engine().connect(directory, {}, kit::OpenMode::Reading);
     db->startReading();
-    auto integrity = db->prepare(u"PRAGMA integrity_check"_s, u"postavshik"_s, kit::Rows::Few);
+    auto integrity = db->prepare(u"PRAGMA integrity_check"_s, kit::Rows::Few);
     if (integrity->step()) copy.integrity = integrity->value(0).toString();
-    auto suppliers = db->prepare(u"SELECT PID FROM postavshik"_s, u"postavshik"_s, kit::Rows::Many);
+    auto suppliers = db->prepare(u"SELECT PID FROM postavshik"_s, kit::Rows::Many);
     while (suppliers->step()) copy.suppliers.insert(suppliers->value(0).toLongLong());
     return copy;
 }

@@ -191,7 +191,7 @@ TEST_P(HostileClerk, IsRefusedByTheServerAndChangesNothing) {
     if (attack.readOnly) {
         role = u"reader"_s;
         server().exec(server().uri(u"postgres"_s), u"CREATE ROLE reader LOGIN"_s);
-        kit::postgres::grantRights(owner, role, kit::postgres::Access::ReadOnly);
+        kit::postgres::grantRights(kit::engine(), owner, role, kit::postgres::Access::ReadOnly);
     }
     const QList<QStringList> structure = structureOf(owner);
     PgSession clerk(server().asRole(store.location(), role));

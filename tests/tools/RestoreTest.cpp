@@ -22,7 +22,7 @@ namespace {
 QList<qlonglong> suppliersOf(const QString& directory) {
     QList<qlonglong> pids;
     auto db = kit::Database::open(directory, kit::OpenMode::Existing);
-    auto rows = db->prepare(u"SELECT PID FROM postavshik ORDER BY PID"_s, u"postavshik"_s, kit::Rows::Many);
+    auto rows = db->prepare(u"SELECT PID FROM postavshik ORDER BY PID"_s, kit::Rows::Many);
     while (rows->step()) pids.append(rows->value(0).toLongLong());
     return pids;
 }

@@ -56,7 +56,7 @@ QStringList officeRows(const QString& location) {
             names.append(kit::sql::quoted(kit::postgres::isServerAddress(location) ? c.name.toLower() : c.name));
         const QString table = kit::postgres::isServerAddress(location) ? t.name.toLower() : t.name;
         auto rows = connection->prepare(u"SELECT %1 FROM %2"_s.arg(names.join(u", "_s), kit::sql::quoted(table)),
-                                        t.name, kit::Rows::Many);
+                                        kit::Rows::Many);
         QStringList texts;
         while (rows->step()) {
             QStringList values;

@@ -28,12 +28,15 @@ TEST(TarveloDb, CreatesTheDemoSetWithTheRowsTheWindowsMustHandle) {
     TempStore store(TempStore::Content::None);
     const ToolRun run = tarveloDb({u"create"_s, store.dir(), u"--demo"_s});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_GT(store.count(u"Tovar WHERE TPID NOT IN (SELECT PID FROM postavshik)"_s), 0);
-    EXPECT_GT(store.count(u"Sklad WHERE StID NOT IN (SELECT TID FROM Tovar)"_s), 0);
-    EXPECT_GT(store.count(u"Tovar WHERE TCena IS NULL"_s), 0);
-    EXPECT_GT(store.count(u"postavshik WHERE PID NOT IN (SELECT TPID FROM Tovar)"_s), 0);
-    EXPECT_GT(store.count(u"pokupatel WHERE PokID NOT IN (SELECT NpokID FROM Nakladnaya)"_s), 0);
-    EXPECT_GT(store.count(u"(SELECT TPID FROM Tovar GROUP BY TPID HAVING count(*) > 1)"_s), 0);
+    EXPECT_GT(store.count(u"Tovar"_s, u"TPID NOT IN (SELECT PID FROM postavshik)"_s), 0);
+    EXPECT_GT(store.count(u"Sklad"_s, u"StID NOT IN (SELECT TID FROM Tovar)"_s), 0);
+    EXPECT_GT(store.count(u"Tovar"_s, u"TCena IS NULL"_s), 0);
+    EXPECT_GT(store.count(u"postavshik"_s, u"PID NOT IN (SELECT TPID FROM Tovar)"_s), 0);
+    EXPECT_GT(store.count(u"pokupatel"_s, u"PokID NOT IN (SELECT NpokID FROM Nakladnaya)"_s), 0);
+    EXPECT_GT(
+        store.scalar(u"SELECT count(*) FROM (SELECT TPID FROM Tovar GROUP BY TPID HAVING count(*) > 1) AS shared"_s)
+            .toInt(),
+        0);
 }
 
 TEST(TarveloDb, AliasesAreDefinedRedefinedAndListed) {

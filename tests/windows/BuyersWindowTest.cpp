@@ -61,7 +61,7 @@ TEST_F(BuyersWindow, InvoicesGridColumnsAreAsWideAsTheirFieldsAndAllInView) {
 TEST_F(BuyersWindow, InvoicesGridShowsTheInvoicesOfTheCurrentBuyerOnly) {
     whileShown(Fmpok, [&] {
         moveToBuyer(1);
-        EXPECT_EQ(Fmpok->Table2->recordCount(), store.count(u"Nakladnaya WHERE NpokID = 1"_s));
+        EXPECT_EQ(Fmpok->Table2->recordCount(), store.count(u"Nakladnaya"_s, u"NpokID = 1"_s));
         EXPECT_EQ(Fmpok->DBGrid2->model()->index(0, 2).data().toString(), u"1"_s);
         // Buyer 15 has none: the grid holds only the blank row an empty table offers for typing.
         moveToBuyer(15);
@@ -124,7 +124,7 @@ TEST_F(BuyersWindow, AStoredTextOutsideTheListShowsNoItemAndSurvivesAnotherField
         EXPECT_EQ(Fmpok->DBComboBox7->currentIndex(), -1);
         moveToBuyer(4);
     });
-    EXPECT_EQ(store.count(u"pokupatel WHERE PokID = 3 AND PokName1 = 'Васин' AND PokPay = 'чек'"_s), 1);
+    EXPECT_EQ(store.count(u"pokupatel"_s, u"PokID = 3 AND PokName1 = 'Васин' AND PokPay = 'чек'"_s), 1);
 }
 
 TEST_F(BuyersWindow, DeletingABuyerWithInvoicesIsRefusedUntilTheInvoicesAreGone) {
@@ -132,13 +132,13 @@ TEST_F(BuyersWindow, DeletingABuyerWithInvoicesIsRefusedUntilTheInvoicesAreGone)
     Fmpok->Button2->click();
     EXPECT_EQ(messages.texts(), QStringList{u"Нельзя удалить покупателя, не удалив накладную!!!"_s});
     EXPECT_EQ(Fmpok->Table1PokID->asFloat(), 2.0);
-    EXPECT_EQ(store.count(u"pokupatel WHERE PokID = 2"_s), 1);
+    EXPECT_EQ(store.count(u"pokupatel"_s, u"PokID = 2"_s), 1);
 
     store.exec(u"DELETE FROM Nakladnaya WHERE NpokID = 2"_s);
     messages.clear();
     Fmpok->Button2->click();
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_EQ(store.count(u"pokupatel WHERE PokID = 2"_s), 0);
+    EXPECT_EQ(store.count(u"pokupatel"_s, u"PokID = 2"_s), 0);
 }
 
 TEST_F(BuyersWindow, NegativeNumbersAreStoredWithoutARule) {
@@ -149,7 +149,7 @@ TEST_F(BuyersWindow, NegativeNumbersAreStoredWithoutARule) {
     }
     Fmpok->Table1->post();
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_EQ(store.count(u"pokupatel WHERE PokID = 4 AND PokRekv = -7 AND PokTel = -7"_s), 1);
+    EXPECT_EQ(store.count(u"pokupatel"_s, u"PokID = 4 AND PokRekv = -7 AND PokTel = -7"_s), 1);
 }
 
 TEST_F(BuyersWindow, SearchOpensTheBuyerLookupAndReportStartsTheBuyersReport) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "data/OfficeRules.h"
 #include "data/Store.h"
 #include "kit/dbcontrols/DBEdit.h"
 #include "kit/dbcontrols/DBGrid.h"
@@ -38,7 +39,8 @@ public:
         store.exec(u"INSERT INTO postavshik (PID, PName1, PTel) VALUES (1, ?, 100)"_s, {kLong});
         post.addField(u"PID"_s);
         post.addField(u"PName1"_s, kit::FieldType::String, 16);
-        post.addField(u"PTel"_s).setOnValidate([](const kit::Field& f) { kit::ui::refuseNegative(f, kRule); });
+        post.addField(u"PTel"_s).setOnValidate(
+            [](const kit::Field& f) { kit::ui::refuseValue(data::rules::belowZero(f.fieldName(), f.value())); });
         source = new kit::DataSource(&post, &window);
         auto* layout = new QVBoxLayout(&window);
         grid = new kit::DBGrid(&window, source);

@@ -124,7 +124,7 @@ TEST_F(GoodsWindow, UnitListHasItsFiveItemsAndShowsOnlyThem) {
     QTest::keyClick(Fmtovar->DBEdit2, Qt::Key_Tab);
     EXPECT_EQ(Fmtovar->DBComboBox3->currentIndex(), -1);
     moveToGoods(1);
-    EXPECT_EQ(store.count(u"Tovar WHERE TID = 2 AND TName = 'Ручка гелевая' AND TEdIzm = 'кг'"_s), 1);
+    EXPECT_EQ(store.count(u"Tovar"_s, u"TID = 2 AND TName = 'Ручка гелевая' AND TEdIzm = 'кг'"_s), 1);
 
     // Choosing the empty first item stores an empty unit.
     moveToGoods(1);
@@ -152,7 +152,7 @@ TEST_F(GoodsWindow, QuantityAndPriceRefuseNegativeValues) {
         Fmtovar->Button2->click();
         messages.clear();
     }
-    EXPECT_EQ(store.count(u"Tovar WHERE TID = 1 AND \"TKol-vo\" = 4 AND TCena = 2.5"_s), 1);
+    EXPECT_EQ(store.count(u"Tovar"_s, u"TID = 1 AND \"TKol-vo\" = 4 AND TCena = 2.5"_s), 1);
 }
 
 TEST_F(GoodsWindow, DeletingGoodsThatTheStoreStillNeedsShowsTheRefusal) {

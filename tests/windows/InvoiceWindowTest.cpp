@@ -90,7 +90,8 @@ const InvoiceCase kCases[] = {
      {},
      [](T& t) {
          EXPECT_EQ(t.store.count(u"Nakladnaya"_s), kInvoices + 1);
-         EXPECT_EQ(t.store.count(u"Nakladnaya WHERE NID = 100 AND NDate = '2025-03-18' AND NpokID = 3 AND NtID = 12 "
+         EXPECT_EQ(t.store.count(u"Nakladnaya"_s,
+                                 u"NID = 100 AND NDate = '2025-03-18' AND NpokID = 3 AND NtID = 12 "
                                  u"AND \"Nkol-vo\" = 10 AND NCena = 95.9 AND NSum = 959"_s),
                    1);
          EXPECT_EQ(T::state(), DataSetState::Insert);
@@ -121,7 +122,7 @@ const InvoiceCase kCases[] = {
      },
      {},
      [](T& t) {
-         EXPECT_EQ(t.store.count(u"Nakladnaya WHERE NID IS NULL AND NDate = '2025-03-05' AND NSum = 959"_s), 1);
+         EXPECT_EQ(t.store.count(u"Nakladnaya"_s, u"NID IS NULL AND NDate = '2025-03-05' AND NSum = 959"_s), 1);
          EXPECT_EQ(T::state(), DataSetState::Insert);
      }},
     {"ASavedInvoiceWithoutASumAsksForItAndNoNewInvoiceStarts",
@@ -157,7 +158,7 @@ const InvoiceCase kCases[] = {
      {u"Не введена дата"_s},
      [](T& t) {
          EXPECT_EQ(t.store.count(u"Nakladnaya"_s), 1);
-         EXPECT_EQ(t.store.count(u"Nakladnaya WHERE NDate = '1899-12-18'"_s), 1);
+         EXPECT_EQ(t.store.count(u"Nakladnaya"_s, u"NDate = '1899-12-18'"_s), 1);
      }},
     {"AClickOnAShownInvoiceRestoresItsDateAndASecondClickSetsIt",
      {},
@@ -232,7 +233,7 @@ const InvoiceCase kCases[] = {
      {},
      [](T& t) {
          EXPECT_EQ(t.store.count(u"Nakladnaya"_s), kInvoices + 1);
-         EXPECT_EQ(t.store.count(u"Nakladnaya WHERE NID IS NULL AND NDate = '1899-12-30' AND NtID IS NULL"_s), 1);
+         EXPECT_EQ(t.store.count(u"Nakladnaya"_s, u"NID IS NULL AND NDate = '1899-12-30' AND NtID IS NULL"_s), 1);
          EXPECT_EQ(T::state(), DataSetState::Browse);
      }},
     // The calendar stays within the dates the store holds, at both ends.
@@ -360,7 +361,8 @@ TEST_F(InvoiceWindow, QuantityPriceAndSumRefuseNegativeValuesDuringTheSettle) {
         }
     });
     EXPECT_EQ(store.count(u"Nakladnaya"_s), kInvoices);
-    EXPECT_EQ(store.count(u"Nakladnaya WHERE NID = 2 AND \"Nkol-vo\" = 40 AND NCena = 465 AND NSum = 18600 AND "
+    EXPECT_EQ(store.count(u"Nakladnaya"_s,
+                          u"NID = 2 AND \"Nkol-vo\" = 40 AND NCena = 465 AND NSum = 18600 AND "
                           u"NDate = '2025-01-22'"_s),
               1);
 }

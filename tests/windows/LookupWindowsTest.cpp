@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, LookupWindow, ::testing::ValuesIn(kLookups),
 using GoodsLookup = WindowSetTest;
 
 TEST_F(GoodsLookup, AGoodsItemWhoseSupplierIsMissingIsNotFound) {
-    ASSERT_EQ(store.count(u"Tovar WHERE TID = 38 AND TPID NOT IN (SELECT PID FROM postavshik)"_s), 1);
+    ASSERT_EQ(store.count(u"Tovar"_s, u"TID = 38 AND TPID NOT IN (SELECT PID FROM postavshik)"_s), 1);
     whileShown(Fmpoisk2, [&] {
         enter(Fmpoisk2->SpinEdit1, u"38"_s);
         Fmpoisk2->Button1->click();

@@ -58,7 +58,8 @@ TEST_F(SupplierGoodsQuery, ListsEveryGoodsItemWithItsSupplierByNumber) {
                                u"Банк.рекв."_s, u"E-Mail"_s, u"№товара"_s, u"Наим-е товара"_s, u"Ед.изм."_s,
                                u"Кол-во"_s, u"Цена"_s, u"(hidden)"_s, u"Сумма"_s}));
         const QStringList suppliers = column(Fmzappost->Query1, u"PID"_s);
-        EXPECT_EQ(suppliers.size(), store.count(u"Tovar JOIN postavshik ON TPID = PID"_s));
+        EXPECT_EQ(suppliers.size(),
+                  store.scalar(u"SELECT count(*) FROM Tovar JOIN postavshik ON TPID = PID"_s).toInt());
         EXPECT_FALSE(goods().contains(u"38"_s));  // its supplier does not exist
         QList<int> numbers;
         for (const QString& s : suppliers) numbers.append(s.toInt());
@@ -72,7 +73,7 @@ TEST_F(SupplierGoodsQuery, ListsEveryGoodsItemWithItsSupplierByNumber) {
 TEST_F(SupplierGoodsQuery, SumIsQuantityTimesPriceWithEmptyValuesAsZero) {
     store.exec(u"UPDATE Tovar SET TSum = 1"_s);
     store.exec(u"UPDATE Tovar SET \"TKol-vo\" = NULL WHERE TID = 39"_s);
-    ASSERT_EQ(store.count(u"Tovar WHERE TID = 40 AND TCena IS NULL"_s), 1);
+    ASSERT_EQ(store.count(u"Tovar"_s, u"TID = 40 AND TCena IS NULL"_s), 1);
     whileShown(Fmzappost, [&] {
         const QStringList ids = goods();
         const QStringList sums = column(Fmzappost->Query1, u"TSum"_s);
@@ -139,7 +140,7 @@ TEST_F(SupplierGoodsQuery, SurnameFilterMatchesTheWholeSurnameAsTyped) {
         QString surname;
         int goods;
     };
-    const int counted = store.count(u"postavshik JOIN Tovar ON TPID = PID"_s);
+    const int counted = store.scalar(u"SELECT count(*) FROM postavshik JOIN Tovar ON TPID = PID"_s).toInt();
     const Case cases[] = {
         {"the whole surname", u"Кузнецов"_s, 6},
         {"a beginning", u"Кузн"_s, 0},
@@ -155,7 +156,7 @@ TEST_F(SupplierGoodsQuery, SurnameFilterMatchesTheWholeSurnameAsTyped) {
             EXPECT_TRUE(messages.messages.isEmpty()) << c.name;
         }
     });
-    EXPECT_EQ(store.count(u"postavshik JOIN Tovar ON TPID = PID"_s), counted);
+    EXPECT_EQ(store.scalar(u"SELECT count(*) FROM postavshik JOIN Tovar ON TPID = PID"_s).toInt(), counted);
 }
 
 // Each filter starts from the whole join; the last one stays across closing and reopening.
@@ -196,7 +197,7 @@ TEST_F(GoodsWarehouseQuery, ListsEveryGoodsItemWithItsWarehouseRowsByNumber) {
                                u"№поставщика"_s, u"№склада"_s, u"Площадь склада, м.кв."_s, u"Кол-во товара на складе"_s,
                                u"Отпускная цена"_s, u"Сумма"_s}));
         const QStringList ids = goods();
-        EXPECT_EQ(ids.size(), store.count(u"Tovar JOIN Sklad ON TID = StID"_s));
+        EXPECT_EQ(ids.size(), store.scalar(u"SELECT count(*) FROM Tovar JOIN Sklad ON TID = StID"_s).toInt());
         EXPECT_FALSE(ids.contains(u"45"_s));  // a warehouse row of goods that do not exist
         QList<int> numbers;
         for (const QString& s : ids) numbers.append(s.toInt());

@@ -148,7 +148,7 @@ const StartupFailure kFailures[] = {
          locker()->startWriting();
          for (const QString& statement :
               {u"PRAGMA locking_mode = EXCLUSIVE"_s, u"BEGIN EXCLUSIVE"_s, u"UPDATE postavshik SET PTel = PTel"_s})
-             locker()->prepare(statement, u"postavshik"_s, kit::Rows::Few)->step();
+             locker()->prepare(statement, kit::Rows::Few)->step();
      },
      u"занята другой программой"_s, [](TempStore&) { locker().reset(); }},
     {"ConfigurationUnreadable",

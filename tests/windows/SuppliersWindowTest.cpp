@@ -85,7 +85,7 @@ TEST_F(SuppliersWindow, SavingWritesTheRecordThenTheCheckAsksForTheFirstEmptyEdi
         Fmpost->Button4->click();
         EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.name;
         EXPECT_EQ(store.count(u"postavshik"_s), before + 1) << c.name;
-        EXPECT_EQ(store.count(u"postavshik WHERE "_s + c.saved), 1) << c.name;
+        EXPECT_EQ(store.count(u"postavshik"_s, c.saved), 1) << c.name;
         EXPECT_EQ(Fmpost->post->state(), kit::DataSetState::Browse) << c.name;
     }
 }
@@ -220,7 +220,7 @@ TEST_F(SuppliersWindow, DeletingASupplierWithGoodsIsRefusedUntilTheGoodsAreGone)
     messages.clear();
     Fmpost->Button2->click();
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_EQ(store.count(u"postavshik WHERE PID = 50"_s), 0);
+    EXPECT_EQ(store.count(u"postavshik"_s, u"PID = 50"_s), 0);
 }
 
 TEST_F(SuppliersWindow, DeletingOnAnEmptyTableShowsTheRefusalMessage) {

@@ -53,9 +53,9 @@ TEST_F(WarehouseWindow, AChangedGoodsNumberShowsItsGoodsItemAsSoonAsTheEditIsLef
         leave(Fmsklad->DBEdit2);
         EXPECT_EQ(Fmsklad->DBEdit7->text(), u"Мыло хозяйственное 72%, 200 г"_s);
         EXPECT_EQ(Fmsklad->Table1->state(), DataSetState::Edit);
-        EXPECT_EQ(store.count(u"Sklad WHERE SID = 1 AND StID = 7"_s), 0);
+        EXPECT_EQ(store.count(u"Sklad"_s, u"SID = 1 AND StID = 7"_s), 0);
         Fmsklad->Table1->post();
-        EXPECT_EQ(store.count(u"Sklad WHERE SID = 1 AND StID = 7"_s), 1);
+        EXPECT_EQ(store.count(u"Sklad"_s, u"SID = 1 AND StID = 7"_s), 1);
         EXPECT_EQ(Fmsklad->DBEdit7->text(), u"Мыло хозяйственное 72%, 200 г"_s);
     });
 }
@@ -107,7 +107,7 @@ TEST_F(WarehouseWindow, PanelEditsAreStoredWithoutTheGoodsWindowsRulesAndAnEmpty
         type(Fmsklad->DBEdit7, u"Веник сорго"_s);
         type(Fmsklad->DBEdit9, u"250"_s);
         moveToStock(1, 1);
-        EXPECT_EQ(store.count(u"Tovar WHERE TID = 45 AND TName = 'Веник сорго' AND TCena = 250"_s), 1);
+        EXPECT_EQ(store.count(u"Tovar"_s, u"TID = 45 AND TName = 'Веник сорго' AND TCena = 250"_s), 1);
         Fmsklad->DBEdit1->setFocus();
         moveToStock(3, 45);
         EXPECT_EQ(panel(), (QStringList{u"Веник сорго"_s, u"250,00\u00A0₽"_s, u""_s}));
@@ -120,7 +120,7 @@ TEST_F(WarehouseWindow, DeleteIsUnguarded) {
     moveToStock(2, 13);
     Fmsklad->Button2->click();
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_EQ(store.count(u"Sklad WHERE SID = 2 AND StID = 13"_s), 0);
+    EXPECT_EQ(store.count(u"Sklad"_s, u"SID = 2 AND StID = 13"_s), 0);
 
     store.exec(u"DELETE FROM Sklad"_s);
     Fmsklad->Table1->resyncIfStale();

@@ -87,9 +87,9 @@ TEST_F(WindowChain, EachOpenerGetsItsStateBack) {
     EXPECT_TRUE(Fmmain->isVisible());
     EXPECT_EQ(Fmmain->RadioGroup1Items->checkedId(), 3);
     // Nothing pending was written by opening and closing: each edit is still the clerk's to finish.
-    EXPECT_EQ(store.count(u"Nakladnaya WHERE \"Nkol-vo\" = 41"_s), 0);
-    EXPECT_EQ(store.count(u"Sklad WHERE SCena = 12.5"_s), 0);
-    EXPECT_EQ(store.count(u"Tovar WHERE TName = 'Папка'"_s), 0);
+    EXPECT_EQ(store.count(u"Nakladnaya"_s, u"\"Nkol-vo\" = 41"_s), 0);
+    EXPECT_EQ(store.count(u"Sklad"_s, u"SCena = 12.5"_s), 0);
+    EXPECT_EQ(store.count(u"Tovar"_s, u"TName = 'Папка'"_s), 0);
     EXPECT_EQ(Fmtovar->tovar->state(), DataSetState::Edit);
 }
 

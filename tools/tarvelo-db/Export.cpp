@@ -74,14 +74,14 @@ qint64 writeTable(kit::Database& db, const QString& table, csv::Dialect dialect,
         columns.append(quoted(c.name));
         header.append(storeName(table, c.name));
     }
-    for (int k : info.primaryKey) key.append(quoted(info.columns[k].name) + u" NULLS FIRST"_s);
-    key.append(u"rowid"_s);  // blank keys, which may repeat, in the order they came
+    // Blank keys, which may repeat, in the order they came.
+    for (int k : info.primaryKey) key.append(quoted(info.columns[k].name));
 
-    kit::ReadTransaction moment(db, table);
+    const kit::ReadTransaction moment(db);
     const qint64 total = progressTotal(db, table);
-    auto all =
-        db.prepare(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), quoted(info.name), key.join(u", "_s)),
-                   table, kit::Rows::Many);
+    auto all = db.prepare(
+        u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), quoted(info.name), db.dialect().orderBy(key)),
+        kit::Rows::Many);
     kit::Statement& rows = *all;
     write(out, csv::start(dialect) + csv::record(header, dialect));
     const QString label = u"Выгрузка записей %1"_s.arg(info.name);
@@ -159,7 +159,8 @@ int command(const QStringList& args) {
     const bool terminal = !target && isatty(STDOUT_FILENO);
     std::optional<Progress> progress;
     if (!terminal) progress.emplace();
-    const qint64 rows = writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr, terminal);
+    const qint64 rows = kit::Database::forTable(
+        *table, [&] { return writeTable(*db, *table, dialect, out, progress ? &*progress : nullptr, terminal); });
     if (!out.flush()) notWritten(errno);
     // A full disk may show only here, where the file's blocks are found room for.
     if (target && ::fsync(out.handle()) != 0) notWritten(errno);

@@ -251,12 +251,11 @@ private:
     // is opened.
     QString fill(const QString& directory) {
         auto db = kit::Database::open(directory, kit::OpenMode::CreateIfMissing);
-        const QString first = data::tables().first().name;
         // The file aside is thrown away on any failure, so its rollback journal need not be on disk;
         // a new file's journal holds only the few pages it had, and no log doubles every write.
         // The file alone is then moved into place, with nothing left in a log beside it.
         try {
-            auto journal = db->prepare(u"PRAGMA journal_mode = MEMORY"_s, first);
+            auto journal = db->prepare(u"PRAGMA journal_mode = MEMORY"_s);
             if (!journal->step() || journal->value(0).toString().compare(u"memory"_s, Qt::CaseInsensitive) != 0)
                 return u"база данных не создана: журнал не переключён"_s;
         } catch (const kit::DatabaseError& e) {
@@ -266,18 +265,18 @@ private:
         struct Abandoned {};
         QString failure;
         try {
-            db->write(first, [&] {
-                for (const QString& statement : kit::sqlite::tableStatements(data::tables())) db->run(statement, first);
-                db->run(u"PRAGMA ignore_check_constraints = ON"_s, first);
+            db->write([&] {
+                for (const QString& statement : kit::sqlite::tableStatements(data::tables())) db->run(statement);
+                db->run(u"PRAGMA ignore_check_constraints = ON"_s);
                 for (Source& s : sources_) {
                     failure = fillTable(s, *db);
                     if (!failure.isEmpty()) throw Abandoned{};
                 }
                 checkRules(*db);
-                db->run(u"PRAGMA ignore_check_constraints = OFF"_s, first);
+                db->run(u"PRAGMA ignore_check_constraints = OFF"_s);
                 for (const Source& s : sources_) result_.tables.append(s.summary);
                 if (badRows_ > 0 && !o_.skipBadRows) throw Abandoned{};
-                for (const QString& statement : kit::sqlite::indexStatements(data::tables())) db->run(statement, first);
+                for (const QString& statement : kit::sqlite::indexStatements(data::tables())) db->run(statement);
             });
         } catch (const kit::DatabaseError& e) {
             return u"база данных не записана: %1"_s.arg(e.text());
@@ -302,10 +301,9 @@ private:
         }
         for (const QString& k : t.key) keyParts.append(u"%1 IS NOT DISTINCT FROM ?"_s.arg(kit::sql::quoted(k)));
         auto insert = db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kit::sql::quoted(t.name),
-                                                                          columns.join(u", "_s), marks.join(u", "_s)),
-                                 t.name);
+                                                                          columns.join(u", "_s), marks.join(u", "_s)));
         auto keyTaken =
-            db.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s)), t.name);
+            db.prepare(u"SELECT 1 FROM %1 WHERE %2"_s.arg(kit::sql::quoted(t.name), keyParts.join(u" AND "_s)));
 
         TableSummary& summary = s.summary;
         ParadoxTable& px = *s.paradox;
@@ -366,36 +364,40 @@ private:
     // The store's rules on inserted rows, checked over all the rows in at once: a row that breaks
     // one is reported as the rule's refusal of it would have been, and left out.
     void checkRules(kit::Database& db) {
-        for (const kit::sqlite::Breaches& b : kit::sqlite::breaches(data::tables())) {
-            Source& s = sourceOf(b.table);
-            QList<qint64> refused;
-            const auto rows = db.prepare(b.select, b.table);
-            while (rows->step()) {
-                const qint64 rowid = rows->value(0).toLongLong();
-                const int record = s.recordOf(rowid);
-                for (int r = 0, column = 1; r < b.rules.size(); column += 1 + int(b.rules[r++].fields.size())) {
-                    if (rows->value(column).toInt() == 0) continue;
-                    const kit::sqlite::Breaches::Refusal& rule = b.rules[r];
-                    QVariantList values;
-                    for (int f = 0; f < rule.fields.size(); ++f) values.append(rows->value(column + 1 + f));
-                    listener_.reportLine(rule.fields == s.table.key
-                                             ? keyTakenLine(s.file, record, rule.fields, values)
-                                             : rowLine(s.file, record, rule.fields.join(u", "_s),
-                                                       shownValues(values, false),
-                                                       u"база данных не принимает: %1"_s.arg(rule.message)));
-                }
-                refused.append(rowid);
+        for (const kit::sqlite::Breaches& b : kit::sqlite::breaches(data::tables()))
+            kit::Database::forTable(b.table, [&] { removeBreaches(db, b); });
+    }
+
+    // The rows of a table that break its rules, reported and taken out.
+    void removeBreaches(kit::Database& db, const kit::sqlite::Breaches& b) {
+        Source& s = sourceOf(b.table);
+        QList<qint64> refused;
+        const auto rows = db.prepare(b.select);
+        while (rows->step()) {
+            const qint64 rowid = rows->value(0).toLongLong();
+            const int record = s.recordOf(rowid);
+            for (int r = 0, column = 1; r < b.rules.size(); column += 1 + int(b.rules[r++].fields.size())) {
+                if (rows->value(column).toInt() == 0) continue;
+                const kit::sqlite::Breaches::Refusal& rule = b.rules[r];
+                QVariantList values;
+                for (int f = 0; f < rule.fields.size(); ++f) values.append(rows->value(column + 1 + f));
+                listener_.reportLine(rule.fields == s.table.key
+                                         ? keyTakenLine(s.file, record, rule.fields, values)
+                                         : rowLine(s.file, record, rule.fields.join(u", "_s),
+                                                   shownValues(values, false),
+                                                   u"база данных не принимает: %1"_s.arg(rule.message)));
             }
-            auto remove = db.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(kit::sql::quoted(b.table)), b.table);
-            for (const qint64 rowid : std::as_const(refused)) {
-                remove->reset();
-                remove->bind(0, rowid);
-                remove->runToEnd();
-            }
-            s.summary.imported -= int(refused.size());
-            s.summary.skipped += int(refused.size());
-            badRows_ += int(refused.size());
+            refused.append(rowid);
         }
+        auto remove = db.prepare(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(kit::sql::quoted(b.table)));
+        for (const qint64 rowid : std::as_const(refused)) {
+            remove->reset();
+            remove->bind(0, rowid);
+            remove->runToEnd();
+        }
+        s.summary.imported -= int(refused.size());
+        s.summary.skipped += int(refused.size());
+        badRows_ += int(refused.size());
     }
 
     Source& sourceOf(const QString& table) {
@@ -412,9 +414,11 @@ private:
                    int record) {
         QString text;
         try {
-            insert.reset();
-            for (qsizetype i = 0; i < values.size(); ++i) insert.bind(int(i), values[i]);
-            insert.runToEnd();
+            kit::Database::forTable(s.table.name, [&] {
+                insert.reset();
+                for (qsizetype i = 0; i < values.size(); ++i) insert.bind(int(i), values[i]);
+                insert.runToEnd();
+            });
             return true;
         } catch (const kit::DatabaseError& e) {
             using kit::Refusal;

@@ -56,10 +56,8 @@ public:
             row.append(u"?"_s);
         }
         for (int r = 0; r < rows_; ++r) rows.append(u'(' + row.join(u", "_s) + u')');
-        kit::Statement& insert =
-            db_.prepared(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(kit::sql::quoted(table_.name), names.join(u", "_s),
-                                                                rows.join(u", "_s)),
-                         table_.name);
+        kit::Statement& insert = db_.prepared(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(
+            kit::sql::quoted(table_.name), names.join(u", "_s), rows.join(u", "_s)));
         for (int i = 0; i < pending_.size(); ++i) insert.bind(i, pending_[i]);
         insert.runToEnd();
         pending_.clear();
@@ -114,44 +112,47 @@ struct Copied {
     qint64 rows;
 };
 
+// One table of the source's moment into the target's new table, its rows in the order they came.
+Copied copyTable(kit::Database& from, kit::Database& to, const kit::schema::Table& table, Progress& progress) {
+    const kit::TableInfo& source = from.table(table.name);
+    const kit::TableInfo& target = to.table(table.name);
+    QStringList names;
+    for (const kit::ColumnInfo& c : target.columns) {
+        const int column = source.columnIndex(c.name);
+        if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(table.name, c.name));
+        names.append(kit::sql::quoted(source.columns[column].name));
+    }
+    const qint64 total = progressTotal(from, table.name);
+    auto rows = from.prepare(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name),
+                                                                    from.dialect().rowid()),
+                             kit::Rows::Many);
+    const ValueRules rules(table, target);
+    BatchInsert insert(to, target);
+    qint64 done = 0;
+    const QString label = u"Копирование таблицы %1"_s.arg(table.name);
+    progress.show(label, 0, total);
+    while (rows->step()) {
+        QVariantList values;
+        for (int c = 0; c < target.columns.size(); ++c) values.append(rows->value(c));
+        rules.check(values);
+        insert.add(values);
+        progress.show(label, ++done, std::max(total, done));
+    }
+    insert.flush();
+    progress.show(label, done, done);
+    return {table.name, done};
+}
+
 // Every table of one moment of the source, into the target's new tables, in one transaction.
 QList<Copied> copyTables(kit::Database& from, kit::Database& to) {
     QList<Copied> copied;
     const QList<kit::schema::Table> tables = kit::engine().tables;
-    const kit::ReadTransaction moment(from, tables.first().name);
+    const kit::ReadTransaction moment(from);
     Progress progress;
-    to.write(tables.first().name, [&] {
-        for (const QString& statement : to.createStatements(tables, kit::engine().links))
-            to.run(statement, tables.first().name);
-        for (const kit::schema::Table& t : tables) {
-            const kit::TableInfo& source = from.table(t.name);
-            const kit::TableInfo& target = to.table(t.name);
-            QStringList names;
-            for (const kit::ColumnInfo& c : target.columns) {
-                const int column = source.columnIndex(c.name);
-                if (column < 0) throw kit::DatabaseError(u"в таблице %1 источника нет поля %2"_s.arg(t.name, c.name));
-                names.append(kit::sql::quoted(source.columns[column].name));
-            }
-            const qint64 total = progressTotal(from, t.name);
-            auto rows = from.prepare(
-                u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s), kit::sql::quoted(source.name)), t.name,
-                kit::Rows::Many);
-            const ValueRules rules(t, target);
-            BatchInsert insert(to, target);
-            qint64 done = 0;
-            const QString label = u"Копирование таблицы %1"_s.arg(t.name);
-            progress.show(label, 0, total);
-            while (rows->step()) {
-                QVariantList values;
-                for (int c = 0; c < target.columns.size(); ++c) values.append(rows->value(c));
-                rules.check(values);
-                insert.add(values);
-                progress.show(label, ++done, std::max(total, done));
-            }
-            insert.flush();
-            progress.show(label, done, done);
-            copied.append({t.name, done});
-        }
+    to.write([&] {
+        for (const QString& statement : to.dialect().createStatements(tables, kit::engine().links)) to.run(statement);
+        for (const kit::schema::Table& t : tables)
+            copied.append(kit::Database::forTable(t.name, [&] { return copyTable(from, to, t, progress); }));
     });
     return copied;
 }

@@ -65,9 +65,10 @@ void Progress::write(const QString& text) {
 
 qint64 progressTotal(kit::Database& db, const QString& table) {
     if (const kit::Database::Ledger* ledger = db.ledger(table)) return ledger->rows;
-    kit::Statement& count =
-        db.prepared(u"SELECT count(*) FROM %1"_s.arg(kit::sql::quoted(db.table(table).name)), table);
-    const qint64 total = count.step() ? count.value(0).toLongLong() : 0;
-    count.reset();
-    return total;
+    return kit::Database::forTable(table, [&] {
+        kit::Statement& count = db.prepared(u"SELECT count(*) FROM %1"_s.arg(kit::sql::quoted(db.table(table).name)));
+        const qint64 total = count.step() ? count.value(0).toLongLong() : 0;
+        count.reset();
+        return total;
+    });
 }

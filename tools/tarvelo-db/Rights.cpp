@@ -47,7 +47,7 @@ int grant(const QStringList& args) {
     }
     const auto target = targetOf(positional);
     if (!target) return badArguments(u"нужны адрес базы данных на сервере и роль"_s, grantHelp());
-    kit::postgres::grantRights(target->address, target->role,
+    kit::postgres::grantRights(kit::engine(), target->address, target->role,
                                readOnly ? kit::postgres::Access::ReadOnly : kit::postgres::Access::ReadWrite);
     tool::out(u"Роль %1 может %2 пять таблиц офиса на сервере %3"_s.arg(
         target->role, readOnly ? u"читать"_s : u"читать и изменять"_s, shownLocation(target->address)));
@@ -65,7 +65,7 @@ int revoke(const QStringList& args) {
         if (a.startsWith(u'-')) return badArguments(u"неизвестный ключ %1"_s.arg(a), revokeHelp());
     const auto target = targetOf(args);
     if (!target) return badArguments(u"нужны адрес базы данных на сервере и роль"_s, revokeHelp());
-    kit::postgres::revokeRights(target->address, target->role);
+    kit::postgres::revokeRights(kit::engine(), target->address, target->role);
     tool::out(u"У роли %1 нет больше прав на офис на сервере %2"_s.arg(target->role, shownLocation(target->address)));
     return 0;
 }

@@ -32,7 +32,7 @@ public:
             const int i = info->columnIndex(c.name);
             if (i < 0)
                 fault(u"нет поля %1"_s.arg(c.name));
-            else if (const QString wanted = office_.declarationOf(c); info->declared.value(i) != wanted)
+            else if (const QString wanted = office_.dialect().declarationOf(c); info->declared.value(i) != wanted)
                 fault(u"поле %1 имеет тип %2, а нужен %3"_s.arg(c.name, info->declared.value(i), wanted));
         }
         const QVariant kept = value(u"SELECT rows FROM %1 WHERE lower(name) = %2"_s.arg(
@@ -51,8 +51,7 @@ public:
         const QString schema = value(u"SELECT current_schema()"_s).toString();
         const QList<kit::postgres::Rule> all = kit::postgres::rules(schema, kit::engine().tables, kit::engine().links);
         QHash<QString, QString> objects;
-        auto found =
-            office_.prepare(kit::postgres::ruleObjectsStatement(all, kit::engine().tables), {}, kit::Rows::Few);
+        auto found = office_.prepare(kit::postgres::ruleObjectsStatement(all, kit::engine().tables), kit::Rows::Few);
         while (found->step())
             objects.insert(kit::postgres::objectKey(found->value(0).toString(), found->value(1).toString()),
                            found->value(2).toString());
@@ -74,7 +73,7 @@ public:
 
 private:
     QVariant value(const QString& sql) {
-        auto statement = office_.prepare(sql, {}, kit::Rows::Few);
+        auto statement = office_.prepare(sql, kit::Rows::Few);
         return statement->step() ? statement->value(0) : QVariant();
     }
     qlonglong number(const QString& sql) { return value(sql).toLongLong(); }
@@ -93,7 +92,7 @@ private:
 int onServer(const QString& address) {
     const auto office = kit::engine().connect(address, {}, kit::OpenMode::Existing);
     // One moment: a table's rows and its ledger count agree while clerks post.
-    office->begin(kit::TransactionKind::Read, kit::engine().tables.first().name);
+    office->begin(kit::TransactionKind::Read);
     tool::out(u"Проверка базы данных %1"_s.arg(kit::postgres::shownAddress(address)));
     OfficeCheck check(*office);
     for (const kit::schema::Table& t : kit::engine().tables) check.table(t);

@@ -12,6 +12,11 @@ DBEdit::~DBEdit() {
     if (source_) source_->removeControl(this);
 }
 
+std::optional<QString> DBEdit::shownText(const QString& field) const {
+    if (fieldName().compare(field, Qt::CaseInsensitive) != 0) return std::nullopt;
+    return text();
+}
+
 // A record moved or replaced shows afresh; a changed field keeps what the clerk is typing.
 void DBEdit::refresh(DataEvent event, Field* changed) {
     if (event == DataEvent::StateChange || event == DataEvent::RowsChange) return;

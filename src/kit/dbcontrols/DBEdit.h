@@ -15,6 +15,7 @@ public:
 
     void refresh(DataEvent event, Field* field) override;
     void commit() override { FieldEditor::commit(); }
+    std::optional<QString> shownText(const QString& field) const override;
 
 private:
     QPointer<DataSource> source_;

@@ -12,6 +12,12 @@ DataSource::~DataSource() {
     if (dataSet_) dataSet_->detach(this);
 }
 
+QString DataSource::shownText(const QString& field) const {
+    for (const BoundControl* control : controls_)
+        if (const auto text = control->shownText(field)) return *text;
+    return {};
+}
+
 bool DataSource::startEdit() {
     if (dataSet_->isEditing()) return true;
     return ui::guarded([this] { dataSet_->edit(); });

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "kit/store/DataSet.h"
 
@@ -17,6 +18,8 @@ public:
     virtual void refresh(DataEvent event, Field* field) = 0;
     // Writes text the clerk changed into its field; throws when the field refuses it.
     virtual void commit() = 0;
+    // The text the control shows of a field, as the clerk sees it; none when it does not show it.
+    virtual std::optional<QString> shownText(const QString&) const { return std::nullopt; }
 };
 
 // The binding between a cursor and its controls. It raises data-change after the current record
@@ -33,6 +36,9 @@ public:
 
     void addControl(BoundControl* control) { controls_.append(control); }
     void removeControl(BoundControl* control) { controls_.removeAll(control); }
+    // The text a bound control shows of a field (a rule reads what the clerk sees); empty when no
+    // control shows it.
+    QString shownText(const QString& field) const;
 
     // The first change in a bound control starts editing; false (with the error shown) when the
     // cursor refuses it, and the change is then not made.

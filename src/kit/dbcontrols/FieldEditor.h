@@ -24,6 +24,7 @@ public:
     FieldEditor(QWidget* parent, DataSource* source, const QString& fieldName, Place place);
 
     Field* field() const;
+    const QString& fieldName() const { return fieldName_; }
     // The clerk changed the text since the editor last showed its field.
     bool isChanged() const { return changed_; }
 

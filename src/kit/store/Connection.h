@@ -9,10 +9,14 @@
 #include <optional>
 
 #include "kit/store/Catalog.h"
-#include "kit/store/Schema.h"
+#include "kit/store/Dialect.h"
+#include "kit/store/ReadPlan.h"
 #include "kit/store/Statement.h"
+#include "kit/store/TableDesign.h"
 
 namespace kit {
+
+struct EngineSetup;
 
 // What a statement's result looks like before it runs, and the statement that yields just those
 // columns: the engine may leave out what the windows never see (a table's row id brought by "*").
@@ -31,17 +35,35 @@ enum class TransactionKind {
     Write,  // its changes are durable when it commits
 };
 
+// One moment of a read plan's rows, kept apart from the commits that follow for as long as it
+// lives, and read by position. Throws DatabaseError, naming what the plan reads, when the rows
+// cannot be read.
+class KeptRows {
+public:
+    virtual ~KeptRows() = default;
+    virtual int count() const = 0;
+    virtual const QList<ColumnInfo>& columns() const = 0;
+    // Rows first .. first + n - 1 of the moment, all there (the caller keeps within the count).
+    virtual QList<QVariantList> rows(int first, int n) = 0;
+    // Work ahead while the clerk looks: up to this many rows more made ready; false once all are.
+    virtual bool makeMore(int n) = 0;
+};
+
 // What an engine does for one connection. Every failure is raised as a DatabaseError in the kit's
-// own words, naming the table the work was for: the engine maps its codes to the kit's refusals.
+// own words: the engine maps its codes to the kit's refusals, and the work that knows its table
+// names it (DatabaseError::about).
 class Connection {
 public:
     virtual ~Connection() = default;
 
-    // Throws DatabaseError about the table when the statement does not prepare.
-    virtual std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) = 0;
+    // The SQL this engine writes its own way.
+    virtual const Dialect& dialect() const = 0;
 
-    virtual void begin(TransactionKind kind, const QString& table) = 0;
-    virtual void commit(const QString& table) = 0;
+    // Throws DatabaseError when the statement does not prepare.
+    virtual std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) = 0;
+
+    virtual void begin(TransactionKind kind) = 0;
+    virtual void commit() = 0;
     // Never fails: a transaction that cannot be rolled back is gone already.
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
@@ -61,6 +83,9 @@ public:
     // Asked now and then while a long statement runs; false stops it, and it fails with a
     // DatabaseError. Empty: nothing is asked.
     virtual void setInterrupt(std::function<bool()> keepGoing) = 0;
+    // One moment of a plan's rows, kept as this engine keeps a moment best, on this connection,
+    // which then serves nothing else.
+    virtual std::unique_ptr<KeptRows> keep(const ReadPlan& plan) = 0;
 
     // A connection to data that is there already only reads until the data is known to be the
     // program's (its tables and their fields); then it is readied for the program's writes (its
@@ -71,37 +96,22 @@ public:
     // Brings a store made by an earlier version up to this one: the rules it lacks. An engine whose
     // store's schema the program never alters does so only when opened to upgrade, by its owner.
     virtual void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) = 0;
-    // A column of the store's tables as the engine declares it, its type as its catalog then names it.
-    virtual QString declarationOf(const schema::Column& column) const = 0;
-    // The statements that make the tables, their indexes, the store's rules and the change ledger.
-    virtual QStringList createStatements(const QList<schema::Table>& tables,
-                                         const QList<schema::Link>& links) const = 0;
-    // The statement that makes a result table of the connection's own: it goes with the connection,
-    // and its row ids number the rows 1, 2, … in the order they are inserted.
-    virtual QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const = 0;
-    // One moment of a read's rows (a select and its parameter, if it has one) kept for a clerk to
-    // look at for as long as he likes: taken into a result table of this name made afresh, in one
-    // statement, in their order; their count. An engine that holds a read's moment at no cost to the
-    // writers (a data file, beside its journal) keeps none and returns none: the caller holds a read
-    // transaction instead. A server's transaction held that long would hold back every writer's
-    // cleaning up, and be ended as an idle one.
-    virtual std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns,
-                                        const QString& select, const std::optional<QVariant>& parameter) = 0;
 
     // Where the data is, for messages: "каталога /home/…" or a server's address.
     virtual QString place() const = 0;
 };
 
 // Opens a connection to the data at a location (a data directory, a server's address) that an
-// alias, named for messages, or a command line gives. Throws DatabaseError, saying what is wrong,
-// when the data is missing, unreadable or not the program's; nothing is written.
+// alias, named for messages, or a command line gives, for the program whose store the setup
+// describes. Throws DatabaseError, saying what is wrong, when the data is missing, unreadable or
+// not the program's; nothing is written.
 enum class OpenMode {
     Existing,
     CreateIfMissing,
     Upgrade,  // an existing store, also one an earlier version made, to be brought up to this one
     Reading,  // an existing store, read by one that writes nothing (also on read-only storage)
 };
-using Connector =
-    std::function<std::unique_ptr<Connection>(const QString& location, const QString& alias, OpenMode mode)>;
+using Connector = std::function<std::unique_ptr<Connection>(const EngineSetup& setup, const QString& location,
+                                                            const QString& alias, OpenMode mode)>;
 
 }  // namespace kit

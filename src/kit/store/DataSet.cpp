@@ -1,5 +1,7 @@
 #include "kit/store/DataSet.h"
 
+#include <stdexcept>
+
 #include "kit/store/Catalog.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
@@ -79,10 +81,7 @@ void DataSet::open() {
     reader_ = std::move(storage.reader);
     state_ = DataSetState::Browse;
     seenVersion_ = storeVersion();
-    pos_ = 0;
-    loaded_ = false;  // the first record is read when something asks for it
-    bof_ = true;
-    eofKnown_ = false;
+    position_.restart();  // the first record is read when something asks for it
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
@@ -93,8 +92,7 @@ void DataSet::close() {
     state_ = DataSetState::Inactive;
     modified_ = false;
     dirty_.clear();
-    hasCurrent_ = false;
-    loaded_ = true;
+    position_.clear();
     current_ = Row();
     reader_.reset();
     closeStorage();
@@ -130,49 +128,39 @@ void DataSet::calculate(Row& row) {
     calcRow_ = saved;
 }
 
-void DataSet::loadCurrent() const {
-    auto* self = const_cast<DataSet*>(this);
-    loaded_ = true;
-    int at = std::max(0, pos_);
-    Row* row = self->rowAt(at);
+void DataSet::loadCurrent() {
+    int at = position_.row();
+    Row* row = rowAt(at);
     if (!row && at > 0) {
         at = std::max(0, reader_->count() - 1);
-        row = self->rowAt(at);
+        row = rowAt(at);
     }
-    pos_ = at;
     if (!row) {
-        hasCurrent_ = false;
-        pos_ = 0;
+        position_.readNone();
         current_ = blankRow();
         return;
     }
     current_ = *row;
-    self->calculate(current_);
-    hasCurrent_ = true;
+    position_.readAt(at);
+    calculate(current_);
 }
 
-void DataSet::ensureLoaded() const {
-    if (!loaded_ && isActive()) loadCurrent();
+void DataSet::ensureLoaded() {
+    if (!position_.isRead() && isActive()) loadCurrent();
 }
 
-bool DataSet::bof() const { return bof_; }
-
-bool DataSet::eof() const {
+bool DataSet::eof() {
     ensureLoaded();
-    if (!eofKnown_) {
-        eof_ = !hasCurrent_;
-        eofKnown_ = true;
-    }
-    return eof_;
+    return position_.atEnd();
 }
 
 // A position shown as a number is exact: counting from the nearer end makes it so.
 int DataSet::recNo() {
     ensureLoaded();
-    if (!hasCurrent_) return -1;
+    if (!position_.hasRecord()) return -1;
     reader_->makeExact();
     applyShift();
-    return pos_;
+    return position_.row();
 }
 
 Row* DataSet::rowAt(int& pos) {
@@ -186,9 +174,7 @@ Row* DataSet::rowAt(int& pos) {
 int DataSet::applyShift() {
     const int shift = reader_->takeShift();
     if (shift == 0) return 0;
-    pos_ += shift;
-    posBeforeInsert_ += shift;
-    if (insertPos_ != kAtEnd) insertPos_ += shift;
+    position_.shift(shift);
     QMetaObject::invokeMethod(
         this, [this] { notify(DataEvent::RowsChange); }, Qt::QueuedConnection);
     return shift;
@@ -199,10 +185,10 @@ int DataSet::applyShift() {
 void DataSet::locate(qint64 rowid, bool ownChange) {
     const auto row = reader_->read(rowid);
     if (row && reader_->accepts(*row)) {
-        pos_ = reader_->locate(*row, ownChange);
+        position_.aim(reader_->locate(*row, ownChange));
     } else {
         reader_->invalidate();
-        pos_ = std::min(pos_, std::max(0, reader_->count() - 1));
+        position_.aim(std::min(position_.row(), std::max(0, reader_->count() - 1)));
     }
     loadCurrent();
 }
@@ -210,10 +196,8 @@ void DataSet::locate(qint64 rowid, bool ownChange) {
 void DataSet::reload() {
     reader_->invalidate();
     seenVersion_ = storeVersion();
-    pos_ = 0;
+    position_.restart();
     loadCurrent();
-    bof_ = true;
-    setEof(!hasCurrent_);
     notify(DataEvent::DataSetChange);
 }
 
@@ -223,12 +207,8 @@ void DataSet::showsAround(int above, int below) {
 }
 
 bool DataSet::atFreshFirst() const {
-    return loaded_ && state_ == DataSetState::Browse && pos_ == 0 && storeVersion() == seenVersion_;
-}
-
-void DataSet::setEof(bool eof) {
-    eof_ = eof;
-    eofKnown_ = true;
+    return position_.isRead() && state_ == DataSetState::Browse && position_.row() == 0 &&
+           storeVersion() == seenVersion_;
 }
 
 // In browse the current record is read afresh where it now stands. A pending edit or new record is
@@ -237,17 +217,18 @@ void DataSet::setEof(bool eof) {
 void DataSet::resyncIfStale() {
     if (!isActive()) return;
     // Asked once, also by the details that follow: on a server, the question is a round trip.
-    const Database::Look once;
+    const Database::Gesture once;
     const quint64 version = storeVersion();
     if (version == seenVersion_) return;
     seenVersion_ = version;
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
-        const auto reread = hasCurrent_ ? reader_->reread(current_, pos_, shownAbove_, shownBelow_) : std::nullopt;
+        const bool had = position_.hasRecord();
+        const auto reread = had ? reader_->reread(current_, position_.row(), shownAbove_, shownBelow_) : std::nullopt;
         if (reread) {
-            pos_ = *reread;
+            position_.aim(*reread);
             loadCurrent();
-        } else if (hasCurrent_) {
+        } else if (had) {
             locate(current_.rowid, false);
         } else {
             reader_->invalidate();
@@ -257,14 +238,12 @@ void DataSet::resyncIfStale() {
         return;
     }
     reader_->invalidate();
-    if (state_ == DataSetState::Edit && !orphaned_) {
+    if (state_ == DataSetState::Edit && !orphaned()) {
         const auto stored = reader_->read(current_.rowid);
-        if (stored && sameKey(*stored, shown_) && reader_->accepts(*stored)) {
-            pos_ = reader_->locate(*stored, false);
-        } else {
-            orphaned_ = true;
-            insertPos_ = pos_;
-        }
+        if (stored && sameKey(*stored, shown_) && reader_->accepts(*stored))
+            position_.relocate(reader_->locate(*stored, false));
+        else
+            position_.orphanHere();
     }
     notify(DataEvent::RowsChange);
 }
@@ -284,22 +263,22 @@ bool DataSet::isEmpty() {
 // record may have moved in the order, or a new one may have been dropped.
 
 void DataSet::go(int pos) {
-    bof_ = false;
-    setEof(false);
+    position_.setStart(false);
+    position_.setEnd(false);
     if (pos < 0) pos = 0;
     if (!rowAt(pos)) {
         const int n = reader_->count();
         if (n == 0) {
-            bof_ = true;
-            setEof(true);
+            position_.setStart(true);
+            position_.setEnd(true);
             loadCurrent();
             return;
         }
         pos = n - 1;
     }
     ensureLoaded();
-    if (pos == pos_ && hasCurrent_) return;
-    pos_ = pos;
+    if (pos == position_.row() && position_.hasRecord()) return;
+    position_.aim(pos);
     loadCurrent();
     notify(DataEvent::RecordChange);
 }
@@ -314,8 +293,8 @@ void DataSet::moveBy(int delta) {
     checkActive();
     settle();
     ensureLoaded();
-    go(pos_ + delta);
-    if (delta < 0 && pos_ == 0) bof_ = true;
+    go(position_.row() + delta);
+    if (delta < 0 && position_.row() == 0) position_.setStart(true);
 }
 
 // A scrollbar's jump: about the position, at the cost of one block wherever it is; the position
@@ -329,32 +308,32 @@ void DataSet::scrollTo(int pos) {
     pos = std::clamp(pos, 0, n - 1);
     if (!reader_->jump(pos)) return;
     pos += applyShift();
-    bof_ = false;
-    setEof(false);
-    pos_ = pos;
+    position_.setStart(false);
+    position_.setEnd(false);
+    position_.aim(pos);
     loadCurrent();
     notify(DataEvent::RecordChange);
 }
 
 void DataSet::first() {
     moveTo(0);
-    bof_ = true;
+    position_.setStart(true);
 }
 
 void DataSet::last() {
     checkActive();
     settle();
     go(reader_->count() - 1);
-    setEof(true);
+    position_.setEnd(true);
 }
 
 void DataSet::next() {
     checkActive();
     settle();
     ensureLoaded();
-    int target = pos_ + 1;
+    int target = position_.row() + 1;
     if (!rowAt(target)) {
-        setEof(true);
+        position_.setEnd(true);
         return;
     }
     go(target);
@@ -364,11 +343,11 @@ void DataSet::prior() {
     checkActive();
     settle();
     ensureLoaded();
-    if (pos_ <= 0) {
-        bof_ = true;
+    if (position_.row() <= 0) {
+        position_.setStart(true);
         return;
     }
-    go(pos_ - 1);
+    go(position_.row() - 1);
 }
 
 // --- edits ----------------------------------------------------------------------------------
@@ -400,19 +379,16 @@ void DataSet::beginInsert(bool atEnd) {
     checkCanModify();
     settle();
     ensureLoaded();
-    posBeforeInsert_ = pos_;
-    insertPos_ = atEnd || !hasCurrent_ ? kAtEnd : pos_;
     current_ = blankRow();
     current_.rowid = 0;
     initNewRecord(current_);
     state_ = DataSetState::Insert;
     calculate(current_);
-    hasCurrent_ = true;
-    loaded_ = true;
+    position_.startPending(atEnd);
     modified_ = false;  // the link value of a detail is no change of the clerk's
     dirty_.clear();
-    bof_ = false;
-    setEof(false);
+    position_.setStart(false);
+    position_.setEnd(false);
     notify(DataEvent::StateChange);
     notify(DataEvent::DataSetChange);
 }
@@ -425,7 +401,7 @@ void DataSet::edit() {
     checkActive();
     if (isEditing()) return;
     ensureLoaded();
-    if (!hasCurrent_) {
+    if (!position_.hasRecord()) {
         append();
         return;
     }
@@ -464,6 +440,7 @@ void DataSet::post() {
     // may fail (a server's session lost after the commit): the cursor shows the record as posted all
     // the same, and reads its rows afresh.
     state_ = DataSetState::Browse;
+    position_.rereadHere();
     modified_ = false;
     dirty_.clear();
     try {
@@ -479,6 +456,9 @@ void DataSet::post() {
         else
             loadCurrent();
     } catch (...) {
+        // The record as posted stays current where the cursor stood, its rows read afresh.
+        current_.rowid = rowid;
+        position_.readAt(position_.row());
         reader_->invalidate();
         notify(DataEvent::StateChange);
         notify(DataEvent::DataSetChange);
@@ -492,10 +472,10 @@ void DataSet::cancel() {
     checkActive();
     if (!isEditing()) return;
     settleDetails();
-    const bool edited = state_ == DataSetState::Edit && !orphaned_;
-    if (state_ == DataSetState::Insert) pos_ = posBeforeInsert_;
+    const bool edited = state_ == DataSetState::Edit && !orphaned();
     state_ = DataSetState::Browse;
-    orphaned_ = false;
+    // A dropped new record, or a deleted one, leaves the cursor where it stood.
+    position_.rereadHere();
     modified_ = false;
     dirty_.clear();
     // The record shows as it is stored now, which may not be as it was read.
@@ -509,12 +489,12 @@ void DataSet::cancel() {
 
 void DataSet::remove() {
     checkActive();
-    if (state_ == DataSetState::Insert || orphaned_) {
+    if (state_ == DataSetState::Insert || orphaned()) {
         cancel();
         return;
     }
     ensureLoaded();
-    if (!hasCurrent_) fail(u"операция невозможна: набор данных пуст"_s);
+    if (!position_.hasRecord()) fail(u"операция невозможна: набор данных пуст"_s);
     settleDetails();
     checkCanModify();
     // Deleted only as it was shown: a record another program changed or replaced stays.
@@ -542,10 +522,7 @@ void DataSet::refuseConflict(WriteResult result, const QString& consequence) {
     if (result == WriteResult::Written) return;
     seenVersion_ = storeVersion();
     const bool gone = result == WriteResult::Gone;
-    if (gone && state_ == DataSetState::Edit) {
-        orphaned_ = true;
-        insertPos_ = pos_;
-    }
+    if (gone && state_ == DataSetState::Edit && !orphaned()) position_.orphanHere();
     reader_->invalidate();
     if (state_ == DataSetState::Browse) loadCurrent();
     notify(DataEvent::DataSetChange);
@@ -556,27 +533,31 @@ void DataSet::refuseConflict(WriteResult result, const QString& consequence) {
 
 // --- rows as shown --------------------------------------------------------------------------
 
-bool DataSet::hasPendingRow() const { return state_ == DataSetState::Insert || orphaned_; }
+bool DataSet::hasPendingRow() const { return state_ == DataSetState::Insert || orphaned(); }
+
+void DataSet::checkPosition() const {
+    const bool pending = position_.isPending();
+    if (state_ == DataSetState::Insert && !pending) throw std::logic_error("курсор: новая запись не показана");
+    if ((state_ == DataSetState::Browse || state_ == DataSetState::Inactive) && pending)
+        throw std::logic_error("курсор: в просмотре показана несохранённая запись");
+}
 
 int DataSet::displayCount() {
     if (!isActive()) return 0;
     return reader_->count() + (hasPendingRow() ? 1 : 0);
 }
 
-int DataSet::insertRow() {
-    const int n = reader_->count();
-    return insertPos_ == kAtEnd ? n : std::min(insertPos_, n);
-}
+int DataSet::pendingDisplayRow() { return position_.pendingRow(reader_->count()); }
 
 int DataSet::currentDisplayRow() {
     if (!isActive()) return -1;
-    if (hasPendingRow()) return insertRow();
+    if (hasPendingRow()) return pendingDisplayRow();
     ensureLoaded();
-    return hasCurrent_ ? pos_ : -1;
+    return position_.hasRecord() ? position_.row() : -1;
 }
 
 int DataSet::storedIndexOf(int displayRow) {
-    return hasPendingRow() && displayRow > insertRow() ? displayRow - 1 : displayRow;
+    return hasPendingRow() && displayRow > pendingDisplayRow() ? displayRow - 1 : displayRow;
 }
 
 QVariant DataSet::displayValue(int row, const Field& field) {
@@ -589,7 +570,7 @@ QVariant DataSet::displayValue(int row, const Field& field) {
 
 qint64 DataSet::rowidAtDisplayRow(int row) {
     checkActive();
-    if (hasPendingRow() && row == insertRow()) return 0;
+    if (hasPendingRow() && row == pendingDisplayRow()) return 0;
     const qint64 rowid = reader_->at(storedIndexOf(row)).rowid;
     applyShift();
     return rowid;
@@ -603,10 +584,10 @@ void DataSet::moveToRecord(qint64 rowid) {
     if (const auto held = reader_->heldPosition(rowid)) {
         go(*held);
     } else if (auto stored = reader_->read(rowid); stored && reader_->accepts(*stored)) {
-        pos_ = reader_->locate(*stored, false);
+        position_.aim(reader_->locate(*stored, false));
         loadCurrent();
-        bof_ = false;
-        setEof(false);
+        position_.setStart(false);
+        position_.setEnd(false);
         notify(DataEvent::RecordChange);
     }
 }
@@ -632,10 +613,10 @@ std::optional<QVariantList> DataSet::lookup(const QString& keyField, const QVari
 
 // --- field access ---------------------------------------------------------------------------
 
-QVariant DataSet::fieldValue(const Field& field) const {
+QVariant DataSet::fieldValue(const Field& field) {
     if (calcRow_) return calcRow_->values.value(field.slot());
     ensureLoaded();
-    if (!hasCurrent_) return {};
+    if (!position_.hasRecord()) return {};
     return current_.values.value(field.slot());
 }
 
@@ -678,7 +659,8 @@ void DataSet::detach(DataSetObserver* observer) { observers_.removeAll(observer)
 // What the observers do about one event (the details following their master) looks at the data
 // once.
 void DataSet::notify(DataEvent event, Field* field) {
-    const Database::Look once;
+    checkPosition();
+    const Database::Gesture once;
     const QList<DataSetObserver*> observers = observers_;
     for (DataSetObserver* o : observers)
         if (observers_.contains(o)) o->dataEvent(event, field);

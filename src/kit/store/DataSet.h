@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "kit/store/CursorPosition.h"
 #include "kit/store/Field.h"
+#include "kit/store/ReadPlan.h"
 #include "kit/store/Row.h"
 
 namespace kit {
@@ -70,8 +72,8 @@ public:
     int recordCount();
     bool isEmpty();
     int recNo();  // 0-based position of the current record, exact
-    bool bof() const;
-    bool eof() const;
+    bool bof() const { return position_.atStart(); }
+    bool eof();
 
     // Moves settle the current record first, happen only if that succeeds, and compute their
     // target only then.
@@ -117,8 +119,11 @@ public:
     void removeDetail(DataSet* detail) { details_.removeAll(detail); }
 
     // Field access on the active record (the current one, or a row being calculated).
-    QVariant fieldValue(const Field& field) const;
+    QVariant fieldValue(const Field& field);
     void setFieldValue(Field& field, const QVariant& value);
+
+    // How the cursor reads its rows, for reading them again apart from it.
+    virtual ReadPlan readPlan() const = 0;
 
 protected:
     struct Storage {
@@ -156,13 +161,16 @@ private:
     void refuseConflict(WriteResult result, const QString& consequence);
     // A row shown beside the stored ones: a new record, or an edited one another program deleted.
     bool hasPendingRow() const;
+    bool orphaned() const { return state_ == DataSetState::Edit && position_.isPending(); }
+    // The state and the position agree: a new record is pending while inserting, and never in browse.
+    void checkPosition() const;
     void go(int pos);
-    void setEof(bool eof);
-    int insertRow();
+    int pendingDisplayRow();
     void beginInsert(bool atEnd);
     void updateRecord();
-    void loadCurrent() const;
-    void ensureLoaded() const;
+    // Reads the current record where the position is aimed.
+    void loadCurrent();
+    void ensureLoaded();
     void locate(qint64 rowid, bool ownChange);
     // The row at a position; the position follows when the rows find their exact places meanwhile.
     Row* rowAt(int& pos);
@@ -178,24 +186,12 @@ private:
     QList<DataSetObserver*> observers_;
     QList<DataSet*> details_;
 
-    static constexpr int kAtEnd = -1;
-
     DataSetState state_ = DataSetState::Inactive;
-    // The current record is read when first asked for, not when the cursor opens.
-    mutable Row current_;
-    Row shown_;              // the record as it was shown when editing began
-    bool orphaned_ = false;  // the edited record was deleted by another program
-    mutable bool hasCurrent_ = false;
-    mutable bool loaded_ = true;
-    mutable int pos_ = 0;
-    int insertPos_ = 0;  // the display row of a new record, or kAtEnd
-    int posBeforeInsert_ = 0;
-    // Positions are the reader's, exact or estimated (see RowReader).
+    CursorPosition position_;
+    Row current_;  // the current record as the position says: read, pending or blank
+    Row shown_;    // the record as it was shown when editing began
     bool modified_ = false;
     QSet<int> dirty_;
-    bool bof_ = true;
-    mutable bool eof_ = true;
-    mutable bool eofKnown_ = true;
     int slots_ = 0;
     Row* calcRow_ = nullptr;
     quint64 seenVersion_ = 0;

@@ -18,8 +18,8 @@ struct Registry {
     std::map<QString, std::unique_ptr<Database>> byName;  // keys in upper case
     std::map<QString, QString> namedAliases;
     QHash<QString, quint64> versions;  // by location and table
-    int looks = 0;                     // held now
-    quint64 look = 0;                  // the one held, numbered from 1
+    int gestures = 0;                  // held now
+    quint64 gesture = 0;               // the outermost held, numbered from 1
 };
 
 Registry& registry() {
@@ -116,7 +116,7 @@ void Database::checkTables() {
                 throw DatabaseError(
                     u"В таблице %1 базы данных %2 нет поля %3. База данных не изменена."_s.arg(t.name, place(), c.name),
                     Refusal::MissingTable);
-            const QString wanted = connection_->declarationOf(c);
+            const QString wanted = connection_->dialect().declarationOf(c);
             if (info.declared.value(i).compare(wanted, Qt::CaseInsensitive) != 0)
                 throw DatabaseError(
                     u"Таблица %1 базы данных %2 не такая, какой её делает программа: поле %3 имеет тип "
@@ -135,23 +135,26 @@ void Database::refuseTablesThere() {
             u"В базе данных %1 уже есть таблицы: %2. Ничего не изменено."_s.arg(place(), existing.join(u", "_s)));
 }
 
-Statement& Database::prepared(const QString& sql, const QString& table) {
+Statement& Database::prepared(const QString& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, connection_->prepare(sql, table, Rows::Few)).first;
+    if (it == statements_.end()) it = statements_.emplace(sql, connection_->prepare(sql, Rows::Few)).first;
     it->second->reset();
     return *it->second;
 }
 
-std::unique_ptr<Statement> Database::prepare(const QString& sql, const QString& table, Rows rows) {
-    return connection_->prepare(sql, table, rows);
-}
+std::unique_ptr<Statement> Database::prepare(const QString& sql, Rows rows) { return connection_->prepare(sql, rows); }
 
-void Database::run(const QString& sql, const QString& table) { prepare(sql, table)->runToEnd(); }
+void Database::run(const QString& sql) { prepare(sql)->runToEnd(); }
+
+QString Database::designName(const QString& table) {
+    const schema::Table* t = schema::find(engine().tables, storeTableName(table));
+    return t ? t->name : storeTableName(table);
+}
 
 const TableInfo& Database::table(const QString& name) {
     const QString key = storeTableName(name).toUpper();
     if (auto it = tables_.constFind(key); it != tables_.constEnd()) return *it;
-    auto info = connection_->tableInfo(storeTableName(name));
+    auto info = forTable(name, [&] { return connection_->tableInfo(storeTableName(name)); });
     if (!info)
         throw DatabaseError(u"Таблица %1 не найдена в базе данных %2"_s.arg(name, place()), Refusal::MissingTable);
     return *tables_.insert(key, *info);
@@ -162,30 +165,35 @@ bool Database::hasTable(const QString& name) {
 }
 
 void Database::write(const QString& table, const std::function<void()>& change) {
-    connection_->begin(TransactionKind::Write, table);
+    forTable(table, [&] { write(change); });
+    touch(table);
+}
+
+void Database::write(const std::function<void()>& change) {
+    connection_->begin(TransactionKind::Write);
     try {
         change();
-        connection_->commit(table);
+        connection_->commit();
     } catch (...) {
         connection_->rollback();
         throw;
     }
-    touch(table);
+    ledgerStale_ = true;
 }
 
-Database::Look::Look() {
-    if (registry().looks++ == 0) ++registry().look;
+Database::Gesture::Gesture() {
+    if (registry().gestures++ == 0) ++registry().gesture;
 }
 
-Database::Look::~Look() { --registry().looks; }
+Database::Gesture::~Gesture() { --registry().gestures; }
 
 // The ledger is read again only when another connection may have committed or this one wrote;
 // otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
     if (!ledgerKept_) return nullptr;
     const Registry& r = registry();
-    const bool asked = r.looks > 0 && lookAsked_ == r.look;
-    if (r.looks > 0) lookAsked_ = r.look;
+    const bool asked = r.gestures > 0 && gestureAsked_ == r.gesture;
+    if (r.gestures > 0) gestureAsked_ = r.gesture;
     if (!asked && connection_->othersMayHaveCommitted()) {
         ++othersCommits_;
         ledgerStale_ = true;
@@ -193,10 +201,13 @@ const Database::Ledger* Database::ledger(const QString& table) {
     if (ledgerStale_) {
         ledgerStale_ = false;
         ledger_.clear();
-        Statement& rows = prepared(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)), table);
-        while (rows.step())
-            ledger_.insert(rows.value(0).toString().toUpper(), {rows.value(1).toULongLong(), rows.value(2).toInt()});
-        rows.reset();
+        forTable(table, [&] {
+            Statement& rows = prepared(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)));
+            while (rows.step())
+                ledger_.insert(rows.value(0).toString().toUpper(),
+                               {rows.value(1).toULongLong(), rows.value(2).toInt()});
+            rows.reset();
+        });
     }
     const auto it = ledger_.constFind(storeTableName(table).toUpper());
     return it == ledger_.constEnd() ? nullptr : &*it;

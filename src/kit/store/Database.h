@@ -9,6 +9,7 @@
 
 #include "kit/store/Catalog.h"
 #include "kit/store/Connection.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Statement.h"
 
 namespace kit {
@@ -38,56 +39,66 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // A statement of this connection prepared at its first use and kept, reset, for the next.
-    // Throws DatabaseError about the table when it does not prepare.
-    Statement& prepared(const QString& sql, const QString& table);
-    // A statement of the caller's own.
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows = Rows::Few);
-    // Runs a statement that returns no rows.
-    void run(const QString& sql, const QString& table);
+    // The SQL this connection's engine writes its own way.
+    const Dialect& dialect() const { return connection_->dialect(); }
 
-    void begin(TransactionKind kind, const QString& table) { connection_->begin(kind, table); }
-    void commit(const QString& table) { connection_->commit(table); }
+    // A statement of this connection prepared at its first use and kept, reset, for the next.
+    // Throws DatabaseError when it does not prepare.
+    Statement& prepared(const QString& sql);
+    // A statement of the caller's own.
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows rows = Rows::Few);
+    // Runs a statement that returns no rows.
+    void run(const QString& sql);
+
+    void begin(TransactionKind kind) { connection_->begin(kind); }
+    void commit() { connection_->commit(); }
     void rollback() { connection_->rollback(); }
     bool inTransaction() const { return connection_->inTransaction(); }
     QueryShape shapeOf(const QString& select) { return connection_->shapeOf(select); }
     void setInterrupt(std::function<bool()> keepGoing) { connection_->setInterrupt(std::move(keepGoing)); }
-    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const {
-        return connection_->createResultTable(name, columns);
-    }
-    std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns, const QString& select,
-                                const std::optional<QVariant>& parameter) {
-        return connection_->keepRows(resultTable, columns, select, parameter);
-    }
-    // The statements that make the tables with their indexes, the store's rules and the ledger.
-    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const {
-        return connection_->createStatements(tables, links);
-    }
+    // One moment of a plan's rows, kept on this connection (a reader of its own, see openReader).
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) { return connection_->keep(plan); }
     // Where the data is, for messages: "каталога /home/…" or a server's address.
     QString place() const { return connection_->place(); }
+
+    // Runs work for a table: a refusal that names no table yet is about this one, named as the
+    // program's design writes it (a server keeps names in lower case).
+    template <class Work>
+    static decltype(auto) forTable(const QString& table, Work&& work) {
+        try {
+            return work();
+        } catch (const DatabaseError& e) {
+            if (!e.awaitsTable()) throw;
+            throw e.about(designName(table));
+        }
+    }
 
     // The description of a table named with or without ".DB", in any letter case. Throws
     // DatabaseError when there is none.
     const TableInfo& table(const QString& name);
     bool hasTable(const QString& name);
 
-    // Runs a change as one transaction that is durable when it returns; on any failure nothing
-    // is written and the store's refusal is raised as a DatabaseError about the table.
+    // Runs a change of a table as one transaction that is durable when it returns; on any failure
+    // nothing is written and the store's refusal is raised as a DatabaseError about the table.
     void write(const QString& table, const std::function<void()>& change);
+    // The same for a change of several tables (making them, copying an office), whose refusals say
+    // their table where the change knows it.
+    void write(const std::function<void()>& change);
 
     // Changes to a table by any writer, so that cursors over it know when their rows are stale; a
     // commit to another table leaves it as it was.
     quint64 version(const QString& table);
 
-    // While one is held, each connection asks once whether others committed, and what it reads
-    // from the ledger meanwhile stands on that answer: the cursors of a window brought up to date
-    // after its activation look at the data once, not a round trip to a server each.
-    class Look {
+    // The reads of one gesture of the clerk (a window activated, a move and the details that follow
+    // it): while one is held, each connection asks once whether others committed, and what it reads
+    // from the ledger meanwhile stands on that answer, so that the gesture's cursors look at the
+    // data once, not a round trip to a server each. Gestures nest; the outermost counts.
+    class Gesture {
     public:
-        Look();
-        ~Look();
-        Look(const Look&) = delete;
-        Look& operator=(const Look&) = delete;
+        Gesture();
+        ~Gesture();
+        Gesture(const Gesture&) = delete;
+        Gesture& operator=(const Gesture&) = delete;
     };
 
     // The change ledger's row of a table: its changes and its rows, exact and read in one lookup.
@@ -104,13 +115,14 @@ private:
     void checkTables();
     void refuseTablesThere();
     void touch(const QString& table);
+    static QString designName(const QString& table);
 
     std::unique_ptr<Connection> connection_;
     QString location_;
     QHash<QString, TableInfo> tables_;
     QHash<QString, Ledger> ledger_;                             // by table name in upper case
     quint64 othersCommits_ = 0;                                 // how often other connections were seen to commit
-    quint64 lookAsked_ = 0;                                     // the look in which they were last asked after
+    quint64 gestureAsked_ = 0;                                  // the gesture in which they were last asked after
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
     bool ledgerKept_ = true;

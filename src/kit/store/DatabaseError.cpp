@@ -49,9 +49,25 @@ QString textFault(TextFault fault, const QString& what) {
     return what;
 }
 
+DatabaseError DatabaseError::refused(Refusal kind, const QString& detail) {
+    DatabaseError error(refusalText(kind, detail), kind, detail);
+    // The store's rules name their table themselves.
+    error.awaitsTable_ = kind != Refusal::Rule;
+    return error;
+}
+
+DatabaseError DatabaseError::refusedAs(Refusal kind, const QString& words) {
+    DatabaseError error(words, kind, words);
+    error.awaitsTable_ = true;
+    return error;
+}
+
+DatabaseError DatabaseError::about(const QString& table) const {
+    return DatabaseError(u"Таблица %1: "_s.arg(table) + text_, kind_, detail_);
+}
+
 DatabaseError DatabaseError::refused(Refusal kind, const QString& table, const QString& detail) {
     const QString text = refusalText(kind, detail);
-    // The store's rules name their table themselves.
     return DatabaseError(kind == Refusal::Rule ? text : u"Таблица %1: "_s.arg(table) + text, kind, detail);
 }
 

@@ -37,14 +37,24 @@ public:
     const QString& detail() const { return detail_; }
     Refusal kind() const { return kind_; }
 
-    // Work on a table refused by the store, in the clerk's words: detail is the rule's or the
-    // check's message, the key's fields, the missing table, or the engine's own words.
+    // Work refused by the store, in the clerk's words: detail is the rule's or the check's message,
+    // the key's fields, the missing table, or the engine's own words. An engine refuses without
+    // knowing the table; the work that knows it names it (about), and a rule's message names its
+    // table itself.
+    static DatabaseError refused(Refusal kind, const QString& detail);
     static DatabaseError refused(Refusal kind, const QString& table, const QString& detail);
+    // A refusal of the kind in words of its own, also waiting for its table.
+    static DatabaseError refusedAs(Refusal kind, const QString& words);
+    // Whether this is a refusal that names no table yet.
+    bool awaitsTable() const { return awaitsTable_; }
+    // The refusal about the table.
+    DatabaseError about(const QString& table) const;
 
 private:
     QString text_;
     QString detail_;
     Refusal kind_;
+    bool awaitsTable_ = false;
 };
 
 // A write refused because another program deleted or changed the record since it was read. It is

@@ -11,22 +11,14 @@ using namespace Qt::StringLiterals;
 namespace kit {
 
 KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
-    : db_(db), table_(table), order_(std::move(order)) {
-    QStringList columns{u"rowid"_s};
+    : db_(db), table_(table), order_(std::move(order)), rowid_(db.dialect().rowid()) {
+    QStringList columns{rowid_};
     for (const ColumnInfo& c : table_.columns) columns.append(sql::quoted(c.name));
     columnList_ = columns.join(u", "_s);
     quotedTable_ = sql::quoted(table_.name);
-    QStringList asc, desc;
-    // Empty values first, as the engines' indexes are read either way.
-    for (int c : order_) {
-        orderColumns_.append(sql::quoted(table_.columns[c].name));
-        asc.append(orderColumns_.last() + u" NULLS FIRST"_s);
-        desc.append(orderColumns_.last() + u" DESC NULLS LAST"_s);
-    }
-    asc.append(u"rowid"_s);
-    desc.append(u"rowid DESC"_s);
-    orderAsc_ = asc.join(u", "_s);
-    orderDesc_ = desc.join(u", "_s);
+    for (int c : order_) orderColumns_.append(sql::quoted(table_.columns[c].name));
+    orderAsc_ = db.dialect().orderBy(orderColumns_);
+    orderDesc_ = db.dialect().orderBy(orderColumns_, true);
 }
 
 void KeysetQuery::setLinkValue(std::optional<QVariant> value) {
@@ -99,31 +91,31 @@ KeysetQuery::Condition KeysetQuery::prefixEqual(const Row& key, int upTo) const 
 // Rows after a key, as contiguous stretches of the order: first those equal to the key in all
 // columns but the last and greater in it, then equal in one column fewer, and so on. Each stretch
 // is a plain index range, so every query seeks instead of scanning; empty values sort first.
-QList<KeysetQuery::Condition> KeysetQuery::segmentsAfter(const Row& key) const {
-    QList<Condition> segments;
+QList<KeysetQuery::Condition> KeysetQuery::stretchesAfter(const Row& key) const {
+    QList<Condition> stretches;
     for (int level = int(order_.size()); level >= 0; --level) {
         Condition c = prefixEqual(key, level);
         const QVariant v = keyValue(key, level);
         if (level == order_.size())
-            c.add(u"rowid > ?"_s, v);
+            c.add(rowid_ + u" > ?"_s, v);
         else if (v.isNull())
             c.add(u"%1 IS NOT NULL"_s.arg(orderColumns_[level]));
         else
             c.add(u"%1 > ?"_s.arg(orderColumns_[level]), v);
-        segments.append(c);
+        stretches.append(c);
     }
-    return segments;
+    return stretches;
 }
 
-QList<KeysetQuery::Condition> KeysetQuery::segmentsBefore(const Row& key) const {
-    QList<Condition> segments;
+QList<KeysetQuery::Condition> KeysetQuery::stretchesBefore(const Row& key) const {
+    QList<Condition> stretches;
     for (int level = int(order_.size()); level >= 0; --level) {
         const Condition prefix = prefixEqual(key, level);
         const QVariant v = keyValue(key, level);
         if (level == order_.size()) {
             Condition c = prefix;
-            c.add(u"rowid < ?"_s, v);
-            segments.append(c);
+            c.add(rowid_ + u" < ?"_s, v);
+            stretches.append(c);
             continue;
         }
         if (v.isNull()) continue;  // nothing sorts before an empty value
@@ -132,10 +124,10 @@ QList<KeysetQuery::Condition> KeysetQuery::segmentsBefore(const Row& key) const 
         smaller.add(u"%1 < ?"_s.arg(col), v);
         Condition empty = prefix;
         empty.add(u"%1 IS NULL"_s.arg(col));
-        segments.append(smaller);
-        segments.append(empty);
+        stretches.append(smaller);
+        stretches.append(empty);
     }
-    return segments;
+    return stretches;
 }
 
 int KeysetQuery::compare(const Row& a, const Row& b) const {
@@ -148,11 +140,28 @@ QVariant KeysetQuery::lead(const Row& row) const { return keyValue(row, 0); }
 
 // --- statements -----------------------------------------------------------------------------
 
-Statement& KeysetQuery::prepared(const QString& sql) {
-    auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, db_.prepare(sql, table_.name)).first;
-    it->second->reset();
-    return *it->second;
+void KeysetQuery::each(const QString& sql, const QVariantList& binds,
+                       const std::function<void(const Statement&)>& take) {
+    ensureReadable();
+    Database::forTable(table_.name, [&] {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) it = statements_.emplace(sql, db_.prepare(sql)).first;
+        Statement& q = *it->second;
+        q.reset();
+        for (int i = 0; i < binds.size(); ++i) q.bind(i, binds[i]);
+        while (q.step()) take(q);
+        q.reset();
+    });
+}
+
+int KeysetQuery::countOf(const QString& sql, const QVariantList& binds) {
+    int n = 0;
+    each(sql, binds, [&](const Statement& q) { n = q.value(0).toInt(); });
+    return n;
+}
+
+ReadTransaction KeysetQuery::together() {
+    return Database::forTable(table_.name, [&] { return ReadTransaction(db_); });
 }
 
 Row KeysetQuery::rowFrom(const Statement& q) const {
@@ -174,25 +183,23 @@ void KeysetQuery::ensureReadable() {
 // The limit is written into the statement: a server keeps one plan for a statement with its limit,
 // while for a limit it is not told it plans afresh at each run.
 QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
-    ensureReadable();
     const Condition c = filter().and_(where);
     QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5"_s.arg(
         columnList_, quotedTable_, c.where(), descending ? orderDesc_ : orderAsc_, QString::number(limit));
-    if (offset > 0) sql += u" OFFSET ?"_s;
-    Statement& q = prepared(sql);
-    int i = 0;
-    for (const QVariant& b : c.binds) q.bind(i++, b);
-    if (offset > 0) q.bind(i++, offset);
+    QVariantList binds = c.binds;
+    if (offset > 0) {
+        sql += u" OFFSET ?"_s;
+        binds.append(offset);
+    }
     QList<Row> rows;
-    while (q.step()) rows.append(rowFrom(q));
-    q.reset();
+    each(sql, binds, [&](const Statement& q) { rows.append(rowFrom(q)); });
     return rows;
 }
 
-void KeysetQuery::addStretches(const QList<Condition>& segments, bool descending, int limit, int side,
+void KeysetQuery::addStretches(const QList<Condition>& stretches, bool descending, int limit, int side,
                                QStringList& selects, QVariantList& binds) const {
-    for (int i = 0; i < segments.size(); ++i) {
-        const Condition c = filter().and_(segments[i]);
+    for (int i = 0; i < stretches.size(); ++i) {
+        const Condition c = filter().and_(stretches[i]);
         selects.append(
             u"SELECT * FROM (SELECT %1, %2 AS kit_side, %3 AS kit_stretch FROM %4%5 ORDER BY %6 LIMIT %7) AS kit_%2_%3"_s
                 .arg(columnList_, QString::number(side), QString::number(i), quotedTable_, c.where(),
@@ -203,56 +210,47 @@ void KeysetQuery::addStretches(const QList<Condition>& segments, bool descending
 
 // The stretches in one statement, each read from its index range up to the limit, so that a server
 // is asked once, not once a stretch; they follow in their order.
-QList<Row> KeysetQuery::selectSegments(const QList<Condition>& segments, bool descending, int limit) {
-    if (segments.size() == 1) return select(segments.first(), descending, limit);
-    ensureReadable();
+QList<Row> KeysetQuery::selectStretches(const QList<Condition>& stretches, bool descending, int limit) {
+    if (stretches.size() == 1) return select(stretches.first(), descending, limit);
     QStringList selects;
     QVariantList binds;
-    addStretches(segments, descending, limit, 0, selects, binds);
-    Statement& q =
-        prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_stretch, %1 LIMIT %2"_s.arg(
-                                                      descending ? orderDesc_ : orderAsc_, QString::number(limit)));
-    int i = 0;
-    for (const QVariant& b : binds) q.bind(i++, b);
+    addStretches(stretches, descending, limit, 0, selects, binds);
     QList<Row> rows;
-    while (q.step()) rows.append(rowFrom(q));
-    q.reset();
+    each(selects.join(u" UNION ALL "_s) +
+             u" ORDER BY kit_stretch, %1 LIMIT %2"_s.arg(descending ? orderDesc_ : orderAsc_, QString::number(limit)),
+         binds, [&](const Statement& q) { rows.append(rowFrom(q)); });
     return rows;
 }
 
 // One statement for both sides and the row. The stretches before come in the order's direction,
 // each nearest last, so each is turned round.
 KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
-    ensureReadable();
     QStringList selects;
     QVariantList binds;
-    addStretches(segmentsBefore(key), true, above, 0, selects, binds);
-    addStretches(segmentsAfter(key), false, below, 1, selects, binds);
+    addStretches(stretchesBefore(key), true, above, 0, selects, binds);
+    addStretches(stretchesAfter(key), false, below, 1, selects, binds);
     selects.append(
-        u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE rowid = ?"_s.arg(columnList_, quotedTable_));
+        u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE %3 = ?"_s.arg(columnList_, quotedTable_, rowid_));
     binds.append(key.rowid);
-    Statement& q = prepared(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_);
-    int i = 0;
-    for (const QVariant& b : binds) q.bind(i++, b);
     const int side = int(table_.columns.size()) + 1;
     Around rows;
     QList<Row> stretch;
     int stretchNumber = -1;
-    while (q.step()) {
-        if (const int s = q.value(side).toInt(); s == 2) {
-            rows.stored = rowFrom(q);
-        } else if (s == 1) {
-            if (rows.after.size() < below) rows.after.append(rowFrom(q));
-        } else {
-            if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
-                std::reverse(stretch.begin(), stretch.end());
-                rows.before += std::exchange(stretch, {});
-                stretchNumber = n;
-            }
-            stretch.append(rowFrom(q));
-        }
-    }
-    q.reset();
+    each(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_, binds,
+         [&](const Statement& q) {
+             if (const int s = q.value(side).toInt(); s == 2) {
+                 rows.stored = rowFrom(q);
+             } else if (s == 1) {
+                 if (rows.after.size() < below) rows.after.append(rowFrom(q));
+             } else {
+                 if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
+                     std::reverse(stretch.begin(), stretch.end());
+                     rows.before += std::exchange(stretch, {});
+                     stretchNumber = n;
+                 }
+                 stretch.append(rowFrom(q));
+             }
+         });
     std::reverse(stretch.begin(), stretch.end());
     rows.before += stretch;
     if (rows.before.size() > above) rows.before.resize(above);
@@ -260,20 +258,15 @@ KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
 }
 
 // The stretches counted in one statement, each up to the cap.
-int KeysetQuery::countSegments(const QList<Condition>& segments, int cap) {
-    ensureReadable();
+int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
     QStringList counts;
     QVariantList binds;
-    for (const Condition& segment : segments) {
-        const Condition c = filter().and_(segment);
+    for (const Condition& stretch : stretches) {
+        const Condition c = filter().and_(stretch);
         counts.append(u"(%1)"_s.arg(countStatement(c, cap)));
         binds += c.binds;
     }
-    Statement& q = prepared(u"SELECT "_s + counts.join(u" + "_s));
-    int i = 0;
-    for (const QVariant& b : binds) q.bind(i++, b);
-    const int n = q.step() ? q.value(0).toInt() : 0;
-    q.reset();
+    const int n = countOf(u"SELECT "_s + counts.join(u" + "_s), binds);
     return cap > 0 ? std::min(n, cap) : n;
 }
 
@@ -296,9 +289,9 @@ QList<Row> KeysetQuery::last(int limit) {
     return rows;
 }
 
-QList<Row> KeysetQuery::after(const Row& key, int limit) { return selectSegments(segmentsAfter(key), false, limit); }
+QList<Row> KeysetQuery::after(const Row& key, int limit) { return selectStretches(stretchesAfter(key), false, limit); }
 
-QList<Row> KeysetQuery::before(const Row& key, int limit) { return selectSegments(segmentsBefore(key), true, limit); }
+QList<Row> KeysetQuery::before(const Row& key, int limit) { return selectStretches(stretchesBefore(key), true, limit); }
 
 QList<Row> KeysetQuery::from(const QVariant& value, int limit) {
     if (order_.isEmpty()) return fromRowid(value.toLongLong(), limit);
@@ -313,22 +306,18 @@ QList<Row> KeysetQuery::lastAtOffset(int offsetFromEnd, int limit) {
     return rows;
 }
 
-QList<Row> KeysetQuery::fromRowid(qint64 after, int limit) { return select({{u"rowid > ?"_s}, {after}}, false, limit); }
-
-int KeysetQuery::count() {
-    ensureReadable();
-    const Condition c = filter();
-    Statement& q = prepared(countStatement(c, 0));
-    int i = 0;
-    for (const QVariant& b : c.binds) q.bind(i++, b);
-    const int n = q.step() ? q.value(0).toInt() : 0;
-    q.reset();
-    return n;
+QList<Row> KeysetQuery::fromRowid(qint64 after, int limit) {
+    return select({{rowid_ + u" > ?"_s}, {after}}, false, limit);
 }
 
-int KeysetQuery::countBefore(const Row& key, int cap) { return countSegments(segmentsBefore(key), cap); }
+int KeysetQuery::count() {
+    const Condition c = filter();
+    return countOf(countStatement(c, 0), c.binds);
+}
 
-int KeysetQuery::countAfter(const Row& key, int cap) { return countSegments(segmentsAfter(key), cap); }
+int KeysetQuery::countBefore(const Row& key, int cap) { return countStretches(stretchesBefore(key), cap); }
+
+int KeysetQuery::countAfter(const Row& key, int cap) { return countStretches(stretchesAfter(key), cap); }
 
 std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
     if (order_.isEmpty()) return std::nullopt;
@@ -345,12 +334,9 @@ std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
 }
 
 std::optional<Row> KeysetQuery::read(qint64 rowid) {
-    ensureReadable();
-    Statement& q = prepared(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList_, quotedTable_));
-    q.bind(0, rowid);
     std::optional<Row> row;
-    if (q.step()) row = rowFrom(q);
-    q.reset();
+    each(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(columnList_, quotedTable_, rowid_), {rowid},
+         [&](const Statement& q) { row = rowFrom(q); });
     return row;
 }
 

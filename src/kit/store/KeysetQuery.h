@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "kit/store/Catalog.h"
+#include "kit/store/ReadTransaction.h"
 #include "kit/store/Row.h"
 #include "kit/store/Statement.h"
 
@@ -17,8 +18,9 @@ class Database;
 
 // The statements that read one table in an index's order within a filter (a detail's link, a
 // range): blocks after or before a row, counts, and the first rows at a value of the order's first
-// column. Every one is a plain index range, so it seeks instead of scanning. Rows equal in the
-// index's columns follow in row-id order; empty values sort first.
+// column. The rows after or before a row are read as stretches of the order, each a plain index
+// range, so every statement seeks instead of scanning. Rows equal in the index's columns follow in
+// row-id order; empty values sort first. A refusal of the store names the table.
 class KeysetQuery {
 public:
     // order: column positions of the index; empty for row-id order.
@@ -68,6 +70,8 @@ public:
     const TableInfo& table() const { return table_; }
     const QList<int>& order() const { return order_; }
     Database& database() const { return db_; }
+    // Reads that see one state of the table, its refusal to begin named like the reads'.
+    ReadTransaction together();
     // Order of two rows of the table by the index, row id last.
     int compare(const Row& a, const Row& b) const;
 
@@ -89,25 +93,28 @@ private:
     };
 
     Condition filter() const;
-    QList<Condition> segmentsAfter(const Row& key) const;
-    QList<Condition> segmentsBefore(const Row& key) const;
+    QList<Condition> stretchesAfter(const Row& key) const;
+    QList<Condition> stretchesBefore(const Row& key) const;
     Condition prefixEqual(const Row& key, int upTo) const;
     QVariant keyValue(const Row& row, int level) const;
 
     QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
-    QList<Row> selectSegments(const QList<Condition>& segments, bool descending, int limit);
+    QList<Row> selectStretches(const QList<Condition>& stretches, bool descending, int limit);
     // The SELECTs of the stretches, each up to the limit, tagged with a side and their number.
-    void addStretches(const QList<Condition>& segments, bool descending, int limit, int side, QStringList& selects,
+    void addStretches(const QList<Condition>& stretches, bool descending, int limit, int side, QStringList& selects,
                       QVariantList& binds) const;
     QString countStatement(const Condition& c, int cap) const;
-    int countSegments(const QList<Condition>& segments, int cap);
-    Statement& prepared(const QString& sql);
+    int countStretches(const QList<Condition>& stretches, int cap);
+    // Runs a statement with its values bound and hands each row over; a refusal names the table.
+    void each(const QString& sql, const QVariantList& binds, const std::function<void(const Statement&)>& take);
+    int countOf(const QString& sql, const QVariantList& binds);
     Row rowFrom(const Statement& q) const;
     void ensureReadable();
 
     Database& db_;
     TableInfo table_;
     QList<int> order_;
+    QString rowid_;  // the row id's column, as the engine names it
     QString columnList_;
     QString quotedTable_;
     QStringList orderColumns_;  // quoted, as statements name them

@@ -1,28 +1,15 @@
 #include "kit/store/QueryCursor.h"
 
-#include <QStringList>
-
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/RowReader.h"
-#include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit {
 
-namespace {
-
-int nextResultNumber() {
-    static int n = 0;
-    return ++n;
-}
-
-}  // namespace
-
-QueryCursor::QueryCursor(QObject* parent, const QString& databaseName)
-    : DataSet(parent), databaseName_(databaseName), resultTable_(u"kit_result_%1"_s.arg(nextResultNumber())) {}
+QueryCursor::QueryCursor(QObject* parent, const QString& databaseName) : DataSet(parent), databaseName_(databaseName) {}
 
 QueryCursor::~QueryCursor() {
     // The result table lives in the connection's temporary store and goes with the cursor.
@@ -32,6 +19,16 @@ QueryCursor::~QueryCursor() {
 void QueryCursor::setSql(const QStringList& lines) { sql_ = lines.join(u'\n'); }
 
 void QueryCursor::readOnly() const { fail(u"результат запроса изменить нельзя"_s); }
+
+ReadPlan QueryCursor::readPlan() const {
+    ReadPlan plan;
+    plan.source = ReadPlan::Source::Statement;
+    plan.database = databaseName_;
+    plan.describe = describe();
+    plan.statement = sql_;
+    plan.parameters = {param_};
+    return plan;
+}
 
 // Names and declared types of the statement's columns, so that the result keeps the store's types.
 QList<ColumnInfo> QueryCursor::resultColumns() {
@@ -51,31 +48,28 @@ QList<ColumnInfo> QueryCursor::resultColumns() {
 // cursor closes, so that a cursor nothing reads costs no more than preparing its statement.
 DataSet::Storage QueryCursor::openStorage() {
     db_ = &Database::byName(databaseName_);
-    result_ = TableInfo{resultTable_, resultColumns(), {}, {}, {}};
-    auto reader = std::make_unique<RowReader>(*db_, result_, QList<int>{});
+    result_ = std::make_unique<ResultTable>(db_->dialect(), resultColumns());
+    auto reader = std::make_unique<RowReader>(*db_, result_->info(), QList<int>{});
     reader->setDenseRowids(true);
     reader->setBeforeFirstRead([this] { makeResult(); });
-    return {std::move(reader), &result_};
+    return {std::move(reader), &result_->info()};
 }
 
 void QueryCursor::makeResult() {
-    QStringList names;
-    for (const ColumnInfo& c : result_.columns) names.append(sql::quoted(c.name));
     try {
-        db_->run(u"DROP TABLE IF EXISTS %1"_s.arg(sql::quoted(resultTable_)), resultTable_);
-        db_->run(db_->createResultTable(resultTable_, result_.columns), resultTable_);
+        db_->run(result_->drop());
+        db_->run(result_->create());
     } catch (const DatabaseError& e) {
         fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
     }
     // The statement only reads, however the clerk wrote it: it runs in a read transaction.
     try {
-        const ReadTransaction reading(*db_, resultTable_);
-        auto fill = db_->prepare(
-            u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable_), names.join(u", "_s), select_), resultTable_);
+        const ReadTransaction reading(*db_);
+        auto fill = db_->prepare(result_->fillFrom(select_));
         if (paramCount_ > 0) fill->bind(0, param_);
         fill->runToEnd();
     } catch (const DatabaseError& e) {
-        db_->run(u"DROP TABLE IF EXISTS %1"_s.arg(sql::quoted(resultTable_)), resultTable_);
+        db_->run(result_->drop());
         fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
     }
     resultMade_ = true;
@@ -85,7 +79,7 @@ void QueryCursor::closeStorage() {
     if (!db_ || !resultMade_) return;
     resultMade_ = false;
     try {
-        db_->run(u"DROP TABLE IF EXISTS %1"_s.arg(sql::quoted(resultTable_)), resultTable_);
+        db_->run(result_->drop());
     } catch (const DatabaseError&) {
         // The result goes with the connection at the latest.
     }

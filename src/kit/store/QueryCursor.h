@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "kit/store/Catalog.h"
 #include "kit/store/DataSet.h"
+#include "kit/store/ResultTable.h"
 
 namespace kit {
 
@@ -29,6 +31,9 @@ public:
     const QString& databaseName() const { return databaseName_; }
     bool isReadOnly() const override { return true; }
 
+    // The statement with its parameter; it may be asked before the cursor opens.
+    ReadPlan readPlan() const override;
+
 protected:
     Storage openStorage() override;
     void closeStorage() override;
@@ -49,8 +54,7 @@ private:
     QVariant param_;
     int paramCount_ = 0;
     Database* db_ = nullptr;
-    QString resultTable_;
-    TableInfo result_;
+    std::unique_ptr<ResultTable> result_;
     bool resultMade_ = false;
 };
 

@@ -5,9 +5,9 @@
 
 namespace kit {
 
-ReadTransaction::ReadTransaction(Database& db, const QString& table) : table_(table) {
+ReadTransaction::ReadTransaction(Database& db) {
     if (db.inTransaction()) return;
-    db.begin(TransactionKind::Read, table);
+    db.begin(TransactionKind::Read);
     db_ = &db;
 }
 
@@ -16,7 +16,7 @@ ReadTransaction::ReadTransaction(Database& db, const QString& table) : table_(ta
 ReadTransaction::~ReadTransaction() {
     if (!db_) return;
     try {
-        db_->commit(table_);
+        db_->commit();
     } catch (const DatabaseError&) {
         db_->rollback();
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace kit {
 
 class Database;
@@ -11,14 +9,13 @@ class Database;
 // transaction already (a write), it leaves that one alone.
 class ReadTransaction {
 public:
-    ReadTransaction(Database& db, const QString& table);
+    explicit ReadTransaction(Database& db);
     ~ReadTransaction();
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
     Database* db_ = nullptr;  // set while this one holds the transaction
-    QString table_;
 };
 
 }  // namespace kit

@@ -139,7 +139,7 @@ Row* RowReader::jump(int pos) {
     const bool near = !cache_.empty() && pos >= cacheStart_ - kBlock && pos < cacheStart_ + int(cache_.size()) + kBlock;
     const int n = count();
     if (near || dense_ || pos < kBlock || pos >= n - kBlock) return tryAt(pos);
-    const ReadTransaction together(query_.database(), table().name);
+    const ReadTransaction together = query_.together();
     const auto bounds = leadBounds();
     if (!bounds) return tryAt(pos);
     const double fraction = double(pos) / std::max(1, n - 1);
@@ -184,7 +184,7 @@ bool RowReader::extendBackward() {
 
 int RowReader::makeExact() {
     if (exact_ || cache_.empty()) return 0;
-    const ReadTransaction together(query_.database(), table().name);
+    const ReadTransaction together = query_.together();
     const int before = shift_;
     const int n = count();
     const Row& front = cache_.front();
@@ -209,7 +209,7 @@ int RowReader::estimate(const Row& row) {
 }
 
 int RowReader::locate(const Row& row, bool ownChange) {
-    const ReadTransaction together(query_.database(), table().name);
+    const ReadTransaction together = query_.together();
     count_ = -1;
     bounds_.reset();
     const int n = count();
@@ -259,7 +259,7 @@ int RowReader::locate(const Row& row, bool ownChange) {
 // as an estimate, exact where the rows reach an end. One row more on each side tells whether an end
 // is there.
 std::optional<int> RowReader::reread(const Row& shown, int pos, int above, int below) {
-    const ReadTransaction together(query_.database(), table().name);
+    const ReadTransaction together = query_.together();
     count_ = -1;
     bounds_.reset();
     const int n = count();

@@ -13,4 +13,11 @@ inline QString literal(const QString& text) {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
+// A statement without the semicolons that may close it, so that it can stand inside another.
+inline QString withoutClosingSemicolons(QString sql) {
+    sql = sql.trimmed();
+    while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
+    return sql;
+}
+
 }  // namespace kit::sql

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "kit/store/Schema.h"
+#include "kit/store/TableDesign.h"
 
 namespace kit::schema {
 

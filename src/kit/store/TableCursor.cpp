@@ -47,21 +47,36 @@ void TableCursor::setMaster(DataSet* master, const QString& masterField) {
 
 QString TableCursor::describe() const { return u"Таблица %1"_s.arg(storeTableName(tableName_)); }
 
+// The primary key's order, a named index's or that of an index led by the index field.
+QList<int> TableCursor::orderIn(const TableInfo& table) const {
+    if (!indexName_.isEmpty()) {
+        const IndexInfo* index = table.index(indexName_);
+        if (!index) fail(u"индекс %1 не найден"_s.arg(indexName_));
+        return index->columns;
+    }
+    if (!indexField_.isEmpty()) {
+        const int column = table.columnIndex(indexField_);
+        if (column < 0) fail(u"поле %1 не найдено"_s.arg(indexField_));
+        auto byField = table.orderStartingWith(column);
+        if (!byField) fail(u"нет индекса по полю %1"_s.arg(indexField_));
+        return *byField;
+    }
+    return table.primaryKey;
+}
+
+ReadPlan TableCursor::readPlan() const {
+    ReadPlan plan;
+    plan.database = databaseName_;
+    plan.describe = describe();
+    plan.table = Database::byName(databaseName_).table(tableName_);
+    plan.order = orderIn(plan.table);
+    return plan;
+}
+
 DataSet::Storage TableCursor::openStorage() {
     db_ = &Database::byName(databaseName_);
     table_ = &db_->table(tableName_);
-    QList<int> order = table_->primaryKey;
-    if (!indexName_.isEmpty()) {
-        const IndexInfo* index = table_->index(indexName_);
-        if (!index) fail(u"индекс %1 не найден"_s.arg(indexName_));
-        order = index->columns;
-    } else if (!indexField_.isEmpty()) {
-        const int column = table_->columnIndex(indexField_);
-        if (column < 0) fail(u"поле %1 не найдено"_s.arg(indexField_));
-        auto byField = table_->orderStartingWith(column);
-        if (!byField) fail(u"нет индекса по полю %1"_s.arg(indexField_));
-        order = *byField;
-    }
+    const QList<int> order = orderIn(*table_);
     auto reader = std::make_unique<RowReader>(*db_, *table_, order);
     if (master_) {
         if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
@@ -119,21 +134,17 @@ void TableCursor::cancelRange() {
 }
 
 qint64 TableCursor::insertRow(const Row& row) {
-    QStringList names, marks;
+    QStringList names;
     QVariantList values;
     for (int i = 0; i < table_->columns.size(); ++i) {
         if (row.values.value(i).isNull()) continue;
         names.append(sql::quoted(table_->columns[i].name));
-        marks.append(u"?"_s);
         values.append(row.values[i]);
     }
-    const QString sql = names.isEmpty()
-                            ? u"INSERT INTO %1 DEFAULT VALUES RETURNING rowid"_s.arg(sql::quoted(table_->name))
-                            : u"INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid"_s.arg(
-                                  sql::quoted(table_->name), names.join(u", "_s), marks.join(u", "_s));
+    const QString sql = db_->dialect().insertReturningRowid(sql::quoted(table_->name), names);
     qint64 rowid = 0;
     db_->write(table_->name, [&] {
-        Statement& insert = db_->prepared(sql, table_->name);
+        Statement& insert = db_->prepared(sql);
         for (int i = 0; i < values.size(); ++i) insert.bind(i, values[i]);
         if (insert.step()) rowid = insert.value(0).toLongLong();
         insert.runToEnd();
@@ -142,16 +153,16 @@ qint64 TableCursor::insertRow(const Row& row) {
 }
 
 QString TableCursor::stillAsShown(const QList<int>& columns) const {
-    QStringList terms{u"rowid = ?"_s};
-    for (int c : columns) terms.append(sql::quoted(table_->columns[c].name) + u" IS NOT DISTINCT FROM ?"_s);
+    const Dialect& dialect = db_->dialect();
+    QStringList terms{dialect.rowid() + u" = ?"_s};
+    for (int c : columns) terms.append(dialect.sameValue(sql::quoted(table_->columns[c].name)));
     return terms.join(u" AND "_s);
 }
 
 // Inside the write's own transaction: the row id holds nothing, another record, or this one changed.
 WriteResult TableCursor::whyNotWritten(const Row& shown) {
     const QList<int>& key = table_->primaryKey;
-    Statement& q =
-        db_->prepared(u"SELECT 1 FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(key)), table_->name);
+    Statement& q = db_->prepared(u"SELECT 1 FROM %1 WHERE %2"_s.arg(sql::quoted(table_->name), stillAsShown(key)));
     q.bind(0, shown.rowid);
     for (int i = 0; i < key.size(); ++i) q.bind(i + 1, shown.values.value(key[i]));
     const bool sameRecord = q.step();
@@ -163,7 +174,7 @@ WriteResult TableCursor::whyNotWritten(const Row& shown) {
 WriteResult TableCursor::writeAsShown(const QString& sql, const QVariantList& values, const Row& shown) {
     WriteResult result = WriteResult::Written;
     db_->write(table_->name, [&] {
-        Statement& q = db_->prepared(sql, table_->name);
+        Statement& q = db_->prepared(sql);
         for (int i = 0; i < values.size(); ++i) q.bind(i, values[i]);
         q.runToEnd();
         if (q.changes() == 0) result = whyNotWritten(shown);

@@ -34,6 +34,9 @@ public:
     void setRange(const QString& low, const QString& high);
     void cancelRange();
 
+    // The table in the cursor's order; it may be asked before the cursor opens.
+    ReadPlan readPlan() const override;
+
 protected:
     Storage openStorage() override;
     qint64 insertRow(const Row& row) override;
@@ -46,12 +49,13 @@ protected:
 
 private:
     class MasterLink;
+    QList<int> orderIn(const TableInfo& table) const;
     QVariant masterValue() const;
     void follow();
     std::optional<QVariant> bound(const QString& text) const;
     WriteResult whyNotWritten(const Row& shown);
     WriteResult writeAsShown(const QString& sql, const QVariantList& values, const Row& shown);
-    // "rowid = ? AND "col" IS NOT DISTINCT FROM ? …": the record as shown, in the given columns.
+    // The record as shown, by its row id and the given columns' values, empty ones included.
     QString stillAsShown(const QList<int>& columns) const;
 
     QString tableName_;

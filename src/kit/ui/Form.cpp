@@ -19,7 +19,7 @@ QPointer<Form>& activeForm() {
 // Cursors read afresh what other windows changed in their tables meanwhile, all of them as the data
 // stood when they were asked.
 void resyncCursors(QObject* owner) {
-    const Database::Look once;
+    const Database::Gesture once;
     for (DataSet* d : owner->findChildren<DataSet*>()) d->resyncIfStale();
 }
 

@@ -7,16 +7,14 @@
 
 namespace kit::ui {
 
-void refuseNegative(const Field& field, const QString& message) {
-    if (field.asFloat() < 0) refuse(message);
+void refuseValue(const std::optional<QString>& refusal) {
+    if (refusal) refuse(*refusal);
 }
 
-void requireFilled(std::initializer_list<FillStep> steps) {
-    for (const FillStep& step : steps) {
-        if (!step.edit->text().isEmpty()) continue;
-        showMessage(step.message);
-        stopSilently();
-    }
+void requireComplete(const std::optional<QString>& missing) {
+    if (!missing) return;
+    showMessage(*missing);
+    stopSilently();
 }
 
 void deleteOrRefuse(DataSet& cursor, const QString& refusal) {

@@ -1,29 +1,22 @@
 #pragma once
 
-#include <QLineEdit>
 #include <QString>
-#include <initializer_list>
+#include <optional>
 
 namespace kit {
 class DataSet;
-class Field;
 }  // namespace kit
 
+// How a window shows what a rule of the system found; the rules themselves are the system's.
 namespace kit::ui {
 
-// A validation hook's rule: a value below zero is refused with the rule's message in a box, shown
-// once the field holds its stored value again, then a silent abort; zero and an empty value are
-// accepted.
-void refuseNegative(const Field& field, const QString& message);
+// A validation hook's refusal of the value about to be stored: its message in a box, shown once the
+// field holds its stored value again, then a silent abort. With none the value is stored.
+void refuseValue(const std::optional<QString>& refusal);
 
-// A completeness check: the edits are read in the given order, and the first whose text is empty
-// (no characters at all; blanks count as text) gets its message in a box, after which the command
-// stops silently and the later edits are not looked at.
-struct FillStep {
-    const QLineEdit* edit;
-    QString message;
-};
-void requireFilled(std::initializer_list<FillStep> steps);
+// What a completeness check found missing: its message in a box, after which the command stops
+// silently. With nothing missing the command goes on.
+void requireComplete(const std::optional<QString>& missing);
 
 // Deletes the current record; a refusal by the store is shown as the window's fixed message
 // instead of the store's text, and the record stays. Other errors pass on, and so does a record

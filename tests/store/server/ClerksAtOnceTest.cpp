@@ -70,8 +70,8 @@ const AtOnce kCases[] = {
      u"COMMIT"_s, [](Clerks& c) { c.post.remove(); },
      u"запись нельзя удалить, пока на неё ссылаются записи таблицы Tovar (поле TPID)"_s,
      [](Clerks& c) {
-         EXPECT_EQ(c.store.count(u"postavshik WHERE PID = 1"_s), 1);
-         EXPECT_EQ(c.store.count(u"Tovar WHERE TPID = 1"_s), 1);
+         EXPECT_EQ(c.store.count(u"postavshik"_s, u"PID = 1"_s), 1);
+         EXPECT_EQ(c.store.count(u"Tovar"_s, u"TPID = 1"_s), 1);
      }},
     {"BlankKeyByTwoClerks", [](Clerks& c) { c.other.exec(u"BEGIN; INSERT INTO postavshik (pid) VALUES (NULL)"_s); },
      u"COMMIT"_s,
@@ -82,7 +82,7 @@ const AtOnce kCases[] = {
      },
      u"запись с таким ключом (PID) уже есть"_s,
      [](Clerks& c) {
-         EXPECT_EQ(c.store.count(u"postavshik WHERE PID IS NULL"_s), 1);
+         EXPECT_EQ(c.store.count(u"postavshik"_s, u"PID IS NULL"_s), 1);
          EXPECT_EQ(c.post.state(), DataSetState::Insert);  // what the clerk typed is still there
      }},
     {"SameFieldChangedByTheOtherClerk",
@@ -103,7 +103,7 @@ const AtOnce kCases[] = {
      u"COMMIT"_s,
      [](Clerks& c) { c.post.post(); },
      {},
-     [](Clerks& c) { EXPECT_EQ(c.store.count(u"postavshik WHERE PID = 1 AND PName1 = 'Мой' AND PTel = 555"_s), 1); }},
+     [](Clerks& c) { EXPECT_EQ(c.store.count(u"postavshik"_s, u"PID = 1 AND PName1 = 'Мой' AND PTel = 555"_s), 1); }},
     {"LockHeldPastTheTimeout",
      [](Clerks& c) {
          editSurname(c, u"Мой"_s);
@@ -116,7 +116,7 @@ const AtOnce kCases[] = {
          EXPECT_EQ(c.post.state(), DataSetState::Edit);
          c.other.exec(u"ROLLBACK"_s);
          c.post.post();
-         EXPECT_EQ(c.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 1);
+         EXPECT_EQ(c.store.count(u"postavshik"_s, u"PName1 = 'Мой'"_s), 1);
      }},
     {"SessionEndedBetweenTransactions",
      [](Clerks& c) {
@@ -132,7 +132,7 @@ const AtOnce kCases[] = {
      {},
      [](Clerks& c) {
          EXPECT_EQ(c.post.state(), DataSetState::Browse);
-         EXPECT_EQ(c.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 1);
+         EXPECT_EQ(c.store.count(u"postavshik"_s, u"PName1 = 'Мой'"_s), 1);
      }},
 };
 

@@ -114,11 +114,11 @@ int stored(Office& o, Change change) {
     o.store.closeConnection();  // a restarted server ended the checks' session too
     switch (change) {
         case Change::Post:
-            return o.store.count(u"postavshik WHERE PName1 = 'Мой'"_s);
+            return o.store.count(u"postavshik"_s, u"PName1 = 'Мой'"_s);
         case Change::Append:
-            return o.store.count(u"postavshik WHERE PID = 3"_s);
+            return o.store.count(u"postavshik"_s, u"PID = 3"_s);
         case Change::Delete:
-            return 1 - o.store.count(u"postavshik WHERE PID = 1"_s);
+            return 1 - o.store.count(u"postavshik"_s, u"PID = 1"_s);
     }
     return -1;
 }
@@ -364,7 +364,7 @@ TEST(ServerFaults, ATransactionLeftOpenBySilenceHoldsUpNoOtherRecordAndEndsWithi
     }
     EXPECT_TRUE(otherRecord) << "another record's write waited for the open transaction";
     EXPECT_TRUE(ownRecordAfterItsEnd) << "the open transaction's lock outlived its bound";
-    EXPECT_EQ(office.store.count(u"postavshik WHERE PName1 = 'Мой'"_s), 0);
+    EXPECT_EQ(office.store.count(u"postavshik"_s, u"PName1 = 'Мой'"_s), 0);
     EXPECT_EQ(office.suppliers.state(), DataSetState::Edit);
 }
 
@@ -382,7 +382,7 @@ TEST(ServerFaults, ASessionMadeAgainKeepsItsSettingsThroughARefusedPost) {
     const QString uri = owner + u"&client_encoding=UTF8"_s;
     for (const QString& statement : kit::postgres::createStatements(u"public"_s, data::tables(), data::links()))
         server.exec(uri, statement);
-    kit::postgres::grantRights(owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
+    kit::postgres::grantRights(kit::engine(), owner, PgServer::kClerk, kit::postgres::Access::ReadWrite);
     server.exec(uri, u"INSERT INTO postavshik (pid, pname1) VALUES (1, 'Иванов'), (2, 'Петров')"_s);
     PgRelay relay(server.cluster().socketPath());
     kit::aliases::define(data::kAlias, relay.uri(u"office_1251"_s, PgServer::kClerk));

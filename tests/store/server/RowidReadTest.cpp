@@ -43,7 +43,7 @@ const ByRowid kCases[] = {
 
 // The pages the statement read, as the server counts them.
 int pagesRead(kit::Database& db, const QString& select) {
-    const auto explain = db.prepare(u"EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) "_s + select, QString());
+    const auto explain = db.prepare(u"EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) "_s + select);
     EXPECT_TRUE(explain->step());
     const QJsonObject plan =
         QJsonDocument::fromJson(explain->value(0).toString().toUtf8()).array().first()[u"Plan"_s].toObject();
@@ -59,9 +59,9 @@ TEST_P(RowidRead, ReadsAFewPagesOfALargeTable) {
     const ByRowid& c = GetParam();
     TempStore store(TempStore::Content::Empty, true);
     kit::Database& db = kit::Database::byName(data::kAlias);
-    db.run(db.createResultTable(u"kit_result_test"_s, {{u"name"_s, kit::FieldType::String, 20}}), QString());
-    db.run(u"INSERT INTO %1 (%2) SELECT g FROM generate_series(1, %3) AS g"_s.arg(c.table, c.fill).arg(kRows), c.table);
-    db.run(u"ANALYZE "_s + c.table, c.table);
+    db.run(db.dialect().createResultTable(u"kit_result_test"_s, {{u"name"_s, kit::FieldType::String, 20}}));
+    db.run(u"INSERT INTO %1 (%2) SELECT g FROM generate_series(1, %3) AS g"_s.arg(c.table, c.fill).arg(kRows));
+    db.run(u"ANALYZE "_s + c.table);
     EXPECT_LE(pagesRead(db, c.select), kFewPages);
 }
 

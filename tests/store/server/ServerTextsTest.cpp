@@ -85,7 +85,7 @@ const Said kSaid[] = {
          server().exec(server().uri(u"postgres"_s), u"CREATE ROLE no_buyers LOGIN"_s);
          // Writes to every table, as start-up asks, but may not read the buyers.
          const QString owner = server().asRole(s.location(), PgServer::kOwner);
-         kit::postgres::grantRights(owner, u"no_buyers"_s, kit::postgres::Access::ReadWrite);
+         kit::postgres::grantRights(kit::engine(), owner, u"no_buyers"_s, kit::postgres::Access::ReadWrite);
          server().exec(owner, u"REVOKE SELECT ON pokupatel FROM no_buyers"_s);
          kit::aliases::define(data::kAlias, server().uri(PgServer::databaseOf(s.location()), u"no_buyers"_s));
          return readQuery(u"select * from pokupatel"_s);

@@ -144,7 +144,7 @@ const StartupFailure kFailures[] = {
     {"ReadOnlyOnTheFiveTables", TempStore::Content::Demo,
      [](TempStore& s, const Reach& r) {
          makeRole(u"reader"_s, u"LOGIN"_s);
-         kit::postgres::grantRights(owner(s), u"reader"_s, kit::postgres::Access::ReadOnly);
+         kit::postgres::grantRights(kit::engine(), owner(s), u"reader"_s, kit::postgres::Access::ReadOnly);
          signIn(r.as(s, u"reader"_s));
      },
      u"недоступна для записи: нет права изменять таблицу postavshik"_s},
@@ -253,7 +253,7 @@ TEST_P(StartupOnServerAsAClerk, TheGrantedRightsAreEnoughToStartSaveAndSeeOthers
     post.fieldByName(u"PID"_s).setAsFloat(11);
     post.fieldByName(u"PName1"_s).setAsString(u"Орлов"_s);
     post.post();
-    EXPECT_EQ(store.count(u"postavshik WHERE PID = 11 AND PName1 = 'Орлов'"_s), 1);
+    EXPECT_EQ(store.count(u"postavshik"_s, u"PID = 11 AND PName1 = 'Орлов'"_s), 1);
 
     const int shown = post.recordCount();
     server().exec(store.location(), u"INSERT INTO postavshik (pid) VALUES (12)"_s);

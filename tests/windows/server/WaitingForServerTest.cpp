@@ -82,7 +82,7 @@ TEST(WaitingForServer, ShowsAfterAMomentAndItsCancelEndsTheSaveWithTheEditKept) 
     relay.resume();
     messages.clear();
     Fmpost->Button4->click();
-    EXPECT_EQ(store.count(u"postavshik WHERE PName1 = 'Мой' AND PID = 77"_s), 1)
+    EXPECT_EQ(store.count(u"postavshik"_s, u"PName1 = 'Мой' AND PID = 77"_s), 1)
         << messages.texts().join(u'|').toStdString();
     app::destroyWindowSet();
 }

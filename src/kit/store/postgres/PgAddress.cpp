@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSet>
 
-#include "kit/store/Engine.h"
 #include "kit/store/postgres/PgConnect.h"
 
 using namespace Qt::StringLiterals;
@@ -298,21 +297,24 @@ QString wherePasswordsGo() {
            u"называет переменная PGPASSFILE), либо входите без пароля (peer, Kerberos)"_s;
 }
 
-ConnectParameters::ConnectParameters(const QString& address,
+ConnectParameters::ConnectParameters(const QString& address, const QString& applicationName,
                                      const QList<std::pair<QByteArray, QByteArray>>& overrides) {
     // The library reads a URI's scheme in lower case only.
     const qsizetype scheme = schemeLength(address);
+    if (!applicationName.isEmpty()) {
+        keywords_.append("fallback_application_name");
+        values_.append(applicationName.toUtf8());
+    }
     // The bounds on every wait come before the address, so that its own take their place.
-    keywords_ = {"fallback_application_name", "connect_timeout",  "keepalives",       "keepalives_idle",
-                 "keepalives_interval",       "keepalives_count", "tcp_user_timeout", "dbname"};
-    values_ = {engine().applicationName.toUtf8(),
-               QByteArray::number(Bounds::kConnectSeconds),
-               "1",
-               QByteArray::number(Bounds::kKeepaliveIdleSeconds),
-               QByteArray::number(Bounds::kKeepaliveIntervalSeconds),
-               QByteArray::number(Bounds::kKeepaliveCount),
-               QByteArray::number(Bounds::kUserTimeoutMs),
-               (address.left(scheme).toLower() + address.mid(scheme)).toUtf8()};
+    keywords_ += {"connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+                  "keepalives_count", "tcp_user_timeout", "dbname"};
+    values_ += {QByteArray::number(Bounds::kConnectSeconds),
+                "1",
+                QByteArray::number(Bounds::kKeepaliveIdleSeconds),
+                QByteArray::number(Bounds::kKeepaliveIntervalSeconds),
+                QByteArray::number(Bounds::kKeepaliveCount),
+                QByteArray::number(Bounds::kUserTimeoutMs),
+                (address.left(scheme).toLower() + address.mid(scheme)).toUtf8()};
     for (const auto& [keyword, value] : overrides) {
         keywords_.append(keyword);
         values_.append(value);

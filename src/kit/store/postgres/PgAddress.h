@@ -38,12 +38,13 @@ QString shownAddress(const QString& address);
 QString wherePasswordsGo();
 
 // What a session is opened with (PQconnectdbParams, its address expanded): the program's name for
-// the server's list of sessions unless the address or the environment names its own, the bounds on
-// every wait (Bounds) unless the address sets its own, the address, and then any parameters that
-// take the place of the address's own.
+// the server's list of sessions unless the address or the environment names its own (none for a
+// mere question whether the server answers), the bounds on every wait (Bounds) unless the address
+// sets its own, the address, and then any parameters that take the place of the address's own.
 class ConnectParameters {
 public:
-    explicit ConnectParameters(const QString& address, const QList<std::pair<QByteArray, QByteArray>>& overrides = {});
+    ConnectParameters(const QString& address, const QString& applicationName,
+                      const QList<std::pair<QByteArray, QByteArray>>& overrides = {});
     ConnectParameters(const ConnectParameters&) = delete;
     ConnectParameters& operator=(const ConnectParameters&) = delete;
 

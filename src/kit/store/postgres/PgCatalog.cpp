@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "kit/store/Engine.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgSession.h"
 
@@ -45,14 +44,16 @@ QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<Colu
         attributes.append(QString::number(c.second));
     }
     const Result r = session.run(
-        QByteArray("SELECT a.attrelid, a.attnum, y.typname, (SELECT pg_get_constraintdef(k.oid) FROM "
-                   "pg_constraint k WHERE k.conrelid = a.attrelid AND k.contype = 'c' AND k.conkey = ARRAY[a.attnum] "
-                   "AND k.conname LIKE '%\\_len') FROM pg_attribute a JOIN pg_type y ON y.oid = a.atttypid "
+        QByteArray("SELECT a.attrelid, a.attnum, c.relname, a.attname, y.typname, (SELECT pg_get_constraintdef(k.oid) "
+                   "FROM pg_constraint k WHERE k.conrelid = a.attrelid AND k.contype = 'c' AND k.conkey = "
+                   "ARRAY[a.attnum] AND k.conname LIKE '%\\_len') FROM pg_attribute a JOIN pg_class c ON c.oid = "
+                   "a.attrelid JOIN pg_type y ON y.oid = a.atttypid "
                    "WHERE (a.attrelid, a.attnum) IN (SELECT * FROM unnest($1::oid[], $2::int2[]))"),
-        {(u'{' + tables.join(u',') + u'}').toUtf8(), (u'{' + attributes.join(u',') + u'}').toUtf8()}, QString());
+        {(u'{' + tables.join(u',') + u'}').toUtf8(), (u'{' + attributes.join(u',') + u'}').toUtf8()});
     QHash<ColumnOrigin, TableColumn> found;
     for (int row = 0; row < r.rows(); ++row)
-        found.insert({r.text(row, 0).toUInt(), r.text(row, 1).toInt()}, {r.text(row, 2), sizeOfCheck(r.text(row, 3))});
+        found.insert({r.text(row, 0).toUInt(), r.text(row, 1).toInt()},
+                     {r.text(row, 2), r.text(row, 3), r.text(row, 4), sizeOfCheck(r.text(row, 5))});
     return found;
 }
 
@@ -76,18 +77,19 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
         u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
         u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
         u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
-        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours),
-        tables.value(0));
+        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours));
     QHash<QString, TableInfo> infos;
     QHash<QString, QHash<int, int>> positionOf;  // by table: attribute number to column position
     const Result& columns = r[0];
     for (int row = 0; row < columns.rows(); ++row) {
         const QString table = columns.text(row, 0), name = columns.text(row, 2);
         TableInfo& info = infos[table];
-        info.name = storeSpelling(table);
+        const schema::Table* designed = schema::find(session.design(), table);
+        info.name = designed ? designed->name : table;
         if (name == kRowid) continue;
         positionOf[table].insert(columns.text(row, 1).toInt(), int(info.columns.size()));
-        info.columns.append(columnOfType(storeSpelling(name), columns.text(row, 3), 0));
+        const schema::Column* field = schema::findField(session.design(), table, name);
+        info.columns.append(columnOfType(field ? field->name : name, columns.text(row, 3), 0));
         info.declared.append(columns.text(row, 4));
     }
     const Result& constraints = r[1];

@@ -28,10 +28,11 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
 ColumnInfo columnOfType(const QString& name, const QString& typeName, int size);
 
 // A result's column that is a table's (its table's identifier and its attribute number), as the
-// catalog has it: its own type (a domain as itself, where a result's description gives the base
-// type) and the length its check allows (0: none).
+// catalog has it: its table's and its own name, its own type (a domain as itself, where a result's
+// description gives the base type) and the length its check allows (0: none).
 using ColumnOrigin = QPair<unsigned, int>;
 struct TableColumn {
+    QString table, name;
     QString typeName;
     int size = 0;
 };

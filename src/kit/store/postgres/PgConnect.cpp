@@ -31,7 +31,7 @@ QString optionOf(pg_conn* connection, const char* keyword) {
 
 // How the server answers the address with some of its parameters in place of the address's own.
 PGPing ping(const QString& uri, const QList<std::pair<QByteArray, QByteArray>>& instead = {}) {
-    const ConnectParameters parameters(uri, instead);
+    const ConnectParameters parameters(uri, QString(), instead);
     return PQpingParams(parameters.keywords(), parameters.values(), 1);
 }
 bool answers(const QString& uri, const QList<std::pair<QByteArray, QByteArray>>& instead = {}) {
@@ -107,14 +107,14 @@ bool answers(const QString& uri, const QList<std::pair<QByteArray, QByteArray>>&
 
 }  // namespace
 
-pg_conn* openSession(const QString& uri) {
+pg_conn* openSession(const QString& uri, const QString& applicationName) {
     // What the library cannot read it says with the address's text, passwords and all.
     if (!decodeAddress(uri))
         throw DatabaseError(
             u"Адрес сервера базы данных %1 не читается: он не записан так, как его читает клиентская "
             u"библиотека PostgreSQL (postgresql://пользователь@сервер/база?параметр=значение)."_s.arg(
                 shownAddress(uri)));
-    const ConnectParameters parameters(uri);
+    const ConnectParameters parameters(uri, applicationName);
     pg_conn* connection = PQconnectStartParams(parameters.keywords(), parameters.values(), 1);
     if (!connection) throw DatabaseError(u"Нет памяти для связи с сервером базы данных"_s, Refusal::Io);
     // The library bounds its own connecting only when it blocks; here the bound is kept by the wait.

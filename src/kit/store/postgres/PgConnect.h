@@ -17,9 +17,9 @@ struct Bounds {
     static constexpr int kUserTimeoutMs = (kKeepaliveIdleSeconds + kKeepaliveIntervalSeconds * kKeepaliveCount) * 1000;
 };
 
-// A session to the database at the address, made without blocking: the wait is a ServerWait that
-// the clerk may end. Throws DatabaseError in the clerk's words: the server unreachable or silent,
-// the login refused, no such database.
-pg_conn* openSession(const QString& uri);
+// A session to the database at the address, named so on the server, made without blocking: the
+// wait is a ServerWait that the clerk may end. Throws DatabaseError in the clerk's words: the server
+// unreachable or silent, the login refused, no such database.
+pg_conn* openSession(const QString& uri, const QString& applicationName);
 
 }  // namespace kit::postgres

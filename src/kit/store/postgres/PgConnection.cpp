@@ -3,10 +3,11 @@
 #include <libpq-fe.h>
 
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Engine.h"
+#include "kit/store/HeldMoment.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgCatalog.h"
+#include "kit/store/postgres/PgDialect.h"
 #include "kit/store/postgres/PgErrors.h"
 #include "kit/store/postgres/PgSchema.h"
 #include "kit/store/postgres/PgSession.h"
@@ -39,15 +40,10 @@ QString firstWord(const QString& sql) {
     return sql.mid(i, end - i).toUpper();
 }
 
-QString withoutClosingSemicolons(QString sql) {
-    sql = sql.trimmed();
-    while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
-    return sql;
-}
-
 class PgConnection : public Connection {
 public:
-    PgConnection(const QString& uri, OpenMode mode) : session_(uri), mode_(mode) {}
+    PgConnection(const EngineSetup& setup, const QString& uri, OpenMode mode)
+        : setup_(setup), session_(uri, setup), mode_(mode) {}
 
     // A database in use is the program's, made by this version or a later one; one to upgrade may
     // be older. Its version is read straight away, with the schema and the database it is in; only
@@ -55,7 +51,7 @@ public:
     void checkOurs() {
         Result version;
         try {
-            version = session_.run(versionAndPlace(), QString());
+            version = session_.run(versionAndPlace());
         } catch (const DatabaseError&) {
             version = whyNotOurs();
         }
@@ -74,13 +70,12 @@ public:
         try {
             if (session_
                     .run(u"SELECT 1 FROM pg_class WHERE relname = %1 AND relnamespace = "
-                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)),
-                         QString())
+                         u"current_schema()::regnamespace"_s.arg(sql::literal(kSchemaTable)))
                     .rows() == 0)
                 throw DatabaseError(
                     u"База данных %1 не является базой данных этой программы (в ней нет таблицы %2). "
                     u"База данных не изменена."_s.arg(place(), kSchemaTable));
-            return session_.run(versionAndPlace(), QString());
+            return session_.run(versionAndPlace());
         } catch (const DatabaseError& e) {
             if (e.kind() == Refusal::Other) throw;
             throw DatabaseError(u"Не удалось прочитать базу данных %1: %2"_s.arg(place(), e.detail()), e.kind());
@@ -103,7 +98,7 @@ public:
                 u"База данных %1 создана в кодировке %2, а программе нужна кодировка UTF8, в которой хранится "
                 u"любой текст. Создайте базу данных заново в кодировке UTF8 (createdb --encoding=UTF8 "
                 u"--template=template0 ИМЯ). База данных не изменена."_s.arg(place(), encoding));
-        const Result r = session_.run(u"SELECT current_schema(), current_database()"_s, QString());
+        const Result r = session_.run(u"SELECT current_schema(), current_database()"_s);
         if (r.isNull(0, 0))
             throw DatabaseError(
                 u"В базе данных %1 нет схемы, в которой создавать таблицы: ни одна схема пути поиска "
@@ -116,7 +111,7 @@ public:
         const Result r = session_.run(
             QByteArray("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = $1), pg_get_userbyid(relowner), "
                        "pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = to_regclass($2)"),
-            {role.toUtf8(), sql::quoted(kSchemaTable).toUtf8()}, QString());
+            {role.toUtf8(), sql::quoted(kSchemaTable).toUtf8()});
         const QString owner = r.text(0, 1);
         if (r.text(0, 2) != u"t"_s)
             throw DatabaseError(
@@ -131,11 +126,10 @@ public:
             throw DatabaseError(
                 u"Роль %1 — владелец базы данных %2: у неё все права на офис, и ни дать их, ни "
                 u"забрать нельзя."_s.arg(role, place()));
-        const QString table = engine().tables.first().name;
-        begin(TransactionKind::Write, table);
+        begin(TransactionKind::Write);
         try {
-            for (const QString& statement : statements) session_.run(statement, table);
-            commit(table);
+            for (const QString& statement : statements) session_.run(statement);
+            commit();
         } catch (...) {
             rollback();
             throw;
@@ -144,21 +138,23 @@ public:
     const QString& schema() const { return schema_; }
     const QString& database() const { return database_; }
 
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows rows) override {
-        return std::make_unique<PgStatement>(session_, sql, table, rows);
+    const Dialect& dialect() const override { return dialect_; }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) override {
+        return std::make_unique<PgStatement>(session_, sql, rows);
     }
 
     // A read sees the moment of its first statement; it cannot write, so that a statement the clerk
     // typed changes nothing however it is written. A read's commit cannot fail, and is not waited for.
-    void begin(TransactionKind kind, const QString&) override {
+    void begin(TransactionKind kind) override {
         kind_ = kind;
         session_.beginWithNext(
             kind == TransactionKind::Write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
             kind == TransactionKind::Write);
     }
-    void commit(const QString& table) override {
+    void commit() override {
         if (kind_ == TransactionKind::Read) return session_.commitUnawaited();
-        session_.commitWrite(table);
+        session_.commitWrite();
     }
     void rollback() override { session_.rollback(); }
     bool inTransaction() const override { return session_.inTransaction(); }
@@ -171,7 +167,7 @@ public:
         if (!catalogRead_) {
             catalogRead_ = true;
             QStringList names;
-            for (const schema::Table& t : engine().tables) names.append(t.name);
+            for (const schema::Table& t : setup_.tables) names.append(t.name);
             programTables_ = readTableInfos(session_, names);
         }
         if (const auto it = programTables_.constFind(table.toLower()); it != programTables_.constEnd()) {
@@ -185,20 +181,17 @@ public:
     // The shape as the server describes the prepared statement; a table's row id, which "*" brings
     // along, is left out by reading the statement through a list of its columns.
     QueryShape shapeOf(const QString& select) override {
-        const QString statement = withoutClosingSemicolons(select);
-        const Numbered numbered = numberParameters(statement);
+        const QString statement = sql::withoutClosingSemicolons(select);
+        const Numbered numbered = numberParameters(statement, session_.design());
         static const QStringList reading{u"SELECT"_s, u"WITH"_s, u"VALUES"_s, u"TABLE"_s};
         const auto notOneRead = [] { return DatabaseError(u"запрос должен быть одной командой выборки (SELECT)"_s); };
         if (numbered.several) throw notOneRead();
         Result described;
         try {
-            described = session_.await(
-                [&](pg_conn* c) {
-                    return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr) && PQsendDescribePrepared(c, "")
-                               ? 2
-                               : 0;
-                },
-                QString());
+            described = session_.await([&](pg_conn* c) {
+                return PQsendPrepare(c, "", numbered.sql.constData(), 0, nullptr) && PQsendDescribePrepared(c, "") ? 2
+                                                                                                                   : 0;
+            });
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"ошибка в тексте запроса: %1"_s.arg(e.detail()), Refusal::Engine);
         }
@@ -218,11 +211,17 @@ public:
             all.append(u"kit_c%1"_s.arg(i));
             if (table != InvalidOid && name == kRowid) continue;
             shown.append(all.last());
-            // A table's column is typed by its table: the description gives a domain's base type.
+            // A table's column is typed by its table: the description gives a domain's base type. Under
+            // its own name it is spelled as the design spells it.
             const auto column = fromTables.constFind({table, PQftablecol(r, i)});
-            shape.columns.append(column != fromTables.constEnd()
-                                     ? columnOfType(storeSpelling(name), column->typeName, column->size)
-                                     : columnOfType(storeSpelling(name), session_.type(PQftype(r, i)).name, 0));
+            if (column == fromTables.constEnd()) {
+                shape.columns.append(columnOfType(name, session_.type(PQftype(r, i)).name, 0));
+                continue;
+            }
+            const schema::Column* designed = schema::findField(session_.design(), column->table, column->name);
+            shape.columns.append(
+                columnOfType(designed && name.compare(column->name, Qt::CaseInsensitive) == 0 ? designed->name : name,
+                             column->typeName, column->size));
         }
         if (shape.columns.isEmpty()) throw notOneRead();
         shape.select = shown.size() == all.size() ? select
@@ -232,7 +231,7 @@ public:
     }
 
     std::unique_ptr<Connection> openAnother() override {
-        auto another = std::make_unique<PgConnection>(session_.uri(), OpenMode::Existing);
+        auto another = std::make_unique<PgConnection>(setup_, session_.uri(), OpenMode::Existing);
         another->schema_ = schema_;
         another->database_ = database_;
         return another;
@@ -240,12 +239,16 @@ public:
 
     void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
 
+    // The moment's rows are taken into a result of the session's own when it starts: a transaction
+    // held while the clerk looks would hold back every writer's cleaning up, and be ended as idle.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<TakenMoment>(*this, plan); }
+
     // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
     // rules are read with the rights, in one round trip: a database whose rules went or were changed
     // is not used until its owner restores them.
     void startWriting() override {
         QStringList names;
-        for (const schema::Table& t : engine().tables) names.append(sql::literal(t.name.toLower()));
+        for (const schema::Table& t : setup_.tables) names.append(sql::literal(t.name.toLower()));
         const QString rights =
             u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
             u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
@@ -254,10 +257,10 @@ public:
         const bool existing = mode_ != OpenMode::CreateIfMissing;
         const QList<Rule> all = existing ? storeRules() : QList<Rule>();
         const std::vector<Result> r = session_.runAll(
-            existing ? rights + u"; "_s + ruleObjectsStatement(all, engine().tables) : rights, QString());
+            existing ? rights + u"; "_s + ruleObjectsStatement(all, setup_.tables) : rights);
         QStringList unwritable;
         for (int row = 0; row < r[0].rows(); ++row) unwritable.append(r[0].text(row, 0));
-        for (const schema::Table& t : engine().tables)
+        for (const schema::Table& t : setup_.tables)
             if (unwritable.contains(t.name.toLower()))
                 throw DatabaseError(
                     u"База данных %1 недоступна для записи: нет права изменять таблицу %2 (его даёт "
@@ -283,58 +286,10 @@ public:
     // makes again every rule that went or was changed.
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>&) override {
         if (mode_ != OpenMode::Upgrade) return;
-        const QString table = tables.first().name;
-        begin(TransactionKind::Write, table);
+        begin(TransactionKind::Write);
         try {
-            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_))
-                session_.run(statement, table);
-            commit(table);
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    }
-
-    QString declarationOf(const schema::Column& column) const override { return postgres::declarationOf(column); }
-
-    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
-        return postgres::createStatements(schema_, tables, links);
-    }
-
-    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
-        // Its rows are read a block at a time from a row id on: the row ids are its key.
-        QStringList declarations{u"%1 bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s.arg(kRowid)};
-        for (const ColumnInfo& c : columns) {
-            const QString type = c.type == FieldType::String     ? u"text"_s
-                                 : c.type == FieldType::Date     ? u"date"_s
-                                 : c.type == FieldType::Currency ? u"currency"_s
-                                                                 : u"double precision"_s;
-            declarations.append(sql::quoted(c.name) + u' ' + type);
-        }
-        return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
-    }
-
-    // The rows go into the result in one statement, whose moment is the result's, and no transaction
-    // stays open. The statement only reads, however the clerk wrote it: it runs in a read-only
-    // transaction, in which a result of the connection's own is all it may write.
-    std::optional<int> keepRows(const QString& resultTable, const QList<ColumnInfo>& columns, const QString& select,
-                                const std::optional<QVariant>& parameter) override {
-        // Written as the store names its fields, as every statement of the program's is.
-        const Numbered made = numberParameters(
-            u"DROP TABLE IF EXISTS %1; %2"_s.arg(sql::quoted(resultTable), createResultTable(resultTable, columns)));
-        session_.run(QString::fromUtf8(made.sql), resultTable);
-        QStringList names;
-        for (const ColumnInfo& c : columns) names.append(sql::quoted(c.name));
-        begin(TransactionKind::Read, resultTable);
-        try {
-            PgStatement fill(session_,
-                             u"INSERT INTO %1 (%2) %3"_s.arg(sql::quoted(resultTable), names.join(u", "_s), select),
-                             resultTable, Rows::Few);
-            if (parameter) fill.bind(0, *parameter);
-            fill.runToEnd();
-            const int kept = int(fill.changes());
-            commit(resultTable);
-            return kept;
+            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_)) session_.run(statement);
+            commit();
         } catch (...) {
             rollback();
             throw;
@@ -351,11 +306,13 @@ private:
         schema_ = r.text(0, column);
         database_ = r.text(0, column + 1);
     }
-    QList<Rule> storeRules() const { return rules(schema_, engine().tables, engine().links); }
+    QList<Rule> storeRules() const { return rules(schema_, setup_.tables, setup_.links); }
 
+    const EngineSetup setup_;
     Session session_;
     OpenMode mode_;
-    QString schema_, database_;                      // of the office, as the session names them
+    QString schema_, database_;  // of the office, as the session names them
+    const PgDialect dialect_{schema_};
     QList<Rule> rulesToRestore_;                     // found missing or changed when the store was readied
     TransactionKind kind_ = TransactionKind::Write;  // of the transaction begun last
     bool catalogRead_ = false;
@@ -364,12 +321,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, OpenMode mode) {
+std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& uri, const QString& alias, OpenMode mode) {
     if (!alias.isEmpty() && carriesPassword(uri))
         throw DatabaseError(
             u"В адресе сервера псевдонима %1 (или в файле служб pg_service.conf, который он называет) указан пароль: %2."_s
                 .arg(alias, wherePasswordsGo()));
-    auto connection = std::make_unique<PgConnection>(uri, mode);
+    auto connection = std::make_unique<PgConnection>(setup, uri, mode);
     if (mode == OpenMode::CreateIfMissing)
         connection->checkMaker();
     else
@@ -377,17 +334,17 @@ std::unique_ptr<Connection> connect(const QString& uri, const QString& alias, Op
     return connection;
 }
 
-void grantRights(const QString& uri, const QString& role, Access access) {
-    PgConnection connection(uri, OpenMode::Existing);
+void grantRights(const EngineSetup& setup, const QString& uri, const QString& role, Access access) {
+    PgConnection connection(setup, uri, OpenMode::Existing);
     connection.checkOurs();
     connection.changeRights(role,
-                            grantStatements(connection.schema(), connection.database(), engine().tables, role, access));
+                            grantStatements(connection.schema(), connection.database(), setup.tables, role, access));
 }
 
-void revokeRights(const QString& uri, const QString& role) {
-    PgConnection connection(uri, OpenMode::Existing);
+void revokeRights(const EngineSetup& setup, const QString& uri, const QString& role) {
+    PgConnection connection(setup, uri, OpenMode::Existing);
     connection.checkOurs();
-    connection.changeRights(role, revokeStatements(connection.schema(), connection.database(), engine().tables, role));
+    connection.changeRights(role, revokeStatements(connection.schema(), connection.database(), setup.tables, role));
 }
 
 }  // namespace kit::postgres

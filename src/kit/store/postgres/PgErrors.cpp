@@ -5,8 +5,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "kit/store/Engine.h"
-
 using namespace Qt::StringLiterals;
 
 namespace kit::postgres {
@@ -18,15 +16,9 @@ QString field(const pg_result* result, int code) {
     return value ? QString::fromUtf8(value) : QString();
 }
 
-const schema::Table* designTable(const QString& table) {
-    for (const schema::Table& t : engine().tables)
-        if (t.name.compare(table, Qt::CaseInsensitive) == 0) return &t;
-    return nullptr;
-}
-
 // The store's checks are named after their table, column and kind: "tovar_tname_len".
-QString checkMessage(const QString& table, const QString& constraint) {
-    const schema::Table* t = designTable(table);
+QString checkMessage(const QList<schema::Table>& design, const QString& table, const QString& constraint) {
+    const schema::Table* t = schema::find(design, table);
     if (t)
         for (const schema::Column& c : t->columns) {
             const QString prefix = (t->name + u'_' + c.name + u'_').toLower();
@@ -95,45 +87,44 @@ QString errorText(const pg_conn* connection, const pg_result* result) {
     return u"%1 (%2)"_s.arg(classText(state), text);
 }
 
-DatabaseError refusal(const pg_conn* connection, const pg_result* result, const QString& table, bool writing) {
+DatabaseError refusal(const QList<schema::Table>& design, const pg_conn* connection, const pg_result* result,
+                      bool writing) {
     const QString state = field(result, PG_DIAG_SQLSTATE);
-    const QString where = storeSpelling(table);
     const QString consequence = writing ? u", изменение не записано"_s : QString();
     if (!result || PQstatus(connection) == CONNECTION_BAD || state.startsWith(u"08"_s) || state.startsWith(u"57P"_s))
-        return DatabaseError::refused(Refusal::Lost, where, u"связь с сервером потеряна"_s + consequence);
+        return DatabaseError::refused(Refusal::Lost, u"связь с сервером потеряна"_s + consequence);
     if (state == QLatin1String(kRuleRefusal))
-        return DatabaseError::refused(Refusal::Rule, where, field(result, PG_DIAG_MESSAGE_PRIMARY));
+        return DatabaseError::refused(Refusal::Rule, field(result, PG_DIAG_MESSAGE_PRIMARY));
     if (state == u"23505"_s) {
         QStringList key;
-        if (const schema::Table* t = designTable(field(result, PG_DIAG_TABLE_NAME))) key = t->key;
-        return DatabaseError::refused(Refusal::DuplicateKey, where, key.join(u", "_s));
+        if (const schema::Table* t = schema::find(design, field(result, PG_DIAG_TABLE_NAME))) key = t->key;
+        return DatabaseError::refused(Refusal::DuplicateKey, key.join(u", "_s));
     }
     if (state == u"23514"_s)
-        return DatabaseError::refused(
-            Refusal::Check, where,
-            checkMessage(field(result, PG_DIAG_TABLE_NAME), field(result, PG_DIAG_CONSTRAINT_NAME)));
-    if (state == u"23502"_s)
-        return DatabaseError::refused(
-            Refusal::Check, where,
-            u"поле %1 должно быть заполнено"_s.arg(storeSpelling(field(result, PG_DIAG_COLUMN_NAME))));
+        return DatabaseError::refused(Refusal::Check, checkMessage(design, field(result, PG_DIAG_TABLE_NAME),
+                                                                   field(result, PG_DIAG_CONSTRAINT_NAME)));
+    if (state == u"23502"_s) {
+        const schema::Column* column =
+            schema::findField(design, field(result, PG_DIAG_TABLE_NAME), field(result, PG_DIAG_COLUMN_NAME));
+        return DatabaseError::refused(Refusal::Check, u"поле %1 должно быть заполнено"_s.arg(
+                                                          column ? column->name : field(result, PG_DIAG_COLUMN_NAME)));
+    }
     if (state == u"22008"_s || state == u"22007"_s)
-        return DatabaseError::refused(Refusal::Check, where, u"значение не дата или такого дня нет"_s);
+        return DatabaseError::refused(Refusal::Check, u"значение не дата или такого дня нет"_s);
     if (state == u"22P02"_s || state == u"22003"_s)
-        return DatabaseError::refused(Refusal::Check, where, u"значение не число или выходит за пределы"_s);
+        return DatabaseError::refused(Refusal::Check, u"значение не число или выходит за пределы"_s);
     if (state == u"22021"_s || state == u"22P05"_s || state == u"22001"_s)
-        return DatabaseError::refused(Refusal::Check, where, errorText(connection, result));
+        return DatabaseError::refused(Refusal::Check, errorText(connection, result));
     if (state == u"55P03"_s || state == u"40001"_s || state == u"40P01"_s)
-        return DatabaseError::refused(Refusal::Locked, where, errorText(connection, result));
-    if (state == u"25006"_s) return DatabaseError::refused(Refusal::ReadOnly, where, errorText(connection, result));
+        return DatabaseError::refused(Refusal::Locked, errorText(connection, result));
+    if (state == u"25006"_s) return DatabaseError::refused(Refusal::ReadOnly, errorText(connection, result));
     if (state == u"42501"_s)
-        return DatabaseError::refused(Refusal::ReadOnly, where,
-                                      u"нет права на это действие (его даёт владелец базы данных)"_s + consequence);
-    if (state == u"53100"_s) return DatabaseError::refused(Refusal::DiskFull, where, errorText(connection, result));
-    if (state == u"57014"_s)
-        return DatabaseError::refused(Refusal::Engine, where, u"выполнение прервано"_s + consequence);
-    if (state.startsWith(u"XX"_s))
-        return DatabaseError::refused(Refusal::Damaged, where, errorText(connection, result));
-    return DatabaseError::refused(Refusal::Engine, where, errorText(connection, result));
+        return DatabaseError::refusedAs(Refusal::ReadOnly,
+                                        u"нет права на это действие (его даёт владелец базы данных)"_s + consequence);
+    if (state == u"53100"_s) return DatabaseError::refused(Refusal::DiskFull, errorText(connection, result));
+    if (state == u"57014"_s) return DatabaseError::refusedAs(Refusal::Engine, u"выполнение прервано"_s + consequence);
+    if (state.startsWith(u"XX"_s)) return DatabaseError::refused(Refusal::Damaged, errorText(connection, result));
+    return DatabaseError::refused(Refusal::Engine, errorText(connection, result));
 }
 
 }  // namespace kit::postgres

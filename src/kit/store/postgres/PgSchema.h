@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "kit/store/Schema.h"
+#include "kit/store/TableDesign.h"
 
 // The tables as the server makes them, in lower case so that unquoted statements and any client
 // reach them: a row id column, texts in the engine's byte order with a length check, numbers that

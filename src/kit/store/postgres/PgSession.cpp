@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Engine.h"
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/SqlText.h"
@@ -68,8 +67,9 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
-Session::Session(const QString& uri) : uri_(uri) {
-    connection_ = openSession(uri);
+Session::Session(const QString& uri, const EngineSetup& setup)
+    : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName) {
+    connection_ = openSession(uri, applicationName_);
     try {
         setUp();
     } catch (...) {
@@ -92,7 +92,7 @@ void Session::setUp() {
                                     .arg(Bounds::kUserTimeoutMs)
                                     .toUtf8();
     std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, settings.constData()); }, QString(), false, false);
+        exchange([&](pg_conn* c) { return PQsendQuery(c, settings.constData()); }, false, false);
     const Result& taken = results.back();
     QStringList values;
     for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
@@ -105,17 +105,17 @@ void Session::setUp() {
     backendStart_ = taken.text(0, 5);
 }
 
-void Session::reconnect(const QString& table) {
+void Session::reconnect() {
     PQfinish(std::exchange(connection_, nullptr));
     commitSent_ = false;
     try {
-        connection_ = openSession(uri_);
+        connection_ = openSession(uri_, applicationName_);
         lost_ = false;
         setUp();
     } catch (const DatabaseError& e) {
         PQfinish(std::exchange(connection_, nullptr));
         lost_ = true;
-        throw DatabaseError::refused(Refusal::Lost, storeSpelling(table), lostText() + u". "_s + e.text());
+        throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
     ++generation_;
     missedAnnouncements_ = true;
@@ -139,9 +139,7 @@ QString Session::lostText() const {
     return beginWrites_ ? lost + u", изменение не записано"_s : lost;
 }
 
-void Session::refuseLost(const QString& table) const {
-    throw DatabaseError::refused(Refusal::Lost, storeSpelling(table), lostText());
-}
+void Session::refuseLost() const { throw DatabaseError::refused(Refusal::Lost, lostText()); }
 
 bool Session::serverTransactionOpen() const {
     if (lost_ || commitSent_) return false;
@@ -151,17 +149,15 @@ bool Session::serverTransactionOpen() const {
 
 bool Session::inTransaction() const { return !begin_.isEmpty() || lostInTransaction_ || serverTransactionOpen(); }
 
-void Session::ready(const QString& table) {
+void Session::ready() {
     // A window painted while the program waits may read: not on a session still waiting.
-    if (awaiting_)
-        throw DatabaseError::refused(Refusal::Other, storeSpelling(table),
-                                     u"сервер ещё не ответил на прежний запрос"_s);
-    if (lostInTransaction_) refuseLost(table);
+    if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
+    if (lostInTransaction_) refuseLost();
     takeCommitAnswer();
     if (!lost_ && serverTransactionOpen()) return;
     if (!lost_ && endedWhileIdle()) markLost();
     if (!lost_) return;
-    reconnect(table);
+    reconnect();
     settleOnReconnect();
 }
 
@@ -195,7 +191,7 @@ void Session::cancel() {
     }).detach();
 }
 
-std::vector<Result> Session::exchange(const Send& send, const QString& table, bool pipeline, bool begins) {
+std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begins) {
     awaiting_ = true;
     struct Done {
         bool& flag;
@@ -207,15 +203,15 @@ std::vector<Result> Session::exchange(const Send& send, const QString& table, bo
         if (pipeline && !PQenterPipelineMode(connection_)) markLost();
         const int queries = lost_ ? 0 : send(connection_);
         if (!lost_ && (queries == 0 || (pipeline && !PQpipelineSync(connection_)))) markLost();
-        if (!lost_) return collect(table, pipeline, queries);
+        if (!lost_) return collect(pipeline, queries);
     } catch (const DatabaseError&) {
         if (!lost_) throw;
     }
     lostInTransaction_ = inside;
-    refuseLost(table);
+    refuseLost();
 }
 
-std::vector<Result> Session::collect(const QString& table, bool pipeline, int queries) {
+std::vector<Result> Session::collect(bool pipeline, int queries) {
     std::vector<Result> results;
     Result failed;
     bool synced = !pipeline;
@@ -254,9 +250,9 @@ std::vector<Result> Session::collect(const QString& table, bool pipeline, int qu
     // A pipeline that ends without its sync, or a connection gone, is a lost session: never a wait
     // for results that do not come.
     if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
-    if (lost_) refuseLost(table);
+    if (lost_) refuseLost();
     if (pipeline) PQexitPipelineMode(connection_);
-    if (failed.get()) throw refusal(connection_, failed.get(), table, beginWrites_);
+    if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
     return results;
 }
 
@@ -264,7 +260,7 @@ void Session::takeCommitAnswer() {
     if (!std::exchange(commitSent_, false) || lost_) return;
     // A read's commit fails only with the session, which the next statement then finds lost.
     try {
-        exchange([](pg_conn*) { return 1; }, QString(), false, false);
+        exchange([](pg_conn*) { return 1; }, false, false);
     } catch (const DatabaseError&) {
         lostInTransaction_ = false;
     }
@@ -298,7 +294,7 @@ void Session::rollback() {
     const bool wasLost = std::exchange(lostInTransaction_, false);
     if (!wasLost && serverTransactionOpen()) {
         try {
-            simple("ROLLBACK", QString());
+            simple("ROLLBACK");
         } catch (const DatabaseError&) {
             // The session is gone, and its transaction with it.
             lostInTransaction_ = false;
@@ -308,38 +304,35 @@ void Session::rollback() {
     transaction_.clear();
 }
 
-void Session::commitWrite(const QString& table) {
+void Session::commitWrite() {
     if (dropUnsentBegin()) return;
-    Unsettled sent{transaction_, backend_, backendStart_, storeSpelling(table)};
+    Unsettled sent{transaction_, backend_, backendStart_};
     std::vector<Result> done;
     try {
-        done = simple("COMMIT", table);
+        done = simple("COMMIT");
     } catch (const DatabaseError&) {
         lostInTransaction_ = false;
         beginWrites_ = false;
         if (!lost_ || sent.transaction.isEmpty()) throw;
         unsettled_ = std::move(sent);
-        if (!settleLostCommit(table))
-            throw DatabaseError::refused(Refusal::Lost, unsettled_->table,
-                                         u"связь с сервером потеряна, изменение не записано"_s);
-        remarks::add(
-            u"Таблица %1: связь с сервером прервалась, когда изменение было отправлено; сервер его "
-            u"записал."_s.arg(storeSpelling(table)));
+        if (!settleLostCommit())
+            throw DatabaseError::refused(Refusal::Lost, u"связь с сервером потеряна, изменение не записано"_s);
+        remarks::add(u"Связь с сервером прервалась, когда изменение было отправлено; сервер его записал."_s);
         return;
     }
     beginWrites_ = false;
     transaction_.clear();
     // A transaction that failed is rolled back by its commit, which says so.
     if (!done.empty() && QByteArray(PQcmdStatus(done.back().get())) == "ROLLBACK")
-        throw DatabaseError::refused(Refusal::Engine, storeSpelling(table), u"изменение не записано"_s);
+        throw DatabaseError::refused(Refusal::Engine, u"изменение не записано"_s);
 }
 
 // New sessions are made until one can tell, or the time is up; the clerk may give up waiting.
-bool Session::settleLostCommit(const QString& table) {
+bool Session::settleLostCommit() {
     ServerWait wait;
     for (;;) {
         try {
-            if (lost_) reconnect(table);
+            if (lost_) reconnect();
             if (const std::optional<bool> written = settle(*unsettled_)) {
                 unsettled_.reset();
                 return *written;
@@ -351,7 +344,7 @@ bool Session::settleLostCommit(const QString& table) {
             std::this_thread::sleep_for(20ms);
         if (wait.waited() >= kSettleTime || !wait.stillWaiting())
             throw DatabaseError::refused(
-                Refusal::Lost, unsettled_->table,
+                Refusal::Lost,
                 u"связь с сервером потеряна; записано ли изменение, станет известно, когда связь восстановится"_s);
     }
 }
@@ -378,7 +371,7 @@ std::optional<bool> Session::settle(const Unsettled& lost) {
                        ? 2
                        : 0;
         },
-        QString(), &answers);
+        &answers);
     if (answers.size() != 2 || answers[1].rows() != 1) return std::nullopt;
     const bool ended = answers[0].rows() == 0 || answers[0].text(0, 0) == u"t"_s;
     if (!ended) return std::nullopt;  // still there: its commit may yet come
@@ -397,20 +390,21 @@ void Session::settleOnReconnect() {
     } catch (const DatabaseError&) {
     }
     const QString change = u"изменение, отправленное до того, как связь с сервером прервалась, "_s;
-    const QString table = u"Таблица %1: "_s.arg(lost.table);
     if (!written) {
-        remarks::add(table + change + u"могло быть записано: проверьте запись."_s);
+        remarks::add(
+            u"Изменение, отправленное до того, как связь с сервером прервалась, могло быть записано: "
+            u"проверьте запись."_s);
     } else if (!*written) {
-        remarks::add(table + change + u"не записано."_s);
+        remarks::add(u"Изменение, отправленное до того, как связь с сервером прервалась, не записано."_s);
     } else if (!(beginWrites_ && !begin_.isEmpty())) {
-        remarks::add(table + change + u"записано."_s);
+        remarks::add(u"Изменение, отправленное до того, как связь с сервером прервалась, записано."_s);
     } else {
-        throw DatabaseError::refused(Refusal::Lost, lost.table, change + u"записано; это изменение не сделано"_s);
+        throw DatabaseError::refused(Refusal::Lost, change + u"записано; это изменение не сделано"_s);
     }
 }
 
-Result Session::await(const Send& send, const QString& table, std::vector<Result>* all) {
-    ready(table);
+Result Session::await(const Send& send, std::vector<Result>* all) {
+    ready();
     const QByteArray begin = std::exchange(begin_, QByteArray());
     int own = 0;
     std::vector<Result> results = exchange(
@@ -425,17 +419,17 @@ Result Session::await(const Send& send, const QString& table, std::vector<Result
             const int theirs = send(c);
             return theirs == 0 ? 0 : own + theirs;
         },
-        table, true, !begin.isEmpty());
+        true, !begin.isEmpty());
     return takeOwn(results, begin, all);
 }
 
-std::vector<Result> Session::simple(const QByteArray& sql, const QString& table) {
-    ready(table);
+std::vector<Result> Session::simple(const QByteArray& sql) {
+    ready();
     const QByteArray begin = std::exchange(begin_, QByteArray());
     QByteArray text = sql;
     if (!begin.isEmpty()) text = begin + (beginWrites_ ? "; SELECT pg_current_xact_id(); " : "; ") + sql;
     std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, table, false, !begin.isEmpty());
+        exchange([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, false, !begin.isEmpty());
     std::vector<Result> theirs;
     takeOwn(results, begin, &theirs);
     return theirs;
@@ -457,22 +451,20 @@ Result Session::takeOwn(std::vector<Result>& results, const QByteArray& begin, s
     return last;
 }
 
-Result Session::run(const QString& sql, const QString& table) {
-    std::vector<Result> results = simple(sql.toUtf8(), table);
+Result Session::run(const QString& sql) {
+    std::vector<Result> results = simple(sql.toUtf8());
     return results.empty() ? Result() : std::move(results.back());
 }
 
-std::vector<Result> Session::runAll(const QString& sql, const QString& table) { return simple(sql.toUtf8(), table); }
+std::vector<Result> Session::runAll(const QString& sql) { return simple(sql.toUtf8()); }
 
-Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table) {
+Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     QList<const char*> pointers;
     for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
-    return await(
-        [&](pg_conn* c) {
-            return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                                     nullptr, 0);
-        },
-        table);
+    return await([&](pg_conn* c) {
+        return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                 nullptr, 0);
+    });
 }
 
 // Announcements come between the server's answers: one answer to an empty statement brings every
@@ -480,7 +472,7 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values, cons
 bool Session::changesAnnounced() {
     bool any = std::exchange(missedAnnouncements_, false);
     try {
-        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); }, QString());
+        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });
     } catch (const DatabaseError&) {
         if (gaveUp_) throw;  // the clerk stopped waiting: nothing more is asked
         return true;         // the session is lost: whatever happened meanwhile is unknown
@@ -501,7 +493,7 @@ const Session::Type& Session::type(unsigned oid) {
     if (auto it = types_.constFind(oid); it != types_.constEnd()) return *it;
     const Result r = run(QByteArray("SELECT typname, CASE typtype WHEN 'd' THEN typbasetype ELSE oid END "
                                     "FROM pg_type WHERE oid = $1"),
-                         {QByteArray::number(oid)}, QString());
+                         {QByteArray::number(oid)});
     return *types_.insert(oid, r.rows() ? Type{r.text(0, 0), r.text(0, 1).toUInt()} : Type{QString(), oid});
 }
 

@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "kit/store/Engine.h"
+#include "kit/store/TableDesign.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -42,12 +45,15 @@ private:
 class Session {
 public:
     // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
-    explicit Session(const QString& uri);
+    // The setup's tables name the store's refusals as the program writes them, and its name the
+    // session on the server.
+    Session(const QString& uri, const EngineSetup& setup);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const QString& uri() const { return uri_; }
+    const QList<schema::Table>& design() const { return design_; }
     // What the server reported of the session when it began ("is_superuser", "server_encoding"), and
     // the role it was opened as.
     QString parameter(const char* name) const;
@@ -62,17 +68,16 @@ public:
     void beginWithNext(const QByteArray& begin, bool writes);
     void commitUnawaited();
     // Commits a write and returns once it is durable; a commit whose answer was lost returns as
-    // well when the new session finds it written. Throws DatabaseError about the table otherwise.
-    void commitWrite(const QString& table);
+    // well when the new session finds it written. Throws DatabaseError otherwise.
+    void commitWrite();
     void rollback();
     // Whether the transaction begun last was not sent yet, which it then never is.
     bool dropUnsentBegin();
     int transactions() const { return transactions_; }
 
     // The session ready for a statement: made again first when it was lost between transactions.
-    // Throws DatabaseError about the table when it cannot be, or when the transaction under way was
-    // lost.
-    void ready(const QString& table);
+    // Throws DatabaseError when it cannot be, or when the transaction under way was lost.
+    void ready();
 
     // Whether the transaction under way went with a lost session; its statements are refused.
     bool transactionLost() const { return lostInTransaction_; }
@@ -80,15 +85,15 @@ public:
     // Sends with the given call, which queues extended queries (PQsendPrepare, PQsendQueryParams,
     // …) and returns how many (0 when one could not be queued), and awaits their results: the last
     // is returned, or every one put in `all`. They go as one pipeline, with a begin still to send
-    // ahead of them. Throws the refusal of the first that failed, about the table.
+    // ahead of them. Throws the refusal of the first that failed.
     using Send = std::function<int(pg_conn*)>;
-    Result await(const Send& send, const QString& table, std::vector<Result>* all = nullptr);
+    Result await(const Send& send, std::vector<Result>* all = nullptr);
     // Statements of the session's own, which need no parameters, sent as text; a begin still to
     // send goes in front of them in it.
-    Result run(const QString& sql, const QString& table);
+    Result run(const QString& sql);
     // Several of them sent at once; the result of each.
-    std::vector<Result> runAll(const QString& sql, const QString& table);
-    Result run(const QByteArray& sql, const QList<QByteArray>& values, const QString& table);
+    std::vector<Result> runAll(const QString& sql);
+    Result run(const QByteArray& sql, const QList<QByteArray>& values);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
     // Whether a change was announced (or may have been missed) since last asked.
@@ -111,16 +116,15 @@ private:
     struct Unsettled {
         QString transaction;
         QString backend, backendStart;
-        QString table;
     };
 
     // The one way to a new session: the old one goes, a new one is made and made whole (its settings
     // taken and checked, outside any transaction), and a commit whose answer was lost is settled.
-    void reconnect(const QString& table);
+    void reconnect();
     void setUp();
     // Whether a lost commit was written, asked on new sessions until known; throws DatabaseError
-    // about the table when it cannot be known in time.
-    bool settleLostCommit(const QString& table);
+    // when it cannot be known in time.
+    bool settleLostCommit();
     // Whether it was written; none when that cannot be known yet.
     std::optional<bool> settle(const Unsettled& lost);
     void settleOnReconnect();
@@ -129,22 +133,24 @@ private:
     bool serverTransactionOpen() const;
     void markLost();
     QString lostText() const;
-    [[noreturn]] void refuseLost(const QString& table) const;
+    [[noreturn]] void refuseLost() const;
     void waitForResult();
     void cancel();
     void takeCommitAnswer();
-    std::vector<Result> simple(const QByteArray& sql, const QString& table);
+    std::vector<Result> simple(const QByteArray& sql);
     // Sends, outside what ready() and a begin do, and collects; `begins`: the flight begins a
     // transaction.
-    std::vector<Result> exchange(const Send& send, const QString& table, bool pipeline, bool begins);
+    std::vector<Result> exchange(const Send& send, bool pipeline, bool begins);
     // The results up to the end of the statements, or of the pipeline at its sync: `queries` of
     // them, each ended by an empty result.
-    std::vector<Result> collect(const QString& table, bool pipeline, int queries);
+    std::vector<Result> collect(bool pipeline, int queries);
     // The caller's results of a flight that began with the session's own begin: the last, or every
     // one put in `theirs`. A write's identifier is taken from its flight.
     Result takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs);
 
     QString uri_;
+    QList<schema::Table> design_;
+    QString applicationName_;
     pg_conn* connection_ = nullptr;
     int generation_ = 0;
     bool lost_ = false;               // the connection is gone

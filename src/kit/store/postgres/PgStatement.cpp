@@ -5,7 +5,6 @@
 #include <QDate>
 
 #include "kit/store/DatabaseError.h"
-#include "kit/store/Engine.h"
 #include "kit/store/postgres/PgErrors.h"
 #include "kit/store/postgres/Placeholders.h"
 
@@ -23,9 +22,9 @@ constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kF
 
 }  // namespace
 
-PgStatement::PgStatement(Session& session, const QString& sql, const QString& table, Rows rows)
-    : session_(session), table_(table), inBlocks_(rows == Rows::Many) {
-    const Numbered numbered = numberParameters(sql);
+PgStatement::PgStatement(Session& session, const QString& sql, Rows rows)
+    : session_(session), inBlocks_(rows == Rows::Many) {
+    const Numbered numbered = numberParameters(sql, session.design());
     sql_ = numbered.sql;
     parameters_ = numbered.parameters;
     values_.resize(parameters_);
@@ -45,15 +44,13 @@ PgStatement::~PgStatement() {
 void PgStatement::prepare() {
     name_ = inBlocks_ ? QString() : session_.nextName();
     const QByteArray name = name_.toUtf8();
-    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); },
-                   table_);
+    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); });
     generation_ = session_.generation();
 }
 
 void PgStatement::bind(int index, const QVariant& value) {
     if (index < 0 || index >= parameters_)
-        throw DatabaseError::refused(Refusal::Engine, storeSpelling(table_),
-                                     u"у запроса нет параметра №%1"_s.arg(index + 1));
+        throw DatabaseError::refused(Refusal::Engine, u"у запроса нет параметра №%1"_s.arg(index + 1));
     QByteArray& text = values_[index];
     if (value.isNull()) {
         text = QByteArray();
@@ -80,18 +77,16 @@ void PgStatement::bind(int index, const QVariant& value) {
 // A statement prepared in a session that was lost since is prepared again in the flight that runs
 // it, under a name of its own: the new session never knew the old one.
 void PgStatement::run() {
-    session_.ready(table_);
+    session_.ready();
     QList<const char*> pointers;
     for (const QByteArray& v : values_) pointers.append(v.isNull() ? nullptr : v.constData());
     const int n = int(pointers.size());
     if (inBlocks_ && session_.inTransaction()) {
         cursor_ = session_.nextName();
         const QByteArray declare = "DECLARE " + cursor_.toUtf8() + " NO SCROLL CURSOR FOR " + sql_;
-        session_.await(
-            [&](pg_conn* c) {
-                return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
-            },
-            table_);
+        session_.await([&](pg_conn* c) {
+            return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+        });
         cursorTransaction_ = session_.transactions();
         cursorDone_ = false;
         fetch();
@@ -100,16 +95,14 @@ void PgStatement::run() {
     const bool again = !inBlocks_ && session_.generation() != generation_;
     if (again) name_ = session_.nextName();
     const QByteArray name = name_.toUtf8();
-    result_ = session_.await(
-        [&](pg_conn* c) {
-            if (inBlocks_)
-                return PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
-            const int prepared = again ? PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr) : 0;
-            if (again && !prepared) return 0;
-            const int ran = PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
-            return ran ? prepared + ran : 0;
-        },
-        table_);
+    result_ = session_.await([&](pg_conn* c) {
+        if (inBlocks_)
+            return PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+        const int prepared = again ? PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr) : 0;
+        if (again && !prepared) return 0;
+        const int ran = PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
+        return ran ? prepared + ran : 0;
+    });
     if (again) generation_ = session_.generation();
     const QByteArray command = PQcmdStatus(result_.get());
     changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
@@ -119,7 +112,7 @@ void PgStatement::run() {
 }
 
 void PgStatement::fetch() {
-    result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_), table_);
+    result_ = session_.run(u"FETCH FORWARD %1 FROM %2"_s.arg(kBlock).arg(cursor_));
     row_ = -1;
     if (result_.rows() < kBlock) cursorDone_ = true;
     readTypes();
@@ -176,7 +169,7 @@ void PgStatement::closeCursor() {
     const QString cursor = std::exchange(cursor_, QString());
     // A cursor goes with its transaction; one still open is closed.
     if (session_.inTransaction() && !session_.transactionLost() && session_.transactions() == cursorTransaction_)
-        session_.run(u"CLOSE %1"_s.arg(cursor), table_);
+        session_.run(u"CLOSE %1"_s.arg(cursor));
 }
 
 void PgStatement::reset() {

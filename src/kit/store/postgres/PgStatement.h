@@ -13,8 +13,8 @@ namespace kit::postgres {
 // rows are many is read through a cursor a block at a time, inside the caller's transaction.
 class PgStatement : public Statement {
 public:
-    // Throws DatabaseError about the table when the statement does not prepare.
-    PgStatement(Session& session, const QString& sql, const QString& table, Rows rows);
+    // Throws DatabaseError when the statement does not prepare.
+    PgStatement(Session& session, const QString& sql, Rows rows);
     ~PgStatement() override;
 
     void bind(int index, const QVariant& value) override;
@@ -32,7 +32,6 @@ private:
     QVariant valueOf(int row, int column) const;
 
     Session& session_;
-    QString table_;
     QByteArray sql_;
     int parameters_ = 0;
     bool inBlocks_;

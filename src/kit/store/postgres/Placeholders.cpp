@@ -1,7 +1,5 @@
 #include "kit/store/postgres/Placeholders.h"
 
-#include "kit/store/Engine.h"
-
 using namespace Qt::StringLiterals;
 
 namespace kit::postgres {
@@ -12,7 +10,7 @@ bool isNameCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
-Numbered numberParameters(const QString& sql) {
+Numbered numberParameters(const QString& sql, const QList<schema::Table>& design) {
     QString out;
     out.reserve(sql.size() + 8);
     int n = 0;
@@ -32,7 +30,7 @@ Numbered numberParameters(const QString& sql) {
                 }
             QString quoted = sql.mid(start, i - start + 1);
             // The server holds the store's names in lower case: "TKol-vo" is tkol-vo there.
-            if (c == u'"' && isStoreName(quoted.mid(1, quoted.size() - 2).replace(u"\"\""_s, u"\""_s)))
+            if (c == u'"' && schema::names(design, quoted.mid(1, quoted.size() - 2).replace(u"\"\""_s, u"\""_s)))
                 quoted = quoted.toLower();
             out += quoted;
         } else if (c == u'-' && next == u'-') {

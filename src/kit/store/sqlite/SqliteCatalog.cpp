@@ -43,8 +43,7 @@ QString declarationOf(FieldType type, int size) {
 }
 
 std::optional<TableInfo> readTableInfo(sqlite3* handle, const QString& table) {
-    SqliteStatement named(handle, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"_s,
-                          table);
+    SqliteStatement named(handle, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
     named.bind(0, table);
     if (!named.step()) return std::nullopt;
     TableInfo info;
@@ -53,7 +52,7 @@ std::optional<TableInfo> readTableInfo(sqlite3* handle, const QString& table) {
     // Pragmas take no bound parameters; the name comes from the schema itself and is quoted.
     const QString quoted = sql::quoted(info.name);
     QList<std::pair<int, int>> keyParts;
-    SqliteStatement columns(handle, u"PRAGMA table_info(%1)"_s.arg(quoted), table);
+    SqliteStatement columns(handle, u"PRAGMA table_info(%1)"_s.arg(quoted));
     while (columns.step()) {
         info.columns.append(columnFromDeclaration(columns.value(1).toString(), columns.value(2).toString()));
         info.declared.append(columns.value(2).toString());
@@ -63,12 +62,12 @@ std::optional<TableInfo> readTableInfo(sqlite3* handle, const QString& table) {
     for (const auto& part : keyParts) info.primaryKey.append(part.second);
 
     QStringList indexNames;
-    SqliteStatement indexes(handle, u"PRAGMA index_list(%1)"_s.arg(quoted), table);
+    SqliteStatement indexes(handle, u"PRAGMA index_list(%1)"_s.arg(quoted));
     while (indexes.step())
         if (indexes.value(3).toString() == u"c"_s) indexNames.append(indexes.value(1).toString());
     for (const QString& name : indexNames) {
         IndexInfo index{name, {}};
-        SqliteStatement parts(handle, u"PRAGMA index_info(%1)"_s.arg(sql::quoted(name)), table);
+        SqliteStatement parts(handle, u"PRAGMA index_info(%1)"_s.arg(sql::quoted(name)));
         while (parts.step()) index.columns.append(parts.value(1).toInt());
         if (!index.columns.contains(-1) && !index.columns.isEmpty()) info.indexes.append(index);
     }

@@ -9,9 +9,10 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/HeldFiles.h"
-#include "kit/store/SqlText.h"
+#include "kit/store/HeldMoment.h"
 #include "kit/store/sqlite/DataFile.h"
 #include "kit/store/sqlite/SqliteCatalog.h"
+#include "kit/store/sqlite/SqliteDialect.h"
 #include "kit/store/sqlite/SqliteErrors.h"
 #include "kit/store/sqlite/SqliteSchema.h"
 #include "kit/store/sqlite/SqliteStatement.h"
@@ -64,46 +65,49 @@ public:
 
     // A file that holds tables, none of them the program's, is another program's database: the
     // program's tables are never made in it.
-    void refuseAnotherProgramsFile() {
+    void refuseAnotherProgramsFile(const QList<schema::Table>& design) {
         QStringList found;
         {
-            SqliteStatement tables(handle_, u"SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"_s,
-                                   QString());
+            SqliteStatement tables(handle_, u"SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"_s);
             while (tables.step()) found.append(tables.value(0).toString());
         }
-        for (const schema::Table& t : engine().tables)
+        for (const schema::Table& t : design)
             if (found.contains(t.name, Qt::CaseInsensitive)) return;
         if (found.isEmpty()) return;
         throw DatabaseError(u"Файл %1 — база данных другой программы (в нём таблицы: %2). Файл не изменён."_s.arg(
             path_, found.join(u", "_s)));
     }
 
+    const Dialect& dialect() const override {
+        static const SqliteDialect dialect;
+        return dialect;
+    }
+
     // The engine reads rows as they are asked for, however many.
-    std::unique_ptr<Statement> prepare(const QString& sql, const QString& table, Rows) override {
-        return std::make_unique<SqliteStatement>(handle_, sql, table);
+    std::unique_ptr<Statement> prepare(const QString& sql, Rows) override {
+        return std::make_unique<SqliteStatement>(handle_, sql);
     }
 
     // A read fixes its moment at once, so that what it sees is the state when it began.
-    void begin(TransactionKind kind, const QString& table) override {
+    void begin(TransactionKind kind) override {
         writing_ = kind == TransactionKind::Write;
         if (writing_) {
-            run(u"BEGIN IMMEDIATE"_s, table);
+            run(u"BEGIN IMMEDIATE"_s);
             return;
         }
-        run(u"BEGIN; SELECT count(*) FROM sqlite_schema"_s, table);
+        run(u"BEGIN; SELECT count(*) FROM sqlite_schema"_s);
     }
     // A write is acknowledged only while the file at the path is the one the connection writes: a
     // file removed or put in its place would keep none of it once the program ends.
-    void commit(const QString& table) override {
+    void commit() override {
         if (writing_ && inTransaction() && datafile::identityOf(path_) != identity_) {
             rollback();
-            throw DatabaseError(
-                u"Таблица %1: файл базы данных %2 удалён или заменён другим файлом, после того как программа его "
-                u"открыла; изменение не записано. Верните файл на место или перезапустите программу."_s.arg(table,
-                                                                                                            path_),
-                Refusal::Io);
+            throw DatabaseError::refusedAs(
+                Refusal::Io, u"файл базы данных %1 удалён или заменён другим файлом, после того как программа его "
+                             u"открыла; изменение не записано. Верните файл на место или перезапустите программу."_s
+                                 .arg(path_));
         }
-        run(u"COMMIT"_s, table);
+        run(u"COMMIT"_s);
     }
     void rollback() override {
         if (inTransaction()) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -113,7 +117,7 @@ public:
     // The engine's data version moves with every commit of another connection to the file.
     bool othersMayHaveCommitted() override {
         if (!dataVersion_)
-            dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s, QString());
+            dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s);
         const qint64 now = dataVersion_->step() ? dataVersion_->value(0).toLongLong() : 0;
         dataVersion_->reset();
         return std::exchange(lastDataVersion_, now) != now;
@@ -135,9 +139,15 @@ public:
         QueryShape shape;
         shape.select = select;
         shape.parameters = sqlite3_bind_parameter_count(stmt);
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-            shape.columns.append(columnFromDeclaration(storeSpelling(QString::fromUtf8(sqlite3_column_name(stmt, i))),
-                                                       QString::fromUtf8(sqlite3_column_decltype(stmt, i))));
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            // A table's column under its own name is spelled as its table declares it, whatever case
+            // the statement writes it in.
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            const QString declared = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
+            shape.columns.append(
+                columnFromDeclaration(name.compare(declared, Qt::CaseInsensitive) == 0 ? declared : name,
+                                      QString::fromUtf8(sqlite3_column_decltype(stmt, i))));
+        }
         sqlite3_finalize(stmt);
         return shape;
     }
@@ -145,6 +155,10 @@ public:
     std::unique_ptr<Connection> openAnother() override {
         return std::make_unique<SqliteConnection>(path_, readOnly_ ? Opening::Read : Opening::Write);
     }
+
+    // A read transaction held on a connection of its own costs the other connections nothing: the
+    // journal keeps its moment while they commit.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<HeldMoment>(*this, plan); }
 
     void setInterrupt(std::function<bool()> keepGoing) override {
         keepGoing_ = std::move(keepGoing);
@@ -173,35 +187,20 @@ public:
     void upgrade(const QList<schema::Table>& tables, const QList<schema::Link>& links) override {
         QHash<QString, QString> present;
         {
-            SqliteStatement objects(handle_, u"SELECT name, sql FROM sqlite_schema"_s, tables.first().name);
+            SqliteStatement objects(handle_, u"SELECT name, sql FROM sqlite_schema"_s);
             while (objects.step()) present.insert(objects.value(0).toString().toLower(), objects.value(1).toString());
         }
         const QList<Rule> missing = rulesNotInPlace(rules(tables, links), present);
         if (missing.isEmpty()) return;
-        begin(TransactionKind::Write, tables.first().name);
+        begin(TransactionKind::Write);
         try {
             for (const Rule& r : missing)
-                for (const QString& statement : r.statements) run(statement, tables.first().name);
-            commit(tables.first().name);
+                for (const QString& statement : r.statements) run(statement);
+            commit();
         } catch (...) {
             rollback();
             throw;
         }
-    }
-
-    QString declarationOf(const schema::Column& column) const override {
-        return sqlite::declarationOf(column.type, column.size);
-    }
-
-    QStringList createStatements(const QList<schema::Table>& tables, const QList<schema::Link>& links) const override {
-        return sqlite::createStatements(tables, links);
-    }
-
-    QString createResultTable(const QString& name, const QList<ColumnInfo>& columns) const override {
-        QStringList declarations;
-        for (const ColumnInfo& c : columns)
-            declarations.append(sql::quoted(c.name) + u' ' + sqlite::declarationOf(c.type, c.size));
-        return u"CREATE TEMP TABLE %1 (%2)"_s.arg(sql::quoted(name), declarations.join(u", "_s));
     }
 
     // Where the folder can be written, the file is read by a connection like any program's, whose
@@ -209,12 +208,6 @@ public:
     // read as it was opened.
     void startReading() override {
         if (datafile::whyNotWritable(path_).isEmpty()) reopenForWriting();
-    }
-
-    // A read transaction holds the moment beside the writers, who go on committing to the journal.
-    std::optional<int> keepRows(const QString&, const QList<ColumnInfo>&, const QString&,
-                                const std::optional<QVariant>&) override {
-        return std::nullopt;
     }
 
     QString place() const override { return u"каталога %1"_s.arg(QFileInfo(path_).absolutePath()); }
@@ -254,9 +247,9 @@ private:
     }
 
     // Statements of the connection's own, which need no binding and return no rows.
-    void run(const QString& sql, const QString& table) {
+    void run(const QString& sql) {
         if (const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            throw refusal(handle_, rc, table);
+            throw refusal(handle_, rc);
     }
 
     QString path_;
@@ -271,18 +264,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> connect(const QString& directory, const QString& alias, OpenMode mode) {
+std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& directory, const QString& alias,
+                                    OpenMode mode) {
     if (!QFileInfo(directory).isDir())
         throw DatabaseError(alias.isEmpty() ? u"Каталог %1 не существует"_s.arg(directory)
                                             : u"Каталог %1 псевдонима %2 не существует"_s.arg(directory, alias));
-    const QString path = QDir(QDir(directory).absolutePath()).filePath(engine().databaseFile);
+    const QString path = QDir(QDir(directory).absolutePath()).filePath(setup.databaseFile);
     datafile::checkJournals(path);
     if (mode == OpenMode::CreateIfMissing && !QFileInfo::exists(path))
         return std::make_unique<SqliteConnection>(path, SqliteConnection::Opening::Create);
     datafile::checkPresent(path);
     auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Opening::LookAt);
     connection->checkReadable();
-    if (mode == OpenMode::CreateIfMissing) connection->refuseAnotherProgramsFile();
+    if (mode == OpenMode::CreateIfMissing) connection->refuseAnotherProgramsFile(setup.tables);
     return connection;
 }
 

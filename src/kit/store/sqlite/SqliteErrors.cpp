@@ -33,34 +33,33 @@ QString errorText(sqlite3* handle) {
     return text;
 }
 
-DatabaseError refusal(sqlite3* handle, int rc, const QString& table) {
+DatabaseError refusal(sqlite3* handle, int rc) {
     const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
     switch (rc & 0xff) {
         case SQLITE_CONSTRAINT:
             // The store's checks are named after their messages; its triggers raise theirs.
             if (text.startsWith(u"CHECK constraint failed: "_s))
-                return DatabaseError::refused(Refusal::Check, table, text.mid(25));
+                return DatabaseError::refused(Refusal::Check, text.mid(25));
             if (sqlite3_extended_errcode(handle) == SQLITE_CONSTRAINT_TRIGGER)
-                return DatabaseError::refused(Refusal::Rule, table, text);
-            return DatabaseError::refused(Refusal::Check, table,
-                                          u"изменение отклонено правилом базы данных (%1)"_s.arg(text));
+                return DatabaseError::refused(Refusal::Rule, text);
+            return DatabaseError::refused(Refusal::Check, u"изменение отклонено правилом базы данных (%1)"_s.arg(text));
         case SQLITE_FULL:
-            return DatabaseError::refused(Refusal::DiskFull, table, text);
+            return DatabaseError::refused(Refusal::DiskFull, text);
         case SQLITE_READONLY:
-            return DatabaseError::refused(Refusal::ReadOnly, table, text);
+            return DatabaseError::refused(Refusal::ReadOnly, text);
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return DatabaseError::refused(Refusal::Locked, table, text);
+            return DatabaseError::refused(Refusal::Locked, text);
         case SQLITE_IOERR:
             // A write the disk had no room for fails as a failed write.
             if (const int cause = sqlite3_system_errno(handle); cause == ENOSPC || cause == EDQUOT)
-                return DatabaseError::refused(Refusal::DiskFull, table, text);
-            return DatabaseError::refused(Refusal::Io, table, systemCauseOf(handle, text));
+                return DatabaseError::refused(Refusal::DiskFull, text);
+            return DatabaseError::refused(Refusal::Io, systemCauseOf(handle, text));
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return DatabaseError::refused(Refusal::Damaged, table, text);
+            return DatabaseError::refused(Refusal::Damaged, text);
         default:
-            return DatabaseError::refused(Refusal::Engine, table, errorText(handle));
+            return DatabaseError::refused(Refusal::Engine, errorText(handle));
     }
 }
 

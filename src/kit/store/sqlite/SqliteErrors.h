@@ -9,8 +9,8 @@ struct sqlite3;
 // The engine's result codes mapped to the kit's refusals, and its common English texts to Russian.
 namespace kit::sqlite {
 
-// The refusal of a failed call on a connection, about a table.
-DatabaseError refusal(sqlite3* handle, int rc, const QString& table);
+// The refusal of a failed call on a connection; the work that knows its table names it.
+DatabaseError refusal(sqlite3* handle, int rc);
 
 // Why a database file could not be opened or read when the connection was made, in the clerk's
 // words: locked, damaged, or the engine's own text.

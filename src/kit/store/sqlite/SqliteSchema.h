@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "kit/store/Schema.h"
+#include "kit/store/TableDesign.h"
 
 // The tables as the engine makes them, with the rules it enforces for every writer as checks and
 // triggers, and the change ledger's triggers.

@@ -8,8 +8,7 @@
 
 namespace kit::sqlite {
 
-SqliteStatement::SqliteStatement(sqlite3* handle, const QString& sql, const QString& table)
-    : handle_(handle), table_(table) {
+SqliteStatement::SqliteStatement(sqlite3* handle, const QString& sql) : handle_(handle) {
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &stmt_, nullptr);
         rc != SQLITE_OK)
@@ -18,7 +17,7 @@ SqliteStatement::SqliteStatement(sqlite3* handle, const QString& sql, const QStr
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
-void SqliteStatement::fail(int rc) const { throw refusal(handle_, rc, table_); }
+void SqliteStatement::fail(int rc) const { throw refusal(handle_, rc); }
 
 void SqliteStatement::bind(int index, const QVariant& value) {
     const int at = index + 1;
@@ -51,7 +50,7 @@ bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
-        const DatabaseError error = refusal(handle_, rc, table_);
+        const DatabaseError error = refusal(handle_, rc);
         sqlite3_reset(stmt_);
         throw error;
     }

@@ -11,8 +11,8 @@ namespace kit::sqlite {
 // grid makes many times a second.
 class SqliteStatement : public Statement {
 public:
-    // Throws DatabaseError about the table when the statement does not prepare.
-    SqliteStatement(sqlite3* handle, const QString& sql, const QString& table);
+    // Throws DatabaseError when the statement does not prepare.
+    SqliteStatement(sqlite3* handle, const QString& sql);
     ~SqliteStatement() override;
 
     void bind(int index, const QVariant& value) override;
@@ -26,7 +26,6 @@ private:
 
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
-    QString table_;
     qint64 changes_ = 0;
 };
 
