@@ -17,9 +17,24 @@ struct Bounds {
     static constexpr int kUserTimeoutMs = (kKeepaliveIdleSeconds + kKeepaliveIntervalSeconds * kKeepaliveCount) * 1000;
 };
 
+// A session made, and what its server does: a standby (a server in recovery) only reads.
+struct OpenedSession {
+    pg_conn* connection = nullptr;
+    bool standby = false;
+    // On a standby taken for want of a host that writes: what the address's other hosts said.
+    QString notWriting;
+};
+
 // A session to the database at the address, named so on the server, made without blocking: the
-// wait is a ServerWait that the clerk may end. Throws DatabaseError in the clerk's words: the server
-// unreachable or silent, the login refused, no such database.
-pg_conn* openSession(const QString& uri, const QString& applicationName);
+// wait is a ServerWait that the clerk may end. The address's hosts are tried in their order, each
+// within the connect timeout (the library bounds none while it does not block): the first that
+// accepts writes takes the session, or, when none does, the first that answered, for reading. An
+// address that names its own target_session_attrs gets a host of that kind only, as the library
+// would choose it. Throws DatabaseError in the clerk's words: no host reachable or answering, the
+// login refused, no such database.
+OpenedSession openSession(const QString& uri, const QString& applicationName);
+
+// The host of a session as the address names it, with its port: "server:5432", or a socket's folder.
+QString hostOf(const pg_conn* connection);
 
 }  // namespace kit::postgres

@@ -32,12 +32,14 @@ constexpr auto kSettleTime = 8s;
 // back, and read back in the same round trip: every clerk's texts in UTF-8, days as ISO texts, a
 // bounded wait for another clerk's lock, a transaction left idle ended (a dead clerk's locks go), a
 // vanished client noticed, and the announcements of changes (which begin with the text's own
-// transaction, so that its success is their check).
+// transaction, so that its success is their check), which a standby neither makes nor hears.
 constexpr char kSettings[] =
     "SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
     "SET lock_timeout = '5s'; SET idle_in_transaction_session_timeout = '10s'; "
     "SET client_connection_check_interval = '2s'; SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
-    "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4; LISTEN kit_changes; "
+    "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4; ";
+constexpr char kListen[] = "LISTEN kit_changes; ";
+constexpr char kTaken[] =
     "SELECT current_setting('client_encoding'), current_setting('DateStyle'), current_setting('lock_timeout'), "
     "current_setting('idle_in_transaction_session_timeout'), pg_backend_pid(), backend_start "
     "FROM pg_stat_activity WHERE pid = pg_backend_pid()";
@@ -47,6 +49,12 @@ const QStringList kSettingsTaken{u"UTF8"_s, u"ISO, YMD"_s, u"5s"_s, u"10s"_s};
 bool endsSession(const pg_result* result) {
     const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
     return severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0);
+}
+
+// Where the clerk was last told the sessions of each address are, so that it is said once for all.
+QHash<QString, QString>& toldWhere() {
+    static QHash<QString, QString> told;
+    return told;
 }
 
 }  // namespace
@@ -69,13 +77,50 @@ bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row
 
 Session::Session(const QString& uri, const EngineSetup& setup)
     : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName) {
-    connection_ = openSession(uri, applicationName_);
+    take(openSession(uri, applicationName_));
     try {
         setUp();
     } catch (...) {
         PQfinish(std::exchange(connection_, nullptr));
         throw;
     }
+    tellWhere();
+}
+
+void Session::take(const OpenedSession& opened) {
+    PQfinish(std::exchange(connection_, opened.connection));
+    standby_ = opened.standby;
+    notWriting_ = opened.notWriting;
+    host_ = hostOf(connection_);
+}
+
+// A program that starts on a standby is told so; a program whose sessions go on another host, once.
+void Session::tellWhere() const {
+    const QString where = (standby_ ? u"standby "_s : u"primary "_s) + host_;
+    QString& told = toldWhere()[uri_];
+    if (told == where) return;
+    const bool before = !told.isEmpty(), wasStandby = told.startsWith(u"standby"_s);
+    told = where;
+    if (standby_)
+        remarks::add(
+            u"Сервер базы данных, принимающий изменения, недоступен (%1). Программа работает с резервным сервером "
+            u"%2: данные можно смотреть и печатать, а изменения не записываются, пока такой сервер не вернётся."_s
+                .arg(notWriting_, host_));
+    else if (wasStandby)
+        remarks::add(u"Сервер базы данных %1 принимает изменения: программа снова их записывает."_s.arg(host_));
+    else if (before)
+        remarks::add(u"Прежний сервер базы данных недоступен; программа продолжает работу с сервером %1."_s.arg(host_));
+}
+
+bool Session::promoted() const {
+    return standby_ && !lost_ && qstrcmp(PQparameterStatus(connection_, "in_hot_standby"), "off") == 0;
+}
+
+void Session::refuseOnStandby() const {
+    throw DatabaseError::refusedAs(
+        Refusal::ReadOnly,
+        u"изменение не записано: сервер базы данных %1 резервный и только читает, а сервер, принимающий "
+        u"изменения, недоступен (%2)"_s.arg(host_, notWriting_));
 }
 
 Session::~Session() { PQfinish(connection_); }
@@ -91,8 +136,9 @@ void Session::setUp() {
                                     .arg(Bounds::kKeepaliveCount)
                                     .arg(Bounds::kUserTimeoutMs)
                                     .toUtf8();
+    const QByteArray all = settings + (standby_ ? "" : kListen) + kTaken;
     std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, settings.constData()); }, false, false);
+        exchange([&](pg_conn* c) { return PQsendQuery(c, all.constData()); }, false, false);
     const Result& taken = results.back();
     QStringList values;
     for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
@@ -106,19 +152,25 @@ void Session::setUp() {
 }
 
 void Session::reconnect() {
-    PQfinish(std::exchange(connection_, nullptr));
-    commitSent_ = false;
+    OpenedSession opened;
     try {
-        connection_ = openSession(uri_, applicationName_);
-        lost_ = false;
+        opened = openSession(uri_, applicationName_);
+    } catch (const DatabaseError& e) {
+        if (!lost_) throw;  // the session there stays for what it can do
+        throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
+    }
+    take(opened);
+    commitSent_ = false;
+    lost_ = false;
+    try {
         setUp();
     } catch (const DatabaseError& e) {
-        PQfinish(std::exchange(connection_, nullptr));
-        lost_ = true;
+        markLost();
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
     ++generation_;
     missedAnnouncements_ = true;
+    tellWhere();
 }
 
 bool Session::endedWhileIdle() {
@@ -156,9 +208,23 @@ void Session::ready() {
     takeCommitAnswer();
     if (!lost_ && serverTransactionOpen()) return;
     if (!lost_ && endedWhileIdle()) markLost();
-    if (!lost_) return;
-    reconnect();
+    if (lost_) {
+        reconnect();
+    } else if (writeBegins() && standby_) {
+        try {
+            reconnect();
+        } catch (const DatabaseError&) {
+            refuseOnStandby();
+        }
+    } else if (promoted()) {
+        // Made whole on the new primary, which announces changes; until then the session reads on.
+        try {
+            reconnect();
+        } catch (const DatabaseError&) {
+        }
+    }
     settleOnReconnect();
+    if (writeBegins() && standby_) refuseOnStandby();
 }
 
 // While a statement runs the program's watcher and the caller's hook are asked now and then; when
@@ -375,7 +441,10 @@ std::optional<bool> Session::settle(const Unsettled& lost) {
     if (answers.size() != 2 || answers[1].rows() != 1) return std::nullopt;
     const bool ended = answers[0].rows() == 0 || answers[0].text(0, 0) == u"t"_s;
     if (!ended) return std::nullopt;  // still there: its commit may yet come
-    return answers[1].text(0, 0) == u"t"_s;
+    const bool written = answers[1].text(0, 0) == u"t"_s;
+    // A standby may not have replayed yet what it has; what it shows written, it keeps.
+    if (!written && qstrcmp(PQparameterStatus(connection_, "in_hot_standby"), "on") == 0) return std::nullopt;
+    return written;
 }
 
 // A commit still unsettled when a new session is made: what became of it is said first, and the
@@ -390,6 +459,10 @@ void Session::settleOnReconnect() {
     } catch (const DatabaseError&) {
     }
     const QString change = u"изменение, отправленное до того, как связь с сервером прервалась, "_s;
+    if (!written && standby_ && !lost_) {
+        unsettled_ = lost;  // asked again, of the server that takes writes once it is there
+        return;
+    }
     if (!written) {
         remarks::add(
             u"Изменение, отправленное до того, как связь с сервером прервалась, могло быть записано: "
@@ -470,6 +543,8 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
 // Announcements come between the server's answers: one answer to an empty statement brings every
 // one of a commit made before it was asked.
 bool Session::changesAnnounced() {
+    // A standby announces nothing: what it replays may hold any clerk's commit.
+    if (standby_ && !lost_) return true;
     bool any = std::exchange(missedAnnouncements_, false);
     try {
         await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });

@@ -10,6 +10,7 @@
 
 #include "kit/store/Engine.h"
 #include "kit/store/TableDesign.h"
+#include "kit/store/postgres/PgConnect.h"
 
 struct pg_conn;
 struct pg_result;
@@ -42,6 +43,11 @@ private:
 // again at the next statement; lost inside one, that transaction is reported as not done and every
 // statement of it refused until it is rolled back, never continued on a new session. A write whose
 // commit was sent and whose answer was lost is found out on the new session: written, or not.
+//
+// Of an address with several hosts, the session is on the one that accepts writes, or, while none
+// does, on a standby, which serves reading: a write there first looks for a host that takes it again
+// and is refused before anything of it is sent when there is none. The clerk is told once, for all of
+// a program's sessions of the address, when they go on another host.
 class Session {
 public:
     // Throws DatabaseError, in the clerk's words, when the server cannot be reached or refuses.
@@ -59,6 +65,9 @@ public:
     QString parameter(const char* name) const;
     QString user() const;
     int generation() const { return generation_; }
+    // Whether the session is on a standby, which only reads; and the host it is on.
+    bool onStandby() const { return standby_; }
+    const QString& host() const { return host_; }
     bool inTransaction() const;
     // A transaction costs no round trip of its own: its begin is sent with its first statement,
     // and a commit that cannot fail (a read's) is not waited for, its answer taken before the next
@@ -118,10 +127,18 @@ private:
         QString backend, backendStart;
     };
 
-    // The one way to a new session: the old one goes, a new one is made and made whole (its settings
-    // taken and checked, outside any transaction), and a commit whose answer was lost is settled.
+    // The one way to a new session: a new one is made and made whole (its settings taken and
+    // checked, outside any transaction), and only then does the old one go; a commit whose answer was
+    // lost is settled. Throws DatabaseError when no host takes a session, the old one, if alive, kept.
     void reconnect();
     void setUp();
+    // The session there made anew, and the clerk told of a new host, once for all sessions.
+    void take(const OpenedSession& opened);
+    void tellWhere() const;
+    // A standby's session: a write begins, or its server became a primary since it was made.
+    bool writeBegins() const { return beginWrites_ && !begin_.isEmpty(); }
+    bool promoted() const;
+    [[noreturn]] void refuseOnStandby() const;
     // Whether a lost commit was written, asked on new sessions until known; throws DatabaseError
     // when it cannot be known in time.
     bool settleLostCommit();
@@ -165,6 +182,9 @@ private:
     QByteArray begin_;                // to be sent with the next statement
     bool beginWrites_ = false;        // the transaction begun last is a write
     bool commitSent_ = false;         // its answer not taken yet
+    bool standby_ = false;            // the server only reads
+    QString host_;                    // as the address names it
+    QString notWriting_;              // on a standby: why no host that writes took the session
     QString backend_, backendStart_;  // the server's process for this session, and when it began
     QString transaction_;             // the write under way's identifier
     std::optional<Unsettled> unsettled_;
