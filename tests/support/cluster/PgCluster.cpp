@@ -143,19 +143,26 @@ QString tail(const QString& path) {
 }  // namespace
 
 void PgCluster::make(const QString& dataDir, const QStringList& options, const QString& logPath) {
+    try {
+        runTool(u"initdb"_s,
+                QStringList{u"-D"_s, dataDir, u"-U"_s, kSuperuser, u"--auth=trust"_s, u"--no-instructions"_s} + options,
+                logPath);
+    } catch (const std::runtime_error& e) {
+        fail(u"the server's cluster was not made: "_s + QString::fromStdString(e.what()));
+    }
+}
+
+void PgCluster::runTool(const QString& tool, const QStringList& args, const QString& logPath) {
     requireMainThread();
-    const pid_t initdb = spawn(QStringList{kBinDir + u"/initdb"_s, u"-D"_s, dataDir, u"-U"_s, kSuperuser,
-                                           u"--auth=trust"_s, u"--no-instructions"_s} +
-                                   options,
-                               logPath, SIGTERM);
-    const std::optional<int> status = waitFor(initdb, 120s);
+    const pid_t pid = spawn(QStringList{kBinDir + u'/' + tool} + args, logPath, SIGTERM);
+    const std::optional<int> status = waitFor(pid, 120s);
     if (!status) {
-        ::kill(initdb, SIGKILL);
-        waitFor(initdb, 10s);
+        ::kill(pid, SIGKILL);
+        waitFor(pid, 10s);
     }
     if (!status || *status != 0) {
-        const QString what = status ? u"initdb "_s + statusText(*status) : u"initdb did not finish within 120 s"_s;
-        fail(u"the server's cluster was not made: %1\n%2:\n%3"_s.arg(what, logPath, tail(logPath)));
+        const QString what = status ? tool + u' ' + statusText(*status) : tool + u" did not finish within 120 s"_s;
+        fail(u"%1\n%2:\n%3"_s.arg(what, logPath, tail(logPath)));
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // Makes a cluster in `dataDir`, a folder that does not exist yet, with initdb's further options;
     // initdb's output goes to `logPath`.
     static void make(const QString& dataDir, const QStringList& options, const QString& logPath);
+    // Runs one of the server's tools (pg_basebackup, pg_rewind, …, named without its folder) as the
+    // server's user, with its output appended to `logPath`, and waits for it to end well.
+    static void runTool(const QString& tool, const QStringList& args, const QString& logPath);
     // Gives a folder or file the program made to the user the server runs as.
     static void giveToServer(const QString& path);
     // Whether a process runs; a zombie counts as gone, as nobody may reap orphans where it runs.
@@ -55,6 +58,8 @@ public:
     void killPostmaster();
     // Starts a stopped server and waits until it accepts connections.
     void start();
+
+    bool running() const { return postmaster_ > 0; }
 
     // The server's socket: FOLDER/.s.PGSQL.PORT.
     QString socketPath() const;
