@@ -128,6 +128,8 @@ QString PgStandbyPair::nodeUri(int node, const QString& database, const QString&
 QString PgStandbyPair::createDatabase() {
     const QString name = u"office_%1"_s.arg(++databases_);
     exec(primary_, u"postgres"_s, u"CREATE DATABASE %1 OWNER %2"_s.arg(name, kOwner));
+    // A host that lacks the database ends the library's search: the standby has it before it is used.
+    waitForReplay();
     return name;
 }
 
@@ -199,6 +201,24 @@ void PgStandbyPair::waitForReplay() const {
                         u"SELECT pg_last_wal_replay_lsn() >= '%1'::pg_lsn"_s.arg(written))[0][0] == u"t"_s;
         },
         u"the standby did not replay the primary's writes within 60 s\n"_s + log(standby()));
+}
+
+void PgStandbyPair::waitUntilAccepting(int node) const {
+    const QByteArray conninfo = nodeUri(node, u"postgres"_s).toUtf8();
+    waitUntil([&] { return PQping(conninfo.constData()) == PQPING_OK; },
+              u"the node did not accept connections again within 60 s\n"_s + log(node));
+}
+
+pid_t PgStandbyPair::walReceiver() const {
+    pid_t pid = 0;
+    waitUntil(
+        [&] {
+            const QList<QStringList> rows = exec(standby(), u"postgres"_s, u"SELECT pid FROM pg_stat_wal_receiver"_s);
+            pid = rows.isEmpty() ? 0 : rows[0][0].toInt();
+            return pid > 0;
+        },
+        u"the standby received nothing within 60 s\n"_s + log(standby()));
+    return pid;
 }
 
 void PgStandbyPair::killPrimary() { nodes_[primary_].server->stop(PgCluster::Stop::Immediate); }

@@ -38,15 +38,19 @@ public:
     QString uri(const QString& database, const QString& user) const;
     // The same database on one node only.
     QString nodeUri(int node, const QString& database, const QString& user = PgCluster::kSuperuser) const;
-    // A node's host as the address names it, with its port: FOLDER/a:P.
+    // A node's host as the address names it, with its port: FOLDER/a:P; its socket's folder and port.
     QString host(int node) const;
+    const QString& folder(int node) const { return nodes_[node].folder; }
+    int port() const { return port_; }
+    // The node's server socket: FOLDER/a/.s.PGSQL.P.
+    QString socketPath(int node) const { return nodes_[node].server->socketPath(); }
 
     // Which node is the primary now, and which the standby.
     int primary() const { return primary_; }
     int standby() const { return 1 - primary_; }
     bool running(int node) const { return nodes_[node].server && nodes_[node].server->running(); }
 
-    // A new database owned by kOwner, on the primary, its name.
+    // A new database owned by kOwner, on the primary and replayed on the standby, its name.
     QString createDatabase();
     // SQL on a node as the superuser, or another role, in a session of its own: the rows of its last
     // statement as text, NULL as a null QString.
@@ -70,6 +74,10 @@ public:
     void reset();
     // The standby has replayed all that the primary wrote.
     void waitForReplay() const;
+    // A node that restarts after a crash of one of its processes accepts connections again.
+    void waitUntilAccepting(int node) const;
+    // The standby's process that receives the primary's log.
+    pid_t walReceiver() const;
 
 private:
     PgStandbyPair();

@@ -256,25 +256,32 @@ OpenedSession openSession(const QString& uri, const QString& applicationName) {
             opened.connection, [](void*, const char*) {}, nullptr);
         return opened;
     };
+    // The last host that failed, for the account of why no session was made: the library's words of
+    // it, and what the others said.
+    struct Failure {
+        pg_conn* connection = nullptr;
+        Parameters hosts;
+        qsizetype said = 0;  // where its words stand among the others'
+    } failure;
+    int silent = 0;
     for (int first = 0;;) {
         int at = first;
-        const QStringList before = notTaken;  // the failure's own words say what this attempt's hosts said
         const Polled polled = poll(connection, hosts, seconds, wait, uri, at, notTaken);
         if (polled == Polled::Failed) {
-            if (instead.connection) {
-                notTaken = before + QStringList{QString::fromUtf8(PQerrorMessage(connection)).simplified()};
-                PQfinish(connection);
-                return take(instead);
-            }
-            refuse(connection, uri, hosts.from(first), before);
-        }
-        if (polled == Polled::Silent) {
+            // The library tries no further host once one closed the connection or refused the login;
+            // the others may still serve.
+            PQfinish(failure.connection);
+            failure = {connection, hosts.from(first), notTaken.size()};
+            notTaken.append(QString::fromUtf8(PQerrorMessage(connection)).simplified());
+        } else if (polled == Polled::Silent) {
             PQfinish(connection);
+            ++silent;
             notTaken.append(u"%1 не ответил за %2 с"_s.arg(hosts.shown(at)).arg(seconds));
         } else {
             const Kind kind = kindOf(connection);
             if (choice.wanted(kind)) {
                 PQfinish(instead.connection);
+                PQfinish(failure.connection);
                 return take({connection, kind == Kind::Standby, {}});
             }
             if (!instead.connection && choice.instead(kind)) {
@@ -288,9 +295,16 @@ OpenedSession openSession(const QString& uri, const QString& applicationName) {
         if (first >= hosts.size()) break;
         connection = startSession(uri, applicationName, hosts.from(first));
     }
-    if (instead.connection) return take(instead);
+    if (instead.connection) {
+        PQfinish(failure.connection);
+        return take(instead);
+    }
+    if (failure.connection) {
+        notTaken.removeAt(failure.said);
+        refuse(failure.connection, uri, failure.hosts, notTaken);
+    }
     const QString place = shownAddress(uri);
-    if (hosts.size() == 1 && notTaken.first().contains(u"не ответил"_s))
+    if (hosts.size() == 1 && silent == 1)
         throw DatabaseError(u"Сервер базы данных %1 не ответил за %2 с"_s.arg(place).arg(seconds), Refusal::Io);
     throw DatabaseError(u"Сервер базы данных %1 недоступен для этой работы: %2"_s.arg(place, notTaken.join(u"; "_s)),
                         Refusal::Io);

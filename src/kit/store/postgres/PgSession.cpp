@@ -223,7 +223,7 @@ void Session::ready() {
         } catch (const DatabaseError&) {
         }
     }
-    settleOnReconnect();
+    if (!settling_) settleOnReconnect();
     if (writeBegins() && standby_) refuseOnStandby();
 }
 
@@ -421,6 +421,11 @@ bool Session::settleLostCommit() {
 // process: an identifier alone could be another's, as a server that crashed gives out again those
 // its log never held, to sessions whose processes are new.
 std::optional<bool> Session::settle(const Unsettled& lost) {
+    settling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{settling_};
     std::vector<Result> answers;
     const QByteArray end =
         "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2";

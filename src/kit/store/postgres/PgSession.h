@@ -174,6 +174,7 @@ private:
     bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
     bool awaiting_ = false;
     bool gaveUp_ = false;  // the wait of the last exchange was given up by the clerk
+    bool settling_ = false;  // a lost commit's fate being asked
     bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
