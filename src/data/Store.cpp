@@ -9,6 +9,7 @@
 #include "kit/store/Engine.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgConnection.h"
+#include "kit/store/sqlite/ScratchConnection.h"
 #include "kit/store/sqlite/SqliteConnection.h"
 
 using namespace Qt::StringLiterals;
@@ -35,7 +36,7 @@ std::unique_ptr<kit::Connection> connect(const kit::EngineSetup& setup, const QS
 }  // namespace
 
 void useStore(const QString& applicationName) {
-    kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect, applicationName});
+    kit::setEngine({engineConfigPath(), kDatabaseFile, tables(), links(), connect, applicationName, kit::sqlite::scratch});
 }
 
 bool isServerAddress(const QString& location) { return kit::postgres::isServerAddress(location); }

@@ -87,6 +87,14 @@ public:
     // which then serves nothing else.
     virtual std::unique_ptr<KeptRows> keep(const ReadPlan& plan) = 0;
 
+    // Whether a result table of the connection's own can be made where its data is: a server's
+    // standby, which only reads, makes none (see EngineSetup::scratch). Asks on a session made
+    // whole first.
+    virtual bool keepsResults() { return true; }
+    // The connection's own result tables last as long as its session: a number that changes when a
+    // server's session is made anew, theirs gone with the old one.
+    virtual int session() const { return 0; }
+
     // A connection to data that is there already only reads until the data is known to be the
     // program's (its tables and their fields); then it is readied for the program's writes (its
     // journal and durability; throws DatabaseError when it cannot be written), or, opened for

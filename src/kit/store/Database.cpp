@@ -91,6 +91,13 @@ Database::Database(const QString& location, const QString& alias, OpenMode mode)
 Database::Database(std::unique_ptr<Connection> connection, const Database& source)
     : connection_(std::move(connection)), location_(source.location_), tables_(source.tables_) {}
 
+Database::Database(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+std::unique_ptr<Database> Database::scratch() {
+    if (!engine().scratch) throw DatabaseError(u"Хранилище не настроено: нет временной базы данных"_s);
+    return std::unique_ptr<Database>(new Database(engine().scratch()));
+}
+
 std::unique_ptr<Database> Database::openReader() {
     return std::unique_ptr<Database>(new Database(connection_->openAnother(), *this));
 }

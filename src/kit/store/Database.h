@@ -58,6 +58,13 @@ public:
     void setInterrupt(std::function<bool()> keepGoing) { connection_->setInterrupt(std::move(keepGoing)); }
     // One moment of a plan's rows, kept on this connection (a reader of its own, see openReader).
     std::unique_ptr<KeptRows> keep(const ReadPlan& plan) { return connection_->keep(plan); }
+    // Where a result table of the connection's own can be made, and for how long it lasts (see
+    // Connection::keepsResults and session).
+    bool keepsResults() { return connection_->keepsResults(); }
+    int session() const { return connection_->session(); }
+    // A private temporary database of its own for results that a connection cannot keep, gone with
+    // the object.
+    static std::unique_ptr<Database> scratch();
     // Where the data is, for messages: "каталога /home/…" or a server's address.
     QString place() const { return connection_->place(); }
 
@@ -112,6 +119,7 @@ public:
 private:
     Database(const QString& location, const QString& alias, OpenMode mode);
     Database(std::unique_ptr<Connection> connection, const Database& source);
+    explicit Database(std::unique_ptr<Connection> connection);
     void checkTables();
     void refuseTablesThere();
     void touch(const QString& table);

@@ -206,8 +206,9 @@ QList<QVariantList> HeldMoment::resultRows(int first, int n) {
 
 // The statement only reads, however the clerk wrote it: it runs in a read transaction, in which a
 // result of the connection's own is all it may write. The result's table is made before it.
-TakenMoment::TakenMoment(Connection& connection, const ReadPlan& plan)
-    : connection_(connection), describe_(plan.describe) {
+TakenMoment::TakenMoment(Connection& connection, const ReadPlan& plan, std::unique_ptr<Connection> into)
+    : connection_(connection), describe_(plan.describe), into_(std::move(into)) {
+    Connection& place = into_ ? *into_ : connection_;
     reading(describe_, [&] {
         QString select;
         QVariantList parameters;
@@ -224,20 +225,29 @@ TakenMoment::TakenMoment(Connection& connection, const ReadPlan& plan)
             select = u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), sql::quoted(plan.table.name),
                                                             connection_.dialect().orderBy(order));
         }
-        result_ = std::make_unique<ResultTable>(connection_.dialect(), columns_);
-        connection_.prepare(result_->create(), Rows::Few)->runToEnd();
+        result_ = std::make_unique<ResultTable>(place.dialect(), columns_);
+        place.prepare(result_->create(), Rows::Few)->runToEnd();
         connection_.begin(TransactionKind::Read);
         try {
-            auto fill = connection_.prepare(result_->fillFrom(select), Rows::Few);
-            for (int i = 0; i < parameters.size(); ++i) fill->bind(i, parameters[i]);
-            fill->runToEnd();
-            count_ = int(fill->changes());
+            if (into_) {
+                auto rows = connection_.prepare(select, Rows::Many);
+                for (int i = 0; i < parameters.size(); ++i) rows->bind(i, parameters[i]);
+                into_->begin(TransactionKind::Write);
+                count_ = copyRows(*rows, *into_->prepare(result_->insertNumbered(), Rows::Few), int(columns_.size()));
+                into_->commit();
+            } else {
+                auto fill = connection_.prepare(result_->fillFrom(select), Rows::Few);
+                for (int i = 0; i < parameters.size(); ++i) fill->bind(i, parameters[i]);
+                fill->runToEnd();
+                count_ = int(fill->changes());
+            }
             connection_.commit();
         } catch (...) {
+            if (into_) into_->rollback();
             connection_.rollback();
             throw;
         }
-        readResult_ = connection_.prepare(result_->readAfter(), Rows::Few);
+        readResult_ = place.prepare(result_->readAfter(), Rows::Few);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "kit/store/KeysetQuery.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace kit {
 
 KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
-    : db_(db), table_(table), order_(std::move(order)), rowid_(db.dialect().rowid()) {
+    : db_(&db), table_(table), order_(std::move(order)), rowid_(db.dialect().rowid()) {
     QStringList columns{rowid_};
     for (const ColumnInfo& c : table_.columns) columns.append(sql::quoted(c.name));
     columnList_ = columns.join(u", "_s);
@@ -19,6 +20,13 @@ KeysetQuery::KeysetQuery(Database& db, const TableInfo& table, QList<int> order)
     for (int c : order_) orderColumns_.append(sql::quoted(table_.columns[c].name));
     orderAsc_ = db.dialect().orderBy(orderColumns_);
     orderDesc_ = db.dialect().orderBy(orderColumns_, true);
+}
+
+void KeysetQuery::setDatabase(Database& db) {
+    if (!order_.isEmpty() || db.dialect().rowid() != rowid_)
+        throw std::logic_error("only a result read in row-id order moves to another database");
+    statements_.clear();
+    db_ = &db;
 }
 
 void KeysetQuery::setLinkValue(std::optional<QVariant> value) {
@@ -145,7 +153,7 @@ void KeysetQuery::each(const QString& sql, const QVariantList& binds,
     ensureReadable();
     Database::forTable(table_.name, [&] {
         auto it = statements_.find(sql);
-        if (it == statements_.end()) it = statements_.emplace(sql, db_.prepare(sql)).first;
+        if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
         Statement& q = *it->second;
         q.reset();
         for (int i = 0; i < binds.size(); ++i) q.bind(i, binds[i]);
@@ -161,7 +169,7 @@ int KeysetQuery::countOf(const QString& sql, const QVariantList& binds) {
 }
 
 ReadTransaction KeysetQuery::together() {
-    return Database::forTable(table_.name, [&] { return ReadTransaction(db_); });
+    return Database::forTable(table_.name, [&] { return ReadTransaction(*db_); });
 }
 
 Row KeysetQuery::rowFrom(const Statement& q) const {
@@ -173,11 +181,7 @@ Row KeysetQuery::rowFrom(const Statement& q) const {
 }
 
 void KeysetQuery::ensureReadable() {
-    if (!beforeFirstRead_) return;
-    // Cleared first: a failed preparation is not retried behind the caller's back.
-    const auto prepare = std::move(beforeFirstRead_);
-    beforeFirstRead_ = nullptr;
-    prepare();
+    if (beforeRead_) beforeRead_();
 }
 
 // The limit is written into the statement: a server keeps one plan for a statement with its limit,

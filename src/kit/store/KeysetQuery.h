@@ -33,8 +33,13 @@ public:
     void clearRange();
     bool filtered() const { return linked_ || ranged_; }
     bool accepts(const Row& row) const;
-    // Runs once, before the first statement that reads the rows (a query makes its result there).
-    void setBeforeFirstRead(std::function<void()> prepare) { beforeFirstRead_ = std::move(prepare); }
+    // Runs before every statement that reads the rows: a query makes its result there, and makes it
+    // again, elsewhere if need be (setDatabase), when it went with a server's session.
+    void setBeforeRead(std::function<void()> prepare) { beforeRead_ = std::move(prepare); }
+    // The rows are read from another database from now on. Only a table read in row-id order moves
+    // (a query's result): its statements are written alike for every engine whose row id is named
+    // alike, so that one built before the move reads after it.
+    void setDatabase(Database& db);
 
     // The first or last rows of the order; the rows just after or before a row.
     QList<Row> first(int limit);
@@ -69,7 +74,7 @@ public:
 
     const TableInfo& table() const { return table_; }
     const QList<int>& order() const { return order_; }
-    Database& database() const { return db_; }
+    Database& database() const { return *db_; }
     // Reads that see one state of the table, its refusal to begin named like the reads'.
     ReadTransaction together();
     // Order of two rows of the table by the index, row id last.
@@ -111,7 +116,7 @@ private:
     Row rowFrom(const Statement& q) const;
     void ensureReadable();
 
-    Database& db_;
+    Database* db_;
     TableInfo table_;
     QList<int> order_;
     QString rowid_;  // the row id's column, as the engine names it
@@ -123,7 +128,7 @@ private:
     QVariant linkValue_;
     std::optional<QVariant> low_, high_;
     bool ranged_ = false;
-    std::function<void()> beforeFirstRead_;
+    std::function<void()> beforeRead_;
     std::map<QString, std::unique_ptr<Statement>> statements_;
 };
 

@@ -48,14 +48,33 @@ QList<ColumnInfo> QueryCursor::resultColumns() {
 // cursor closes, so that a cursor nothing reads costs no more than preparing its statement.
 DataSet::Storage QueryCursor::openStorage() {
     db_ = &Database::byName(databaseName_);
-    result_ = std::make_unique<ResultTable>(db_->dialect(), resultColumns());
-    auto reader = std::make_unique<RowReader>(*db_, result_->info(), QList<int>{});
+    const QList<ColumnInfo> columns = resultColumns();
+    if (!db_->keepsResults()) scratch_ = Database::scratch();
+    result_ = std::make_unique<ResultTable>(resultPlace().dialect(), columns);
+    auto reader = std::make_unique<RowReader>(resultPlace(), result_->info(), QList<int>{});
     reader->setDenseRowids(true);
-    reader->setBeforeFirstRead([this] { makeResult(); });
+    reader->setBeforeRead([this] { ensureResult(); });
     return {std::move(reader), &result_->info()};
 }
 
+// A run that failed is not run again behind the clerk's back; a result that went with its session is.
+void QueryCursor::ensureResult() {
+    if (resultTried_ && !resultMade_) return;
+    if (resultMade_ && scratch_) return;
+    const bool keeps = db_->keepsResults();  // the session made whole first: it may be another now
+    if (resultMade_ && resultSession_ == db_->session()) return;
+    if (!keeps && !scratch_) {
+        scratch_ = Database::scratch();
+        result_ = std::make_unique<ResultTable>(scratch_->dialect(), *result_);
+        reader().setDatabase(*scratch_);
+    }
+    makeResult();
+}
+
 void QueryCursor::makeResult() {
+    resultTried_ = true;
+    resultMade_ = false;
+    if (scratch_) return copyResult();
     try {
         db_->run(result_->drop());
         db_->run(result_->create());
@@ -72,12 +91,39 @@ void QueryCursor::makeResult() {
         db_->run(result_->drop());
         fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
     }
+    resultSession_ = db_->session();
+    resultMade_ = true;
+}
+
+// The rows come in blocks, in one read of the server, and go into the private database at once.
+void QueryCursor::copyResult() {
+    try {
+        scratch_->run(result_->drop());
+        scratch_->run(result_->create());
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
+    }
+    try {
+        const ReadTransaction reading(*db_);
+        auto rows = db_->prepare(select_, Rows::Many);
+        if (paramCount_ > 0) rows->bind(0, param_);
+        scratch_->write([&] {
+            copyRows(*rows, *scratch_->prepare(result_->insertNumbered()), int(result_->info().columns.size()));
+        });
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
+    }
     resultMade_ = true;
 }
 
 void QueryCursor::closeStorage() {
-    if (!db_ || !resultMade_) return;
-    resultMade_ = false;
+    const bool made = std::exchange(resultMade_, false);
+    resultTried_ = false;
+    if (scratch_) {
+        scratch_.reset();
+        return;
+    }
+    if (!db_ || !made) return;
     try {
         db_->run(result_->drop());
     } catch (const DatabaseError&) {

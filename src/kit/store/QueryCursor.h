@@ -16,6 +16,10 @@ class Database;
 // is made when it is first read, in a result table of the connection's temporary store, and is
 // held as of that moment until the cursor closes. Typed values reach the statement only as its one
 // bound parameter, never as part of its text.
+//
+// A server's result table goes with its session: a result that went is made again at the next read,
+// the rows shown and the place kept. Where no table can be made (a server's standby), the result is
+// copied into a private database of the cursor's own, where it stays until the cursor closes.
 class QueryCursor : public DataSet {
     Q_OBJECT
 public:
@@ -46,7 +50,10 @@ protected:
 private:
     [[noreturn]] void readOnly() const;
     QList<ColumnInfo> resultColumns();
+    void ensureResult();
     void makeResult();
+    void copyResult();
+    Database& resultPlace() const { return scratch_ ? *scratch_ : *db_; }
 
     QString databaseName_;
     QString sql_;
@@ -54,8 +61,11 @@ private:
     QVariant param_;
     int paramCount_ = 0;
     Database* db_ = nullptr;
+    std::unique_ptr<Database> scratch_;  // where the result is when the connection can make none
     std::unique_ptr<ResultTable> result_;
+    bool resultTried_ = false;
     bool resultMade_ = false;
+    int resultSession_ = 0;  // of the server, where the result was made
 };
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 
 #include "kit/store/Dialect.h"
 #include "kit/store/SqlText.h"
+#include "kit/store/Statement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,9 @@ ResultTable::ResultTable(const Dialect& dialect, const QList<ColumnInfo>& column
     columnList_ = names.join(u", "_s);
 }
 
+ResultTable::ResultTable(const Dialect& dialect, const ResultTable& same)
+    : dialect_(dialect), info_(same.info_), quotedName_(same.quotedName_), columnList_(same.columnList_) {}
+
 QString ResultTable::create() const { return dialect_.createResultTable(info_.name, info_.columns); }
 
 QString ResultTable::drop() const { return u"DROP TABLE IF EXISTS %1"_s.arg(quotedName_); }
@@ -42,6 +46,18 @@ QString ResultTable::insertNumbered() const {
 
 QString ResultTable::readAfter() const {
     return u"SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT ?"_s.arg(columnList_, quotedName_, dialect_.rowid());
+}
+
+int copyRows(Statement& rows, Statement& insert, int columns) {
+    int n = 0;
+    while (rows.step()) {
+        insert.reset();
+        insert.bind(0, ++n);
+        for (int c = 0; c < columns; ++c) insert.bind(c + 1, rows.value(c));
+        insert.step();
+    }
+    insert.reset();
+    return n;
 }
 
 }  // namespace kit

@@ -16,6 +16,8 @@ class ResultTable {
 public:
     // A table of a name of its own in the program (kit_result_N), with the columns.
     ResultTable(const Dialect& dialect, const QList<ColumnInfo>& columns);
+    // The same table in another engine's words.
+    ResultTable(const Dialect& dialect, const ResultTable& same);
 
     // Its name and columns, as a reader in row-id order reads them.
     const TableInfo& info() const { return info_; }
@@ -35,5 +37,13 @@ private:
     QString quotedName_;
     QString columnList_;  // quoted, as statements name them
 };
+
+class Statement;
+
+// Every row of a statement, stepped through, put into a result under its number, 1, 2, …: the
+// statement's first columns, as many as there are. The insert is the result's insertNumbered(),
+// prepared where the result is, which may be another database than the rows come from. Returns how
+// many rows there were.
+int copyRows(Statement& rows, Statement& insert, int columns);
 
 }  // namespace kit

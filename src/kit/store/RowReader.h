@@ -30,7 +30,9 @@ public:
     void clearRange();
     // Row ids are 1..n in order (a query's result table): positions map straight to row ids.
     void setDenseRowids(bool dense) { dense_ = dense; }
-    void setBeforeFirstRead(std::function<void()> prepare) { query_.setBeforeFirstRead(std::move(prepare)); }
+    void setBeforeRead(std::function<void()> prepare) { query_.setBeforeRead(std::move(prepare)); }
+    // The rows held stay; those read next come from there (KeysetQuery::setDatabase).
+    void setDatabase(Database& db) { query_.setDatabase(db); }
 
     int count();
     bool exact() const { return exact_; }

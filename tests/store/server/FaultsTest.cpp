@@ -19,6 +19,7 @@
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/QueryCursor.h"
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
 #include "kit/store/TableCursor.h"
@@ -421,6 +422,25 @@ TEST(ServerFaults, ASessionMadeAgainKeepsItsSettingsThroughARefusedPost) {
     server.exec(uri, u"INSERT INTO postavshik (pid) VALUES (3)"_s);
     suppliers.resyncIfStale();
     EXPECT_EQ(suppliers.recordCount(), 3);
+}
+
+// A query window left open while its session was lost reads the rows it had not read yet: its result,
+// which went with the session, is made again, and the clerk stays where they were.
+TEST(ServerFaults, AQueryOpenAcrossALostSessionReadsOnWhereItWas) {
+    Office office;
+    office.store.exec(u"INSERT INTO postavshik (PID, PName1) SELECT n, 'Поставщик ' || n FROM generate_series(3, 700) AS n"_s);
+    kit::QueryCursor query(nullptr, data::kAlias);
+    query.setSql({u"SELECT PID, PName1 FROM postavshik ORDER BY PID"_s});
+    query.open();
+    query.moveTo(9);
+    office.relay.cut();
+
+    EXPECT_EQ(query.fieldByName(u"PID"_s).asFloat(), 10);
+    query.last();
+    EXPECT_EQ(query.fieldByName(u"PName1"_s).asString(), u"Поставщик 700"_s);
+    query.moveTo(9);
+    EXPECT_EQ(query.recNo(), 9);
+    EXPECT_EQ(query.fieldByName(u"PID"_s).asFloat(), 10);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/QueryCursor.h"
 #include "kit/store/Remarks.h"
 #include "kit/store/ServerWait.h"
+#include "kit/store/Snapshot.h"
 #include "kit/store/TableCursor.h"
 #include "support/PairOffice.h"
 
@@ -314,5 +316,44 @@ TEST_P(SwitchOverCase, TheClerkIsToldOnceAndEveryAcknowledgedChangeIsStoredOnce)
 
 INSTANTIATE_TEST_SUITE_P(SwitchOvers, SwitchOverCase, ::testing::ValuesIn(kSwitchOvers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While the primary is away the standby serves what only reads: a query and a lookup in it, a
+// report's moment of a table and of a query, and a query window that was open at the kill, whose
+// result went with the primary, read on where the clerk left it.
+TEST(SwitchOverReading, AStandbyServesQueriesLookupsAndReports) {
+    Scene scene(false);
+    const QStringList join{u"SELECT p.PID, p.PName1, count(t.TID) AS goods FROM postavshik p"_s,
+                           u"LEFT JOIN Tovar t ON t.TPID = p.PID GROUP BY p.PID, p.PName1 ORDER BY p.PID"_s};
+    kit::QueryCursor before(nullptr, data::kAlias);
+    before.setSql(join);
+    before.open();
+    before.moveTo(9);
+    scene.pair().killPrimary();
+
+    before.moveTo(kSuppliers - 1);
+    EXPECT_EQ(before.fieldByName(u"PID"_s).asFloat(), kSuppliers);
+    before.moveTo(9);
+    EXPECT_EQ(before.fieldByName(u"PName1"_s).asString(), u"Поставщик 10"_s);
+
+    kit::QueryCursor after(nullptr, data::kAlias);
+    after.setSql(join);
+    after.open();
+    EXPECT_EQ(after.recordCount(), kSuppliers);
+    const auto found = after.lookup(u"PID"_s, 300, {u"PName1"_s, u"goods"_s});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value(0).toString(), u"Поставщик 300"_s);
+    EXPECT_EQ(found->value(1).toInt(), 0);
+
+    for (const kit::DataSet* cursor : {static_cast<kit::DataSet*>(&scene.clerk->suppliers),
+                                       static_cast<kit::DataSet*>(&after)}) {
+        kit::Snapshot report(*cursor);
+        ASSERT_EQ(report.count(), kSuppliers);
+        const QList<QVariantList> last = report.rows(kSuppliers - 2, 2);
+        ASSERT_EQ(last.size(), 2);
+        EXPECT_EQ(last[1].value(report.columnIndex(u"PID"_s)).toInt(), kSuppliers);
+    }
+    scene.clerk->hear();
+    EXPECT_EQ(scene.clerk->remarks.size(), 1) << scene.clerk->remarks.join(u'\n').toStdString();
+}
 
 }  // namespace

@@ -241,7 +241,17 @@ public:
 
     // The moment's rows are taken into a result of the session's own when it starts: a transaction
     // held while the clerk looks would hold back every writer's cleaning up, and be ended as idle.
-    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<TakenMoment>(*this, plan); }
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override {
+        if (!keepsResults() && setup_.scratch) return std::make_unique<TakenMoment>(*this, plan, setup_.scratch());
+        return std::make_unique<TakenMoment>(*this, plan);
+    }
+
+    // A standby makes no table, a temporary one neither.
+    bool keepsResults() override {
+        session_.ready();
+        return !session_.onStandby();
+    }
+    int session() const override { return session_.generation(); }
 
     // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
     // rules are read with the rights, in one round trip: a database whose rules went or were changed
