@@ -8,6 +8,7 @@
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgSchema.h"
+#include "kit/store/postgres/PgStanding.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +88,19 @@ private:
     int faults_ = 0;
 };
 
+// Which host the address reached and what it is: the program's sessions go where the check's did.
+QString standingText(const kit::postgres::Standing& s) {
+    if (!s.standby) return u"Сервер %1: основной, принимает изменения"_s.arg(s.host);
+    const QString replayed = s.replayedSecondsAgo
+                                 ? u"последнее применённое изменение сделано на основном сервере %1 с назад"_s.arg(
+                                       qRound64(*s.replayedSecondsAgo))
+                                 : u"изменений основного сервера ещё не применял"_s;
+    return u"Сервер %1: резервный, только читает; отстаёт от основного: получено и не применено журнала %2 байт, %3"_s
+        .arg(s.host)
+        .arg(s.unreplayedBytes)
+        .arg(replayed);
+}
+
 }  // namespace
 
 int onServer(const QString& address) {
@@ -94,6 +108,7 @@ int onServer(const QString& address) {
     // One moment: a table's rows and its ledger count agree while clerks post.
     office->begin(kit::TransactionKind::Read);
     tool::out(u"Проверка базы данных %1"_s.arg(kit::postgres::shownAddress(address)));
+    tool::out(standingText(kit::postgres::standingOf(address, kit::engine().applicationName)));
     OfficeCheck check(*office);
     for (const kit::schema::Table& t : kit::engine().tables) check.table(t);
     check.rules();

@@ -86,6 +86,16 @@ public:
     // the server's machine. The store keeps any text the clerk types; a database in another encoding
     // refuses what its code page lacks, in the server's words. The schema the tables go in is the one
     // the owner's session makes them in.
+    // The office's tables are made and brought up to date where changes are written: a standby
+    // would refuse them one by one, after the copy was read whole.
+    void refuseStandby() const {
+        if (!session_.onStandby()) return;
+        throw DatabaseError(
+            u"Сервер базы данных %1 резервный и только читает: создать офис, скопировать его на сервер или "
+            u"обновить можно только на сервере, принимающем изменения. Ничего не изменено."_s.arg(session_.host()),
+            Refusal::ReadOnly);
+    }
+
     void checkMaker() {
         if (session_.parameter("is_superuser") == u"on"_s)
             throw DatabaseError(
@@ -337,6 +347,7 @@ std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& uri
             u"В адресе сервера псевдонима %1 (или в файле служб pg_service.conf, который он называет) указан пароль: %2."_s
                 .arg(alias, wherePasswordsGo()));
     auto connection = std::make_unique<PgConnection>(setup, uri, mode);
+    if (mode == OpenMode::CreateIfMissing || mode == OpenMode::Upgrade) connection->refuseStandby();
     if (mode == OpenMode::CreateIfMissing)
         connection->checkMaker();
     else
