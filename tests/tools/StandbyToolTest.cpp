@@ -36,6 +36,13 @@ TEST(StandbyTool, CheckSaysWhichServerItReachedAndAStandbyIsRefusedTheOfficesTab
                                  u"сервере "_s.arg(pair.host(second))))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u"Итог: нарушений нет"_s)) << run.out.toStdString();
+    // What only reads the office is served there, to a clerk as to its owner.
+    const TempStore copied(TempStore::Content::None, false);
+    for (const QStringList& args : {QStringList{u"export"_s, office.uri(), u"postavshik"_s},
+                                    QStringList{u"copy"_s, office.uri(), copied.dir()}}) {
+        run = tarveloDb(args);
+        EXPECT_EQ(run.status, 0) << args.first().toStdString() << ": " << run.err.toStdString();
+    }
 
     const struct {
         const char* name;

@@ -16,6 +16,7 @@
 #include "PgRelay.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
+#include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/QueryCursor.h"
 #include "kit/store/Remarks.h"
@@ -357,3 +358,30 @@ TEST(SwitchOverReading, AStandbyServesQueriesLookupsAndReports) {
 }
 
 }  // namespace
+
+// A program that starts while the primary is away opens on the standby, told so once, shows the
+// rows and refuses a post with its own message, the clerk's values kept; once the standby is
+// promoted the same post is written.
+TEST(SwitchOverReading, AProgramStartedOnTheStandbyReadsAndWritesOnceItIsPromoted) {
+    PairOffice office(TempStore::Content::Demo);
+    kit::Database::closeAll();
+    office.pair().killPrimary();
+    kit::remarks::take();
+
+    kit::Database::byName(data::kAlias);
+    const QStringList told = kit::remarks::take();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(kOnStandby)) << told[0].toStdString();
+    Clerk clerk;
+    EXPECT_GT(clerk.suppliers.recordCount(), 0);
+    clerk.type(1009);
+    const auto refused = clerk.post();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(u"резервный и только читает"_s)) << refused->toStdString();
+    clerk.expectKept();
+
+    office.pair().promote();
+    EXPECT_FALSE(clerk.post());
+    EXPECT_EQ(clerk.remarks.size(), 1) << clerk.remarks.join(u'\n').toStdString();
+    EXPECT_EQ(office.count(u"postavshik"_s, u"pid = 1009"_s), 1);
+}
