@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "PgStandbyPair.h"
 #include "support/TempStore.h"
@@ -17,12 +18,14 @@ public:
     const QString& database() const { return database_; }
     // The office through both hosts, as a role.
     QString uri(const QString& user = PgStandbyPair::kClerk) const { return pair_.uri(database_, user); }
-    QString configPath() const { return config_.configPath(); }
+    QString configPath() const { return config_->configPath(); }
+    // The engine configuration with the alias, for a program started over the office.
+    std::shared_ptr<TempStore> config() const { return config_; }
     // The rows of a table that meet a condition, counted on the primary by psql.
     int count(const QString& table, const QString& condition) const;
 
 private:
     PgStandbyPair& pair_;
-    TempStore config_{TempStore::Content::None, false};
+    std::shared_ptr<TempStore> config_ = std::make_shared<TempStore>(TempStore::Content::None, false);
     QString database_;
 };
