@@ -385,3 +385,20 @@ TEST(SwitchOverReading, AProgramStartedOnTheStandbyReadsAndWritesOnceItIsPromote
     EXPECT_EQ(clerk.remarks.size(), 1) << clerk.remarks.join(u'\n').toStdString();
     EXPECT_EQ(office.count(u"postavshik"_s, u"pid = 1009"_s), 1);
 }
+
+// On the promoted standby the program hears the announcements of commits again: another clerk's
+// new supplier there shows at the clerk's next look.
+TEST(SwitchOverReading, AnotherClerksCommitOnTheNewPrimaryShows) {
+    Scene scene(false);
+    scene.pair().killPrimary();
+    scene.pair().promote();
+    kit::TableCursor& suppliers = scene.clerk->suppliers;
+    EXPECT_FALSE(scene.clerk->browse());
+    suppliers.resyncIfStale();
+    const int before = suppliers.recordCount();
+
+    scene.pair().psql(scene.pair().primary(), scene.office.database(),
+                      u"INSERT INTO postavshik (pid, pname1) VALUES (2000, 'Другой клерк')"_s);
+    suppliers.resyncIfStale();
+    EXPECT_EQ(suppliers.recordCount(), before + 1);
+}
