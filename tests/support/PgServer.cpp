@@ -44,18 +44,6 @@ void removeLeftovers() {
     }
 }
 
-QList<QStringList> rowsOf(const PGresult* result) {
-    QList<QStringList> rows;
-    for (int row = 0; row < PQntuples(result); ++row) {
-        QStringList values;
-        for (int column = 0; column < PQnfields(result); ++column)
-            values.append(PQgetisnull(result, row, column) ? QString()
-                                                           : QString::fromUtf8(PQgetvalue(result, row, column)));
-        rows.append(values);
-    }
-    return rows;
-}
-
 }  // namespace
 
 PgServer& PgServer::instance() {
@@ -242,7 +230,7 @@ QList<QStringList> PgSession::exec(const QString& sql) {
     PGresult* result = PQexec(connection_, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        QList<QStringList> rows = rowsOf(result);
+        QList<QStringList> rows = PgCluster::rows(result);
         PQclear(result);
         return rows;
     }

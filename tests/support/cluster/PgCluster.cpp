@@ -278,3 +278,15 @@ QString PgCluster::uri(const QString& database, const QString& user) const {
         QString::fromLatin1(QUrl::toPercentEncoding(socketDir_, "/")), QString::number(port_),
         QString::fromLatin1(QUrl::toPercentEncoding(user)));
 }
+
+QList<QStringList> PgCluster::rows(const pg_result* result) {
+    QList<QStringList> rows;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        QStringList values;
+        for (int column = 0; column < PQnfields(result); ++column)
+            values.append(PQgetisnull(result, row, column) ? QString()
+                                                           : QString::fromUtf8(PQgetvalue(result, row, column)));
+        rows.append(values);
+    }
+    return rows;
+}

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct pg_result;
+
 // A PostgreSQL server of a program's own (Debian's PostgreSQL 15): a cluster made by initdb in a
 // folder, and its server reached only through a Unix socket in a folder of its own, with trust
 // authentication for the superuser `tarvelo`, so the socket's folder must be closed to everybody
@@ -69,6 +71,8 @@ public:
     int port() const { return port_; }
     // `what` followed by the end of the server's log and where it is.
     QString withLog(const QString& what) const;
+    // A result's rows as texts, NULL as a null QString.
+    static QList<QStringList> rows(const pg_result* result);
 
 private:
     void waitUntilReady();

@@ -150,14 +150,7 @@ QList<QStringList> PgStandbyPair::exec(int node, const QString& database, const 
         PQfinish(connection);
         fail(u"node %1 refused %2: %3"_s.arg(QLatin1String(kNodeNames[node]), sql, why));
     }
-    QList<QStringList> rows;
-    for (int row = 0; row < PQntuples(result); ++row) {
-        QStringList values;
-        for (int column = 0; column < PQnfields(result); ++column)
-            values.append(PQgetisnull(result, row, column) ? QString()
-                                                           : QString::fromUtf8(PQgetvalue(result, row, column)));
-        rows.append(values);
-    }
+    const QList<QStringList> rows = PgCluster::rows(result);
     PQclear(result);
     PQfinish(connection);
     return rows;
