@@ -249,27 +249,37 @@ TakenMoment::TakenMoment(Connection& connection, const ReadPlan& plan, std::uniq
         }
         readResult_ = place.prepare(result_->readAfter(), Rows::Few);
     });
+    session_ = connection_.session();
 }
 
 // The statement goes before its connection; the result goes with the connection.
 TakenMoment::~TakenMoment() { readResult_.reset(); }
 
 QList<QVariantList> TakenMoment::rows(int first, int n) {
-    return reading(describe_, [&] {
-        QList<QVariantList> out;
-        out.reserve(n);
-        readResult_->reset();
-        readResult_->bind(0, first);
-        readResult_->bind(1, n);
-        while (readResult_->step()) {
-            QVariantList row;
-            for (int c = 0; c < columns_.size(); ++c) row.append(readResult_->value(c));
-            out.append(row);
-        }
-        readResult_->reset();
-        if (out.size() != n) throw DatabaseError(u"%1: прочитано записей меньше, чем насчитано"_s.arg(describe_));
-        return out;
-    });
+    try {
+        return reading(describe_, [&] {
+            QList<QVariantList> out;
+            out.reserve(n);
+            readResult_->reset();
+            readResult_->bind(0, first);
+            readResult_->bind(1, n);
+            while (readResult_->step()) {
+                QVariantList row;
+                for (int c = 0; c < columns_.size(); ++c) row.append(readResult_->value(c));
+                out.append(row);
+            }
+            readResult_->reset();
+            if (out.size() != n) throw DatabaseError(u"%1: прочитано записей меньше, чем насчитано"_s.arg(describe_));
+            return out;
+        });
+    } catch (const DatabaseError&) {
+        // The result went with the session it was made in; taken again, it would be of another moment.
+        if (!into_ && connection_.session() != session_)
+            throw DatabaseError(u"%1: связь с сервером прерывалась, и данные, взятые для отчёта, пропали вместе с ней; "
+                                u"откройте отчёт снова"_s.arg(describe_),
+                                Refusal::Lost);
+        throw;
+    }
 }
 
 }  // namespace kit

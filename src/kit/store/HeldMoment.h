@@ -60,6 +60,7 @@ private:
 // connection while it lives, which an engine whose long reads hold back its writers (a server, which
 // also ends a transaction left idle) keeps a moment by. A connection that can make no table (a
 // server's standby) has the rows copied, in one read, into a result of a private database instead.
+// A result on a server's session goes with it: reads after the session was made anew are refused.
 class TakenMoment : public KeptRows {
 public:
     // Throws DatabaseError when the plan's table or statement cannot be read.
@@ -77,6 +78,7 @@ private:
     QList<ColumnInfo> columns_;
     int count_ = 0;
     std::unique_ptr<Connection> into_;  // where the result is, when not on the connection
+    int session_ = 0;                    // of the connection, with which a result there goes
     std::unique_ptr<ResultTable> result_;
     std::unique_ptr<Statement> readResult_;
 };

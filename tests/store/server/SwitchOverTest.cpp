@@ -402,3 +402,23 @@ TEST(SwitchOverReading, AnotherClerksCommitOnTheNewPrimaryShows) {
     suppliers.resyncIfStale();
     EXPECT_EQ(suppliers.recordCount(), before + 1);
 }
+
+// A report's moment was taken on the primary, where it went with the session: its next page is
+// refused in the clerk's words, naming no table of the program's, and the report made again reads.
+TEST(SwitchOverReading, AReportOpenAcrossTheSwitchIsToldItsMomentWent) {
+    Scene scene(false);
+    auto report = std::make_unique<kit::Snapshot>(scene.clerk->suppliers);
+    ASSERT_EQ(report->rows(0, 10).size(), 10);
+    scene.pair().killPrimary();
+    scene.pair().promote();
+
+    try {
+        report->rows(kSuppliers - 2, 2);
+        ADD_FAILURE() << "rows of a moment that went were read";
+    } catch (const kit::DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains(u"откройте отчёт снова"_s)) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(u"kit_"_s)) << e.text().toStdString();
+    }
+    report = std::make_unique<kit::Snapshot>(scene.clerk->suppliers);
+    EXPECT_EQ(report->rows(kSuppliers - 2, 2).size(), 2);
+}
