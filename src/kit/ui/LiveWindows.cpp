@@ -9,7 +9,6 @@
 #include "kit/store/DataSet.h"
 #include "kit/store/Database.h"
 #include "kit/store/ServerWait.h"
-#include "kit/ui/Form.h"
 
 using namespace std::chrono_literals;
 
@@ -57,10 +56,9 @@ void update() {
     l.pending = false;
     const Database::Gesture once;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* form = qobject_cast<Form*>(window);
-        if (!form || !form->isVisible()) continue;
+        if (!window->isVisible()) continue;
         try {
-            bringUpToDate(form);
+            bringUpToDate(window);
         } catch (...) {
         }
     }
