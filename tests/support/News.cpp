@@ -1,5 +1,6 @@
 #include "support/News.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -29,4 +30,18 @@ void catchUpWithOthers(kit::DataSet& cursor) {
         QThread::msleep(2);
     }
     cursor.detach(&readAgain);
+}
+
+bool broughtUpToDate(kit::DataSet& cursor) {
+    ReadAgain readAgain;
+    cursor.attach(&readAgain);
+    QElapsedTimer waited;
+    waited.start();
+    while (!readAgain.heard && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    cursor.detach(&readAgain);
+    QCoreApplication::processEvents();  // and painted
+    return readAgain.heard;
 }

@@ -9,3 +9,8 @@ class DataSet;
 // its table has come, waiting a few seconds at most; it then stands as after any look, on every
 // commit made before the news came.
 void catchUpWithOthers(kit::DataSet& cursor);
+
+// Runs the event loop until the cursor is brought up to date by itself (it reads its rows again),
+// as the open windows' cursors are after another program's commit, waiting a few seconds at most;
+// false when it was not.
+bool broughtUpToDate(kit::DataSet& cursor);
