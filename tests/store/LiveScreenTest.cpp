@@ -15,6 +15,7 @@
 #include "data/Store.h"
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/Guard.h"
 #include "kit/ui/LiveWindows.h"
 #include "support/MessageRecorder.h"
 #include "support/News.h"
@@ -198,6 +199,21 @@ TEST(LiveScreenPainting, PaintsAgainOnlyTheRowsThatShowOtherwise) {
         ASSERT_TRUE(broughtUpToDate(s.nakl));
         EXPECT_EQ(painted.invoices(), c.painted);
     }
+}
+
+// A handler at work lets the event loop run (a message box of its own waits for the clerk): what
+// another program commits meanwhile waits for the handler to end, whose record must stay as it was.
+TEST(LiveScreenWhileAHandlerWorks, IsBroughtUpToDateOnlyOnceTheHandlerEnds) {
+    using namespace std::chrono_literals;
+    Screen s;
+    bool readMeanwhile = true;
+    kit::ui::guarded([&] {
+        s.store.exec(u"UPDATE Nakladnaya SET NCena = 99 WHERE NID = 46"_s);
+        readMeanwhile = broughtUpToDate(s.nakl, 1s);
+    });
+    EXPECT_FALSE(readMeanwhile) << "the cursor was read again in the middle of a handler's work";
+    ASSERT_TRUE(broughtUpToDate(s.nakl)) << "the cursor was not brought up to date after the handler";
+    EXPECT_EQ(s.shownAt(46 - 41, u"NCena"_s), s.nakl.fieldByName(u"NCena"_s).displayTextOf(99.0));
 }
 
 // The record being edited changes under the clerk: the text typed stays in its cell, and the post

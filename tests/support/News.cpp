@@ -32,12 +32,12 @@ void catchUpWithOthers(kit::DataSet& cursor) {
     cursor.detach(&readAgain);
 }
 
-bool broughtUpToDate(kit::DataSet& cursor) {
+bool broughtUpToDate(kit::DataSet& cursor, std::chrono::milliseconds within) {
     ReadAgain readAgain;
     cursor.attach(&readAgain);
     QElapsedTimer waited;
     waited.start();
-    while (!readAgain.heard && waited.elapsed() < 5000) {
+    while (!readAgain.heard && waited.elapsed() < within.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }

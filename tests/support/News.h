@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace kit {
 class DataSet;
 }
@@ -11,6 +13,6 @@ class DataSet;
 void catchUpWithOthers(kit::DataSet& cursor);
 
 // Runs the event loop until the cursor is brought up to date by itself (it reads its rows again),
-// as the open windows' cursors are after another program's commit, waiting a few seconds at most;
-// false when it was not.
-bool broughtUpToDate(kit::DataSet& cursor);
+// as the open windows' cursors are after another program's commit, waiting a few seconds at most
+// (or as long as given); false when it was not.
+bool broughtUpToDate(kit::DataSet& cursor, std::chrono::milliseconds within = std::chrono::seconds(5));
