@@ -216,6 +216,34 @@ TEST(LiveScreenWhileAHandlerWorks, IsBroughtUpToDateOnlyOnceTheHandlerEnds) {
     EXPECT_EQ(s.shownAt(46 - 41, u"NCena"_s), s.nakl.fieldByName(u"NCena"_s).displayTextOf(99.0));
 }
 
+// A supplier changed by another program while the clerk stands on the second of its goods in the
+// panel below: the panel follows the supplier's new values and stays on the goods item.
+TEST(LiveDetail, StaysOnItsRecordWhenItsMasterRecordIsReadAgain) {
+    kit::ui::followOthersCommits();
+    TempStore store;
+    const QVariant supplier = store.scalar(u"SELECT TPID FROM Tovar GROUP BY TPID HAVING count(*) >= 2 LIMIT 1"_s);
+    ASSERT_TRUE(supplier.isValid()) << "the demo office has a supplier of two goods";
+    QWidget window;
+    auto& post = *new kit::TableCursor(&window, u"postavshik.DB"_s, data::kAlias);
+    auto& tovar = *new kit::TableCursor(&window, u"Tovar.DB"_s, data::kAlias);
+    post.setIndexFieldNames(u"PID"_s);
+    tovar.setIndexName(u"TPID"_s);
+    tovar.setMaster(&post, u"PID"_s);
+    post.open();
+    tovar.open();
+    while (!post.eof() && post.fieldByName(u"PID"_s).asFloat() != supplier.toDouble()) post.next();
+    ASSERT_EQ(post.fieldByName(u"PID"_s).asFloat(), supplier.toDouble());
+    tovar.next();
+    const double goods = tovar.fieldByName(u"TID"_s).asFloat();
+    window.show();
+
+    store.exec(u"UPDATE postavshik SET PName1 = 'Орлов' WHERE PID = ?"_s, {supplier});
+    ASSERT_TRUE(broughtUpToDate(post));
+    EXPECT_EQ(post.fieldByName(u"PName1"_s).asString(), u"Орлов"_s);
+    EXPECT_EQ(tovar.fieldByName(u"TID"_s).asFloat(), goods) << "the panel went back to the supplier's first goods";
+    EXPECT_EQ(tovar.recNo(), 1);
+}
+
 // The record being edited changes under the clerk: the text typed stays in its cell, and the post
 // that follows is judged as any post is.
 struct EditCase {

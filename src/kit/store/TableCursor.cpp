@@ -81,7 +81,10 @@ DataSet::Storage TableCursor::openStorage() {
     if (master_) {
         if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
         linkColumn_ = order.first();
-        reader->setLinkValue(masterValue());
+        // Opened on the master's record: its own rows, as a follow of it would read them.
+        followedValue_ = masterValue();
+        followedRecord_ = masterRecord();
+        reader->setLinkValue(*followedValue_);
     }
     return {std::move(reader), table_};
 }
