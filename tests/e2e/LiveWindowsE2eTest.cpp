@@ -1,11 +1,11 @@
 // Two copies of the real program over one office, on a data file and on the server: what one clerk
-// saves shows in the other clerk's open suppliers window by itself, the other clerk touching
+// saves shows in the other clerk's open suppliers or goods window by itself, the other clerk touching
 // nothing: the row of the record changed is painted anew and nothing else on her screen moves;
 // and text she is typing stays in its cell meanwhile.
 //
 // The other clerk's screen is watched as pictures of it, since any key or click would make the grid
 // catch up by itself; what a row shows is then read as the clerk would copy it, Ctrl+C on the
-// current cell (see OfficeServerE2eTest.cpp).
+// current cell (see OfficeServerE2eTest.cpp), once the pictures have shown what they must.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -24,14 +24,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kSurnameX = 150;  // the surname column, from the window's left
-constexpr int kRow2Y = 42;      // the grid's second row, from the window's top
-constexpr int kRowHalf = 10;    // and the lines around it that belong to it
-constexpr int kSurnameEditY = 268;  // the middle of the surname's edit, below the grid
+constexpr int kRow2Y = 42;    // the grid's second row, from the window's top
+constexpr int kRowHalf = 10;  // and the lines around it that belong to it
 
-unsigned long openSuppliers(TarveloOnX& tarvelo, e2e::Input& input) {
-    const auto window = tarvelo.openFromMenu(input, {XK_Down, XK_Return}, "Поставщик");
-    if (!window) throw std::runtime_error("the suppliers window did not open: " + tarvelo.whatWasSeen());
+// A window with a grid of names at its top and the current record's edits below it.
+struct Window {
+    const char* name;
+    std::vector<unsigned long> menuKeys;  // from the main menu's first menu, "Поставщик"
+    std::string title;
+    QString table, field;  // of the name
+    int nameX;             // the name's column, from the window's left
+    int nameEditY;         // the middle of the name's edit, from the window's top
+};
+
+unsigned long open(TarveloOnX& tarvelo, e2e::Input& input, const Window& w) {
+    const auto window = tarvelo.openFromMenu(input, w.menuKeys, w.title);
+    if (!window) throw std::runtime_error("the window did not open: " + tarvelo.whatWasSeen());
     return *window;
 }
 
@@ -87,62 +95,58 @@ void renameTheCurrent(e2e::Input& input, const char* surname) {
     input.key(XK_Down);
 }
 
-void waitStored(TempStore& office, const QString& condition) {
-    for (int i = 0; i < 100 && office.count(u"postavshik"_s, condition) == 0; ++i) std::this_thread::sleep_for(20ms);
+void waitStored(TempStore& office, const Window& w, const char* name) {
+    for (int i = 0; i < 100 && office.count(w.table, w.field + u" = ?"_s, {QString::fromLatin1(name)}) == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(office.count(w.table, w.field + u" = ?"_s, {QString::fromLatin1(name)}), 1) << "not saved: " << name;
 }
 
 struct Office {
     const char* name;
     bool onServer;
-    std::chrono::milliseconds allowed;  // from the save stored to the other copy showing it
+    std::chrono::milliseconds allowed;  // from the save seen stored to the other copy showing it
 };
 
-void PrintTo(const Office& o, std::ostream* os) { *os << o.name; }
-
-class LiveWindowsE2e : public ::testing::TestWithParam<Office> {};
+class LiveWindowsE2e : public ::testing::TestWithParam<std::tuple<Office, Window>> {};
 
 TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself) {
-    const Office& o = GetParam();
+    const auto& [o, w] = GetParam();
     auto office = std::make_shared<TempStore>(TempStore::Content::Demo, o.onServer);
     TarveloOnX first(office), second(office);
     e2e::Input firstInput(first.display()), secondInput(second.display());
 
-    // The second clerk stands on the second supplier's surname, and from now on touches nothing.
-    const unsigned long secondsWindow = openSuppliers(second, secondInput);
+    // The second clerk stands on the second record's name, and from now on touches nothing.
+    const unsigned long secondsWindow = open(second, secondInput, w);
     {
         const auto [left, top] = secondInput.origin(secondsWindow);
-        secondInput.click(left + kSurnameX, top + kRow2Y);
+        secondInput.click(left + w.nameX, top + kRow2Y);
     }
-    const QString surname = office->scalar(u"SELECT PName1 FROM postavshik ORDER BY PID LIMIT 1 OFFSET 1"_s).toString();
-    ASSERT_EQ(copied(second, secondInput), surname) << second.whatWasSeen();
+    ASSERT_NE(copied(second, secondInput), u"Orlov"_s) << second.whatWasSeen();
 
-    // The first clerk renames that supplier: only its row changes on the second clerk's screen.
-    const unsigned long firstsWindow = openSuppliers(first, firstInput);
+    // The first clerk renames that record: only its row and its edit change on the second clerk's
+    // screen.
+    const unsigned long firstsWindow = open(first, firstInput, w);
     {
         const auto [left, top] = firstInput.origin(firstsWindow);
-        firstInput.click(left + kSurnameX, top + kRow2Y);
+        firstInput.click(left + w.nameX, top + kRow2Y);
     }
     const QImage before = pictureOf(second, secondInput, secondsWindow);
     renameTheCurrent(firstInput, "Orlov");
-    waitStored(*office, u"PName1 = 'Orlov'"_s);
-    ASSERT_EQ(office->count(u"postavshik"_s, u"PName1 = 'Orlov'"_s), 1) << first.whatWasSeen();
+    ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Orlov")) << first.whatWasSeen();
     const QList<int> changed = changesWithin(second, secondInput, secondsWindow, before, o.allowed);
     ASSERT_FALSE(changed.isEmpty()) << "the other clerk's grid did not show the save\n" << second.whatWasSeen();
-    // The grid's row and the bound surname edit below the grid, nothing else.
     const auto within = [](int y, int middle) { return middle - kRowHalf <= y && y <= middle + kRowHalf; };
-    EXPECT_TRUE(within(changed.first(), kRow2Y)) << "the supplier's row is as it was, or a line above it changed";
-    EXPECT_TRUE(within(changed.last(), kSurnameEditY)) << "the surname's edit is as it was, or a line below it changed";
-    for (int y : changed)
-        EXPECT_TRUE(within(y, kRow2Y) || within(y, kSurnameEditY)) << "line " << y << " changed";
+    EXPECT_TRUE(within(changed.first(), kRow2Y)) << "the record's row is as it was, or a line above it changed";
+    EXPECT_TRUE(within(changed.last(), w.nameEditY)) << "the name's edit is as it was, or a line below it changed";
+    for (int y : changed) EXPECT_TRUE(within(y, kRow2Y) || within(y, w.nameEditY)) << "line " << y << " changed";
     EXPECT_EQ(copied(second, secondInput), u"Orlov"_s) << second.whatWasSeen();
 
-    // The second clerk starts typing a surname; the first renames the next supplier meanwhile,
-    // whose row changes while the typed text stays.
+    // The second clerk starts typing a name; the first renames the next record meanwhile, whose row
+    // changes while the typed text stays.
     secondInput.type("Sid");
     const QImage typing = pictureOf(second, secondInput, secondsWindow);
     renameTheCurrent(firstInput, "Lebedev");
-    waitStored(*office, u"PName1 = 'Lebedev'"_s);
-    ASSERT_EQ(office->count(u"postavshik"_s, u"PName1 = 'Lebedev'"_s), 1) << first.whatWasSeen();
+    ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Lebedev")) << first.whatWasSeen();
     EXPECT_FALSE(
         changesWithin(second, secondInput, secondsWindow, typing, o.allowed, {kRow2Y - kRowHalf, kRow2Y + kRowHalf})
             .isEmpty())
@@ -155,14 +159,21 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
 
     for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
         e2e::closeWindow(copy->display(), window);
-        e2e::waitGone(copy->display(), "Поставщик", 10s);
+        e2e::waitGone(copy->display(), w.title, 10s);
         EXPECT_EQ(copy->closeMainWindow(), std::optional<int>(0)) << copy->whatWasSeen();
     }
-    EXPECT_EQ(office->count(u"postavshik"_s, u"PName1 = 'Sid'"_s), 0);
+    EXPECT_EQ(office->count(w.table, w.field + u" = 'Sid'"_s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offices, LiveWindowsE2e,
-                         ::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Offices, LiveWindowsE2e,
+    ::testing::Combine(::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
+                       ::testing::Values(Window{"Suppliers", {XK_Down, XK_Return}, "Поставщик", u"postavshik"_s,
+                                                u"PName1"_s, 150, 268},
+                                         Window{"Goods", {XK_Down, XK_Right, XK_Return}, "Товар", u"Tovar"_s,
+                                                u"TName"_s, 200, 272})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 }  // namespace
