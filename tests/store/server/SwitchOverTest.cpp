@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QWidget>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "kit/store/ServerWait.h"
 #include "kit/store/Snapshot.h"
 #include "kit/store/TableCursor.h"
+#include "kit/ui/LiveWindows.h"
+#include "support/News.h"
 #include "support/PairOffice.h"
 
 using namespace Qt::StringLiterals;
@@ -386,20 +389,25 @@ TEST(SwitchOverReading, AProgramStartedOnTheStandbyReadsAndWritesOnceItIsPromote
     EXPECT_EQ(office.count(u"postavshik"_s, u"pid = 1009"_s), 1);
 }
 
-// On the promoted standby the program hears the announcements of commits again: another clerk's
-// new supplier there shows at the clerk's next look.
-TEST(SwitchOverReading, AnotherClerksCommitOnTheNewPrimaryShows) {
-    Scene scene(false);
-    scene.pair().killPrimary();
-    scene.pair().promote();
-    kit::TableCursor& suppliers = scene.clerk->suppliers;
-    EXPECT_FALSE(scene.clerk->browse());
-    suppliers.resyncIfStale();
+// On the promoted standby the program listens again: another clerk's new supplier there brings an
+// open window's cursor up to date by itself, as the server's news of it comes.
+TEST(SwitchOverReading, TheNewPrimarysNewsOfAnotherClerksCommitComesByItself) {
+    kit::ui::followOthersCommits();
+    PairOffice office(TempStore::Content::Demo);
+    QWidget window;
+    auto& suppliers = *new kit::TableCursor(&window, u"postavshik.DB"_s, data::kAlias);
+    suppliers.setIndexFieldNames(u"PID"_s);
+    suppliers.open();
+    window.show();
+    office.pair().killPrimary();
+    office.pair().promote();
+    suppliers.resyncIfStale();  // the clerk's next look, on the new primary
+    kit::remarks::take();
     const int before = suppliers.recordCount();
 
-    scene.pair().psql(scene.pair().primary(), scene.office.database(),
-                      u"INSERT INTO postavshik (pid, pname1) VALUES (2000, 'Другой клерк')"_s);
-    suppliers.resyncIfStale();
+    office.pair().psql(office.pair().primary(), office.database(),
+                       u"INSERT INTO postavshik (pid, pname1) VALUES (2000, 'Другой клерк')"_s);
+    ASSERT_TRUE(broughtUpToDate(suppliers)) << "the new primary's announcement was not heard";
     EXPECT_EQ(suppliers.recordCount(), before + 1);
 }
 

@@ -84,10 +84,12 @@ Session::Session(const QString& uri, const EngineSetup& setup)
         PQfinish(std::exchange(connection_, nullptr));
         throw;
     }
+    followNews();
     tellWhere();
 }
 
 void Session::take(const OpenedSession& opened) {
+    news_.stop();
     PQfinish(std::exchange(connection_, opened.connection));
     standby_ = opened.standby;
     notWriting_ = opened.notWriting;
@@ -112,6 +114,11 @@ void Session::tellWhere() const {
         remarks::add(u"Прежний сервер базы данных недоступен; программа продолжает работу с сервером %1."_s.arg(host_));
 }
 
+// A standby announces nothing, its news left as missed: what it replays may hold any clerk's commit.
+void Session::followNews() {
+    if (!standby_) news_.follow(connection_);
+}
+
 bool Session::promoted() const {
     return standby_ && !lost_ && qstrcmp(PQparameterStatus(connection_, "in_hot_standby"), "off") == 0;
 }
@@ -123,7 +130,10 @@ void Session::refuseOnStandby() const {
         u"изменения, недоступен (%2)"_s.arg(host_, notWriting_));
 }
 
-Session::~Session() { PQfinish(connection_); }
+Session::~Session() {
+    news_.stop();
+    PQfinish(connection_);
+}
 
 QString Session::parameter(const char* name) const { return QString::fromUtf8(PQparameterStatus(connection_, name)); }
 
@@ -169,11 +179,12 @@ void Session::reconnect() {
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
     ++generation_;
-    missedAnnouncements_ = true;
+    followNews();
     tellWhere();
 }
 
 bool Session::endedWhileIdle() {
+    if (PQstatus(connection_) != CONNECTION_OK) return true;  // the news found it broken
     for (;;) {
         pollfd socket{PQsocket(connection_), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0) return false;
@@ -183,6 +194,7 @@ bool Session::endedWhileIdle() {
 
 void Session::markLost() {
     lost_ = true;
+    news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
 }
 
@@ -318,6 +330,7 @@ std::vector<Result> Session::collect(bool pipeline, int queries) {
     if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
     if (lost_) refuseLost();
     if (pipeline) PQexitPipelineMode(connection_);
+    news_.takeRead();
     if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
     return results;
 }
@@ -545,23 +558,12 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     });
 }
 
-// Announcements come between the server's answers: one answer to an empty statement brings every
-// one of a commit made before it was asked.
-bool Session::changesAnnounced() {
-    // A standby announces nothing: what it replays may hold any clerk's commit.
-    if (standby_ && !lost_) return true;
-    bool any = std::exchange(missedAnnouncements_, false);
-    try {
-        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });
-    } catch (const DatabaseError&) {
-        if (gaveUp_) throw;  // the clerk stopped waiting: nothing more is asked
-        return true;         // the session is lost: whatever happened meanwhile is unknown
-    }
-    while (PGnotify* n = PQnotifies(connection_)) {
-        any = true;
-        PQfreemem(n);
-    }
-    return any || std::exchange(missedAnnouncements_, false);
+void Session::readIdle() {
+    if (lost_) return;
+    if (!awaiting_) takeCommitAnswer();
+    if (lost_) return;
+    if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return news_.stop();
+    news_.takeRead();
 }
 
 unsigned Session::baseType(unsigned oid) {

@@ -11,6 +11,7 @@
 #include "kit/store/Engine.h"
 #include "kit/store/TableDesign.h"
 #include "kit/store/postgres/PgConnect.h"
+#include "kit/store/postgres/PgNews.h"
 
 struct pg_conn;
 struct pg_result;
@@ -105,8 +106,12 @@ public:
     Result run(const QByteArray& sql, const QList<QByteArray>& values);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
-    // Whether a change was announced (or may have been missed) since last asked.
-    bool changesAnnounced();
+    // Other clerks' commits, as the server announces them to this session and the sessions after it.
+    News& news() { return news_; }
+    // Reads what the server sent while the program waited for nothing else: the answer to a commit
+    // not waited for is taken, which lets the announcements behind it be read. A connection that
+    // broke is found lost before the next statement.
+    void readIdle();
     // A type's name and the type its values are: the base type of a domain, the type itself
     // otherwise.
     struct Type {
@@ -135,6 +140,8 @@ private:
     // The session there made anew, and the clerk told of a new host, once for all sessions.
     void take(const OpenedSession& opened);
     void tellWhere() const;
+    // The news of other clerks' commits taken from the session made whole.
+    void followNews();
     // A standby's session: a write begins, or its server became a primary since it was made.
     bool writeBegins() const { return beginWrites_ && !begin_.isEmpty(); }
     bool promoted() const;
@@ -175,7 +182,6 @@ private:
     bool awaiting_ = false;
     bool gaveUp_ = false;  // the wait of the last exchange was given up by the clerk
     bool settling_ = false;  // a lost commit's fate being asked
-    bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
     int names_ = 0;
@@ -189,6 +195,7 @@ private:
     QString backend_, backendStart_;  // the server's process for this session, and when it began
     QString transaction_;             // the write under way's identifier
     std::optional<Unsettled> unsettled_;
+    News news_{[this] { readIdle(); }};
 };
 
 }  // namespace kit::postgres

@@ -43,7 +43,8 @@ public:
         if (inTransaction()) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(handle_); }
-    bool othersMayHaveCommitted() override { return false; }
+    OthersCommits othersCommitted() override { return {}; }
+    void watchOthers(std::function<void()>) override {}
     std::optional<TableInfo> tableInfo(const QString& table) override { return readTableInfo(handle_, table); }
     QueryShape shapeOf(const QString&) override { refuse(); }
     std::unique_ptr<Connection> openAnother() override { refuse(); }
