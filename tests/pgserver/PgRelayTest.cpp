@@ -99,3 +99,40 @@ TEST(Relay, HoldsAnswersWhilePausedAndLosesEverythingInABlackhole) {
 }
 
 }  // namespace
+
+// The network figures stand on these: a delayed way holds each answer at least its round trip, and a
+// pipeline of statements is one flight, each statement waited for on its own is one each.
+TEST(Relay, DelaysBothWaysAndCountsTheFlightsClientsWaitedFor) {
+    PgServer& server = PgServer::instance();
+    const QString uri = server.createDatabase();
+    PgRelay relay(server.cluster().socketPath());
+    Connection clerk(relay.uri(PgServer::databaseOf(uri), PgServer::kSuperuser));
+    ASSERT_EQ(PQstatus(clerk.c), CONNECTION_OK) << PQerrorMessage(clerk.c);
+
+    relay.setDelay(40ms);
+    relay.resetCounts();
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(clerk.run("SELECT 1"));
+    EXPECT_GE(waited.elapsed(), 80) << "the answer came back faster than its round trip";
+    ASSERT_TRUE(clerk.run("SELECT 2"));
+    EXPECT_EQ(relay.counts().flights, 2);
+
+    relay.resetCounts();
+    ASSERT_TRUE(PQenterPipelineMode(clerk.c));
+    for (const char* sql : {"SELECT 1", "SELECT 2", "SELECT 3"})
+        ASSERT_TRUE(PQsendQueryParams(clerk.c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_TRUE(PQpipelineSync(clerk.c));
+    int results = 0;
+    while (results < 4) {
+        PGresult* r = PQgetResult(clerk.c);
+        if (!r) continue;
+        ++results;
+        PQclear(r);
+    }
+    ASSERT_TRUE(PQexitPipelineMode(clerk.c));
+    const PgRelay::Counts counts = relay.counts();
+    EXPECT_EQ(counts.flights, 1);
+    EXPECT_GT(counts.toServer, 0);
+    EXPECT_GT(counts.toClient, counts.toServer) << "three answers are more than their questions";
+}

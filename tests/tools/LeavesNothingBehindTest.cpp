@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <thread>
 
@@ -187,6 +189,25 @@ TEST(LeavesNothingBehind, AFailedCopyLeavesNothingUnderItsName) {
     const ToolRun next = tarveloDb({u"copy"_s, good.dir(), target.dir()});
     EXPECT_EQ(next.status, 0) << next.err.toStdString();
     EXPECT_EQ(listing(target.dir()), QStringList{u"tarvelo.sqlite"_s});
+}
+
+// A create whose writes fail on the way, here at a file size the process may not pass, leaves no data
+// file where it was to go, so that the next create there is not refused.
+TEST(LeavesNothingBehind, AFailedCreateLeavesNothingUnderItsName) {
+    QTemporaryDir work;
+    const QString office = work.filePath(u"office"_s);
+    const ToolRun failed = tarveloDb({u"create"_s, office, u"--demo"_s}, {}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        const rlimit small{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(failed.status, 1) << failed.out.toStdString();
+    EXPECT_FALSE(failed.err.contains(u".tarvelo-"_s))
+        << "the message names the folder aside: " << failed.err.toStdString();
+    EXPECT_EQ(listing(office), QStringList());
+    const ToolRun next = tarveloDb({u"create"_s, office, u"--demo"_s});
+    EXPECT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_EQ(listing(office), QStringList{u"tarvelo.sqlite"_s});
 }
 
 }  // namespace

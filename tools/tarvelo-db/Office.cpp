@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "AsideDirectory.h"
 #include "Location.h"
@@ -175,27 +176,39 @@ QList<Copied> copyToServer(kit::Database& from, const QString& location) {
     return copyTables(from, *to);
 }
 
-// A data file is built aside and takes its name only when whole, so a failed or killed copy leaves
-// nothing under it; a data file that is there already is never written into.
+bool hasDataFile(const QString& directory) {
+    const QString file = QDir(directory).filePath(kit::engine().databaseFile);
+    return QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+}
+
+// A new data file is built in a directory aside and takes its name only when whole, so that a failed
+// or killed command leaves nothing under it. The build gets the directory to make it in.
+void buildAside(const QString& directory, const std::function<void(const QString&)>& build) {
+    const QString file = QDir(directory).filePath(kit::engine().databaseFile);
+    kit::sqlite::datafile::checkJournals(file);
+    const tool::AsideDirectory aside(directory, [](const QString& line) { tool::err(u"tarvelo-db: "_s + line); });
+    if (aside.path().isEmpty()) throw kit::DatabaseError(u"не удалось создать временный каталог в %1"_s.arg(directory));
+    build(aside.path());
+    if (const QString why = moveNoReplace(QDir(aside.path()).filePath(kit::engine().databaseFile), file);
+        !why.isEmpty())
+        throw kit::DatabaseError(u"база данных не перенесена в %1: %2"_s.arg(file, why));
+}
+
+// A data file that is there already is never written into.
 QList<Copied> copyToDirectory(kit::Database& from, const QString& directory) {
     const QString file = QDir(prepared(directory)).filePath(kit::engine().databaseFile);
-    kit::sqlite::datafile::checkJournals(file);
-    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+    if (hasDataFile(directory)) {
+        kit::sqlite::datafile::checkJournals(file);
         if (QFileInfo::exists(file)) refuseExistingTablesIn(directory);
         throw kit::DatabaseError(
             u"В каталоге %1 уже есть файл базы данных %2. Копия пишется в новый файл: удалите этот файл или "
             u"укажите другой каталог. Ничего не изменено."_s.arg(directory, kit::engine().databaseFile));
     }
-    const tool::AsideDirectory aside(directory, [](const QString& line) { tool::err(u"tarvelo-db: "_s + line); });
-    if (aside.path().isEmpty()) throw kit::DatabaseError(u"не удалось создать временный каталог в %1"_s.arg(directory));
     QList<Copied> copied;
-    {
-        auto to = kit::Database::open(aside.path(), kit::OpenMode::CreateIfMissing);
+    buildAside(directory, [&](const QString& aside) {
+        auto to = kit::Database::open(aside, kit::OpenMode::CreateIfMissing);
         copied = copyTables(from, *to);
-    }
-    if (const QString why = moveNoReplace(QDir(aside.path()).filePath(kit::engine().databaseFile), file);
-        !why.isEmpty())
-        throw kit::DatabaseError(u"база данных не перенесена в %1: %2"_s.arg(file, why));
+    });
     return copied;
 }
 
@@ -226,7 +239,18 @@ int create(const QStringList& args) {
     // An empty name would mean the current directory, which nobody asked for.
     if (positional.first().isEmpty()) return badArguments(u"пустое имя каталога"_s, createHelp());
     const QString location = prepared(locationOf(positional.first()));
-    data::createDatabase(location, demo);
+    // A file that is there is the engine's to judge, and is refused unless it is an empty one of ours.
+    if (kit::postgres::isServerAddress(location) || hasDataFile(location))
+        data::createDatabase(location, demo);
+    else
+        buildAside(location, [&](const QString& aside) {
+            try {
+                data::createDatabase(aside, demo);
+            } catch (const kit::DatabaseError& e) {
+                // Made aside, the office is still the directory's.
+                throw kit::DatabaseError(QString(e.text()).replace(aside, location), e.kind());
+            }
+        });
     out(demo ? u"База данных с демонстрационными данными создана в %1"_s.arg(shownLocation(location))
              : u"База данных создана в %1"_s.arg(shownLocation(location)));
     return 0;

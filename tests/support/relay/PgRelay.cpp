@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +12,8 @@
 #include <QHash>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -92,12 +95,51 @@ bool begins(const QByteArray& text, const QByteArray& start) {
     return text.trimmed().left(start.size()).compare(start, Qt::CaseInsensitive) == 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
+
+// Bytes on their way in one direction: each piece goes on once its wait is over, in order.
+class PgRelay::Line {
+public:
+    void add(const QByteArray& bytes, Clock::duration wait) {
+        if (bytes.isEmpty()) return;
+        if (wait <= Clock::duration::zero() && waiting_.empty())
+            ready_ += bytes;
+        else
+            // A copy: the bytes may be a view of what was read, which moves on.
+            waiting_.push_back({Clock::now() + wait, QByteArray(bytes.constData(), bytes.size())});
+    }
+    // What may be written now: the pieces whose wait is over.
+    QByteArray& ready() {
+        const Clock::time_point now = Clock::now();
+        while (!waiting_.empty() && waiting_.front().due <= now) {
+            ready_ += waiting_.front().bytes;
+            waiting_.pop_front();
+        }
+        return ready_;
+    }
+    bool isEmpty() const { return ready_.isEmpty() && waiting_.empty(); }
+    // When the next piece may go; none while nothing waits.
+    std::optional<Clock::time_point> nextDue() const {
+        if (waiting_.empty()) return std::nullopt;
+        return waiting_.front().due;
+    }
+
+private:
+    struct Piece {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    std::deque<Piece> waiting_;
+    QByteArray ready_;
+};
 
 struct PgRelay::Pair {
     int client = -1, server = -1;
     QByteArray clientIn, serverIn;  // read, not yet forwarded
-    QByteArray toServer, toClient;  // to be written
+    Line toServer, toClient;        // to be written
+    bool answered = true;           // the client received something since it last sent
     bool clientEnded = false, serverEnded = false;
     bool clientQuiet = false;                // nothing more of the client's is read or forwarded
     bool silent = false;                     // nothing more is forwarded either way
@@ -194,6 +236,21 @@ int PgRelay::connections() const {
     return connections_;
 }
 
+void PgRelay::setDelay(std::chrono::microseconds oneWay) {
+    apply([&] { delayMicroseconds_ = oneWay.count(); });
+}
+
+std::chrono::microseconds PgRelay::delay() const { return std::chrono::microseconds(delayMicroseconds_.load()); }
+
+PgRelay::Counts PgRelay::counts() const { return {flights_.load(), toServerBytes_.load(), toClientBytes_.load()}; }
+
+void PgRelay::resetCounts() {
+    apply([&] {
+        flights_ = 0;
+        toServerBytes_ = toClientBytes_ = 0;
+    });
+}
+
 void PgRelay::run() {
     for (;;) {
         std::uint64_t asked;
@@ -232,10 +289,18 @@ void PgRelay::run() {
             fds.push_back({events ? fd : -1, events, 0});
         };
         for (const auto& pair : pairs_) {
-            watch(pair->client, !pair->clientEnded && !pair->clientQuiet, !pair->toClient.isEmpty());
-            watch(pair->server, !pair->serverEnded, !pair->toServer.isEmpty());
+            watch(pair->client, !pair->clientEnded && !pair->clientQuiet, !pair->toClient.ready().isEmpty());
+            watch(pair->server, !pair->serverEnded, !pair->toServer.ready().isEmpty());
         }
-        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) fail("poll");
+        // Bytes kept back by the delay wake the relay when they are due.
+        Clock::time_point wakeAt = Clock::now() + std::chrono::seconds(1);
+        for (const auto& pair : pairs_)
+            for (const Line* line : {&pair->toServer, &pair->toClient})
+                if (const auto due = line->nextDue()) wakeAt = std::min(wakeAt, *due);
+        const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
+        const timespec timeout{time_t(std::chrono::duration_cast<std::chrono::seconds>(wait).count()),
+                               long((wait % std::chrono::seconds(1)) / std::chrono::nanoseconds(1))};
+        if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR) fail("poll");
         if (fds[0].revents) {
             char drain[64];
             while (::read(wake_[0], drain, sizeof drain) > 0) {
@@ -270,6 +335,9 @@ void PgRelay::accept() {
             continue;
         }
         nonBlocking(server);
+        // A network's stack sends at once what the program writes; so does the relay.
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto pair = std::make_unique<Pair>();
         pair->client = client;
         pair->server = server;
@@ -280,9 +348,15 @@ void PgRelay::accept() {
 }
 
 bool PgRelay::serve(Pair& pair, short clientEvents, short serverEvents) {
+    const qsizetype clientHad = pair.clientIn.size(), serverHad = pair.serverIn.size();
     if ((clientEvents & (POLLIN | POLLHUP | POLLERR)) && !pair.clientQuiet && !readInto(pair.client, pair.clientIn))
         pair.clientEnded = true;
     if ((serverEvents & (POLLIN | POLLHUP | POLLERR)) && !readInto(pair.server, pair.serverIn)) pair.serverEnded = true;
+    if (pair.clientIn.size() > clientHad) {
+        toServerBytes_ += pair.clientIn.size() - clientHad;
+        if (std::exchange(pair.answered, false)) ++flights_;
+    }
+    if (pair.serverIn.size() > serverHad) toClientBytes_ += pair.serverIn.size() - serverHad;
     int paused, dropped;
     {
         std::lock_guard lock(mutex_);
@@ -297,7 +371,10 @@ bool PgRelay::serve(Pair& pair, short clientEvents, short serverEvents) {
     if (pair.client < 0) return false;  // cut before the statement
     if (!(paused & int(Way::ToClient)) || pair.closeAtReady) fromServer(pair);
     if (pair.closeAtReady && pair.readies >= pair.closeAtReady) return false;
-    if (!writeFrom(pair.server, pair.toServer) || !writeFrom(pair.client, pair.toClient)) return false;
+    QByteArray& toClient = pair.toClient.ready();
+    const qsizetype owed = toClient.size();
+    if (!writeFrom(pair.server, pair.toServer.ready()) || !writeFrom(pair.client, toClient)) return false;
+    if (toClient.size() < owed) pair.answered = true;
     if (pair.closeWhenWritten && pair.toServer.isEmpty()) return false;
     // An end goes on to the other side with what came before it, unless the way is lost.
     const bool clientGone =
@@ -316,7 +393,7 @@ void PgRelay::fromClient(Pair& pair) {
                 ++pair.oneByteAnswers;
             else if (code != kCancelRequest)
                 pair.started = true;
-            pair.toServer += m.bytes;
+            pair.toServer.add(m.bytes, delay());
             continue;
         }
         QByteArray text;
@@ -345,7 +422,7 @@ void PgRelay::fromClient(Pair& pair) {
                 pair.toFlightEnd = true;
             }
         }
-        pair.toServer += m.bytes;
+        pair.toServer.add(m.bytes, delay());
         if (endsFlight) ++pair.syncs;
         if (pair.toFlightEnd && endsFlight) {
             // The statement is the server's; nothing more of the client's goes.
@@ -366,11 +443,11 @@ void PgRelay::fromServer(Pair& pair) {
     while (pair.serverReadable && pair.oneByteAnswers > 0 && !pair.serverIn.isEmpty()) {
         --pair.oneByteAnswers;
         if (pair.serverIn[0] != 'N') pair.serverReadable = false;  // encrypted from here on
-        pair.toClient += pair.serverIn.left(1);
+        pair.toClient.add(pair.serverIn.left(1), delay());
         pair.serverIn.remove(0, 1);
     }
     if (!pair.serverReadable) {
-        if (forwarding) pair.toClient += std::exchange(pair.serverIn, QByteArray());
+        if (forwarding) pair.toClient.add(std::exchange(pair.serverIn, QByteArray()), delay());
         return;
     }
     if (pair.oneByteAnswers > 0) return;
@@ -378,7 +455,7 @@ void PgRelay::fromServer(Pair& pair) {
     Message m;
     while (takeMessage(pair.serverIn, at, true, m)) {
         if (m.type == 'Z') ++pair.readies;
-        if (forwarding) pair.toClient += m.bytes;
+        if (forwarding) pair.toClient.add(m.bytes, delay());
         if (pair.closeAtReady && pair.readies >= pair.closeAtReady) break;
     }
     pair.serverIn.remove(0, at);

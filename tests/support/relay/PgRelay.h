@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,9 @@
 // as they pass, so that a connection can be cut at one statement of a transaction: before the server
 // gets it, once the server has it, or once the server has answered it, the answer never reaching the
 // client.
+//
+// It can also stand for a slower network: each direction's bytes wait a while before they go on, and
+// it counts the round trips the clients waited for.
 //
 // It runs on a thread of its own; every call takes effect before it returns.
 class PgRelay {
@@ -58,8 +63,22 @@ public:
     // How many connections clients have made through the relay.
     int connections() const;
 
+    // Each direction's bytes wait this long before they go on, as on a network whose round trip is
+    // twice it (plus the loopback's own). Bytes on their way keep the wait they were given.
+    void setDelay(std::chrono::microseconds oneWay);
+    // What clients sent and received since the last reset: a flight is what a client sends after it
+    // last received something, so the flights are the round trips the clients waited for.
+    struct Counts {
+        int flights = 0;
+        qint64 toServer = 0;
+        qint64 toClient = 0;
+    };
+    Counts counts() const;
+    void resetCounts();
+
 private:
     struct Pair;
+    class Line;
     void run();
     void accept();
     // Reads what is there, forwards what may go; false when the pair is done.
@@ -67,6 +86,7 @@ private:
     void fromClient(Pair& pair);
     void fromServer(Pair& pair);
     void close(Pair& pair);
+    std::chrono::microseconds delay() const;
     // Runs `change` under the lock and returns once the relay's thread has acted on it.
     template <typename Change>
     void apply(Change&& change);
@@ -88,6 +108,10 @@ private:
     bool silence_ = false;  // the statement silences its connection instead of cutting it
     bool cutDone_ = false;
     int connections_ = 0;
+
+    std::atomic<std::int64_t> delayMicroseconds_{0};
+    std::atomic<int> flights_{0};
+    std::atomic<qint64> toServerBytes_{0}, toClientBytes_{0};
 
     std::vector<std::unique_ptr<Pair>> pairs_;  // the relay's thread's own
 };
