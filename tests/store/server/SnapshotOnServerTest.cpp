@@ -1,13 +1,17 @@
 // A report's moment on the office server holds no transaction open while the clerk looks at its
 // preview, which would hold back every writer's cleaning up and be ended as an idle session: its
-// rows are taken into a result of the reader's own when it starts, and stay that moment's.
+// rows are taken by the server for the reader's session when it starts, and stay that moment's.
+// Across a network its reads cost what a network costs: the first page comes with the taking, and
+// the rest a block of thousands of rows a round trip.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "PgRelay.h"
 #include "data/Store.h"
+#include "kit/store/Aliases.h"
 #include "kit/store/QueryCursor.h"
 #include "kit/store/Snapshot.h"
 #include "kit/store/TableCursor.h"
@@ -66,6 +70,57 @@ TEST(SnapshotOnServer, HoldsNoTransactionAndKeepsItsMoment) {
         EXPECT_EQ(snapshot.rows(count - 2, 2), rows.mid(count - 2));
         EXPECT_EQ(sessionsInATransaction(store), 0);
     }
+}
+
+QStringList namesOf(const kit::Snapshot& snapshot, const QList<QVariantList>& rows) {
+    QStringList out;
+    for (const QVariantList& row : rows) out.append(row[snapshot.columnIndex(u"TName"_s)].toString());
+    return out;
+}
+
+// Reads pages of 40 rows one after the other in a direction, checking each; the round trips the
+// pages took.
+int readPages(kit::Snapshot& snapshot, PgRelay& relay, const QStringList& names, bool backwards) {
+    relay.resetCounts();
+    const int pages = (int(names.size()) + 39) / 40;
+    for (int k = 0; k < pages; ++k) {
+        const int first = 40 * (backwards ? pages - 1 - k : k);
+        const int n = std::min(40, int(names.size()) - first);
+        EXPECT_EQ(namesOf(snapshot, snapshot.rows(first, n)), names.mid(first, n)) << "rows from " << first;
+    }
+    return relay.counts().flights;
+}
+
+TEST(SnapshotOnServer, TakesItsMomentWithTheFirstPageAndReadsTheRestInBlocks) {
+    TempStore store(TempStore::Content::Empty, true);
+    // Keys out of the order the rows were made in.
+    constexpr int kRows = 9000, kSpread = 7919, kKeys = 9001;
+    store.exec(
+        u"INSERT INTO Tovar (TID, TName) SELECT (g * %1) % %2, 'g' || g FROM generate_series(1, %3) g"_s.arg(kSpread)
+            .arg(kKeys)
+            .arg(kRows));
+    QStringList names(kRows);
+    for (int g = 1; g <= kRows; ++g) names[(g * kSpread) % kKeys - 1] = u"g%1"_s.arg(g);
+    ASSERT_EQ(names.count(QString()), 0);
+
+    PgRelay relay(PgServer::instance().cluster().socketPath());
+    kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
+    kit::TableCursor goods(nullptr, u"Tovar.DB"_s, data::kAlias);
+    goods.open();
+
+    // Its own session, the moment and the first page, as a report's first page needs them.
+    relay.resetCounts();
+    kit::Snapshot snapshot(goods, {}, 40);
+    ASSERT_EQ(snapshot.count(), kRows);
+    EXPECT_EQ(namesOf(snapshot, snapshot.rows(0, 40)), names.mid(0, 40));
+    EXPECT_LE(relay.counts().flights, 3);
+
+    // Printed through, forwards and back: a round trip a block.
+    EXPECT_LE(readPages(snapshot, relay, names, false), 3);
+    EXPECT_LE(readPages(snapshot, relay, names, true), 4);
+    // A jump, and reads across the ends of blocks, back and forth.
+    for (const auto& [from, n] : {std::pair{6000, 40}, {100, 4100}, {8990, 10}, {4090, 20}, {0, kRows}})
+        EXPECT_EQ(namesOf(snapshot, snapshot.rows(from, n)), names.mid(from, n)) << "rows from " << from;
 }
 
 }  // namespace
