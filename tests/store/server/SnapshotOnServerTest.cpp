@@ -106,21 +106,28 @@ TEST(SnapshotOnServer, TakesItsMomentWithTheFirstPageAndReadsTheRestInBlocks) {
     PgRelay relay(PgServer::instance().cluster().socketPath());
     kit::aliases::define(data::kAlias, relay.uri(PgServer::databaseOf(store.location()), PgServer::kClerk));
     kit::TableCursor goods(nullptr, u"Tovar.DB"_s, data::kAlias);
-    goods.open();
+    // As a report's query reads: opened when its window was made, with its parameter.
+    kit::QueryCursor query(nullptr, data::kAlias);
+    query.setSql({u"select TID, TName from tovar where TID > ? order by TID"_s});
+    query.setParam(0);
+    for (kit::DataSet* cursor : std::initializer_list<kit::DataSet*>{&goods, &query}) {
+        SCOPED_TRACE(cursor == &goods ? "a table" : "a query");
+        cursor->open();
 
-    // Its own session, the moment and the first page, as a report's first page needs them.
-    relay.resetCounts();
-    kit::Snapshot snapshot(goods, {}, 40);
-    ASSERT_EQ(snapshot.count(), kRows);
-    EXPECT_EQ(namesOf(snapshot, snapshot.rows(0, 40)), names.mid(0, 40));
-    EXPECT_LE(relay.counts().flights, 3);
+        // Its own session, the moment and the first page, as a report's first page needs them.
+        relay.resetCounts();
+        kit::Snapshot snapshot(*cursor, {}, 40);
+        ASSERT_EQ(snapshot.count(), kRows);
+        EXPECT_EQ(namesOf(snapshot, snapshot.rows(0, 40)), names.mid(0, 40));
+        EXPECT_LE(relay.counts().flights, 3);
 
-    // Printed through, forwards and back: a round trip a block.
-    EXPECT_LE(readPages(snapshot, relay, names, false), 3);
-    EXPECT_LE(readPages(snapshot, relay, names, true), 4);
-    // A jump, and reads across the ends of blocks, back and forth.
-    for (const auto& [from, n] : {std::pair{6000, 40}, {100, 4100}, {8990, 10}, {4090, 20}, {0, kRows}})
-        EXPECT_EQ(namesOf(snapshot, snapshot.rows(from, n)), names.mid(from, n)) << "rows from " << from;
+        // Printed through, forwards and back: a round trip a block.
+        EXPECT_LE(readPages(snapshot, relay, names, false), 3);
+        EXPECT_LE(readPages(snapshot, relay, names, true), 4);
+        // A jump, and reads across the ends of blocks, back and forth.
+        for (const auto& [from, n] : {std::pair{6000, 40}, {100, 4100}, {8990, 10}, {4090, 20}, {0, kRows}})
+            EXPECT_EQ(namesOf(snapshot, snapshot.rows(from, n)), names.mid(from, n)) << "rows from " << from;
+    }
 }
 
 }  // namespace
