@@ -12,6 +12,7 @@
 #include "PgRelay.h"
 #include "data/Store.h"
 #include "kit/store/Aliases.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/QueryCursor.h"
 #include "kit/store/Snapshot.h"
 #include "kit/store/TableCursor.h"
@@ -128,6 +129,30 @@ TEST(SnapshotOnServer, TakesItsMomentWithTheFirstPageAndReadsTheRestInBlocks) {
         for (const auto& [from, n] : {std::pair{6000, 40}, {100, 4100}, {8990, 10}, {4090, 20}, {0, kRows}})
             EXPECT_EQ(namesOf(snapshot, snapshot.rows(from, n)), names.mid(from, n)) << "rows from " << from;
     }
+}
+
+// The commit that takes the rows goes on while the clerk looks at the first page: a statement that
+// fails only there fails every later read with its own refusal.
+TEST(SnapshotOnServer, AStatementThatFailsWhileItsRowsAreTakenFailsTheNextRead) {
+    TempStore store(TempStore::Content::Empty, true);
+    store.exec(u"INSERT INTO Tovar (TID, TName) SELECT g, 'g' || g FROM generate_series(1, 100) g"_s);
+    kit::QueryCursor query(nullptr, data::kAlias);
+    query.setSql({u"select TID, 1 / (TID - 90) as share from tovar order by TID"_s});
+    query.open();
+    kit::Snapshot snapshot(query, {}, 10);
+    EXPECT_EQ(snapshot.count(), 100);
+    EXPECT_EQ(snapshot.rows(0, 10).size(), 10);
+    QStringList refusals;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            snapshot.rows(10, 10);
+        } catch (const kit::DatabaseError& e) {
+            refusals.append(e.text());
+        }
+    }
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_EQ(refusals[1], refusals[0]);
+    EXPECT_TRUE(refusals[0].contains(u"деление на ноль"_s)) << refusals[0].toStdString();
 }
 
 }  // namespace

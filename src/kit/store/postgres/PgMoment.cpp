@@ -26,38 +26,36 @@ PgMoment::PgMoment(Session& session, const PlanStatement& statement, const QStri
 
 void PgMoment::fail(const QString& what) const { throw DatabaseError(u"%1: %2"_s.arg(describe_, what)); }
 
-// The statement only reads, however the clerk wrote it: its transaction is read-only. The rows are
-// the server's from its commit on; counting them leaves the cursor at their end, and it goes back
-// to their start for the first read.
+// The statement only reads, however the clerk wrote it: its transaction is read-only. The first
+// rows and the count come from the transaction's moment at once; its commit, which takes the rows
+// into the held cursor, runs on the server while the clerk looks at them.
 void PgMoment::take(const PlanStatement& statement, int ahead) {
-    const QByteArray declare = "DECLARE " + cursor_ + " SCROLL CURSOR WITH HOLD FOR " +
-                               numberParameters(statement.select, session_.design()).sql;
+    const QByteArray select = numberParameters(statement.select, session_.design()).sql;
     QList<QByteArray> values;
     for (const QVariant& v : statement.parameters) values.append(textOf(v));
     QList<const char*> pointers;
     for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
-    const QList<QByteArray> after = {
-        "COMMIT",
-        "MOVE FORWARD ALL IN " + cursor_,
-        "MOVE ABSOLUTE 0 IN " + cursor_,
-        "FETCH FORWARD " + QByteArray::number(std::max(0, ahead)) + " FROM " + cursor_,
+    struct Query {
+        QByteArray sql;
+        bool bound;
     };
-    std::vector<Result> results;
-    session_.await(
+    QList<Query> queries = {{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", false},
+                            {"DECLARE " + cursor_ + " SCROLL CURSOR WITH HOLD FOR " + select, true},
+                            {"SELECT count(*) FROM (\n" + select + "\n) AS kit_counted", true}};
+    if (ahead > 0) queries.append({"FETCH FORWARD " + QByteArray::number(ahead) + " FROM " + cursor_, false});
+    queries.append({"COMMIT", false});
+    std::vector<Result> results = session_.awaitFirst(
         [&](pg_conn* c) {
-            const auto plain = [c](const QByteArray& sql) {
-                return PQsendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-            };
-            int sent = plain("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-            sent += PQsendQueryParams(c, declare.constData(), int(pointers.size()), nullptr, pointers.constData(),
-                                      nullptr, nullptr, 0);
-            for (const QByteArray& sql : after) sent += plain(sql);
-            return sent == 2 + int(after.size()) ? sent : 0;
+            int sent = 0;
+            for (const Query& q : queries)
+                sent += PQsendQueryParams(c, q.sql.constData(), q.bound ? int(pointers.size()) : 0, nullptr,
+                                          q.bound ? pointers.constData() : nullptr, nullptr, nullptr, 0);
+            return sent == int(queries.size()) ? sent : 0;
         },
-        &results);
-    if (int(results.size()) != 2 + int(after.size())) fail(u"сервер ответил не на все команды"_s);
-    count_ = QByteArray(PQcmdTuples(results[3].get())).toInt();
-    keepBlock(std::move(results.back()), 0);
+        int(queries.size()) - 1);
+    if (int(results.size()) != int(queries.size()) - 1) fail(u"сервер ответил не на все команды"_s);
+    count_ = results[2].text(0, 0).toInt();
+    if (ahead > 0) keepBlock(std::move(results.back()), 0);
 }
 
 void PgMoment::keepBlock(Result block, int first) {
@@ -80,7 +78,18 @@ void PgMoment::read(int first, int n) {
     keepBlock(std::move(block), first);
 }
 
+// Rows that could not be taken stay so: every later read is refused as the first was.
 QList<QVariantList> PgMoment::rows(int first, int n) {
+    if (refused_) throw *refused_;
+    try {
+        return readRows(first, n);
+    } catch (const DatabaseError& e) {
+        refused_ = e;
+        throw;
+    }
+}
+
+QList<QVariantList> PgMoment::readRows(int first, int n) {
     return readingPlan(describe_, [&] {
         if (first < blockFirst_ || first + n > blockFirst_ + block_.rows()) {
             // A block on from the rows asked for, or back to them when they lie before the last.

@@ -2,19 +2,21 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
 #include "kit/store/Connection.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/store/PlanStatement.h"
 #include "kit/store/postgres/PgSession.h"
 
 namespace kit::postgres {
 
 // One moment of a plan's rows kept by the server in a cursor of the session's held past the read
-// transaction that made it (WITH HOLD): the statement runs once, the transaction commits and the
-// rows are counted in the same round trip, which also brings the first rows asked for. Nothing
-// stays open while the clerk looks but the rows themselves, so no transaction holds back other
-// clerks' cleaning up or is ended as idle. The rows are read a block of thousands at a time; they
-// go with the session.
+// transaction that made it (WITH HOLD). One round trip brings the count and the first rows asked
+// for, read in that transaction; its commit, which takes the rows into the cursor, goes with them
+// and runs on the server while the clerk looks at the first. Nothing stays open then but the rows
+// themselves, so no transaction holds back other clerks' cleaning up or is ended as idle. The rows
+// are read a block of thousands at a time; they go with the session.
 class PgMoment : public KeptRows {
 public:
     // Throws DatabaseError, naming what the plan reads, when the statement cannot be run.
@@ -31,6 +33,7 @@ private:
     void take(const PlanStatement& statement, int ahead);
     void keepBlock(Result block, int first);
     void read(int first, int n);
+    QList<QVariantList> readRows(int first, int n);
     [[noreturn]] void fail(const QString& what) const;
 
     Session& session_;
@@ -41,6 +44,7 @@ private:
     Result block_;  // the rows read last, from blockFirst_ on
     int blockFirst_ = 0;
     QList<unsigned> types_;  // the base type of each column
+    std::optional<DatabaseError> refused_;
 };
 
 }  // namespace kit::postgres
