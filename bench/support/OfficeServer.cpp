@@ -100,6 +100,12 @@ OfficeServer::~OfficeServer() {
 
 QString OfficeServer::uri() const { return cluster_->uri(kCopy, kClerk); }
 
+QString OfficeServer::socketPath() const { return cluster_->socketPath(); }
+
+QString OfficeServer::database() { return kCopy; }
+
+QString OfficeServer::clerk() { return kClerk; }
+
 // The cluster is made beside the kept one and takes its place once the office is in, so that a run
 // that fails leaves no half-made one.
 void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {

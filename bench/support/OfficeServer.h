@@ -21,8 +21,12 @@ public:
     OfficeServer(const OfficeServer&) = delete;
     OfficeServer& operator=(const OfficeServer&) = delete;
 
-    // The address of the copy the figures work on.
+    // The address of the copy the figures work on, as a clerk's role reaches it over the socket.
     QString uri() const;
+    // The server's socket, and the copy's database and the clerk's role, for a relay's address.
+    QString socketPath() const;
+    static QString database();
+    static QString clerk();
 
 private:
     void load(const QString& dataDir, const QString& tarveloDb);
