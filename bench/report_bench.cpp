@@ -55,14 +55,15 @@ namespace {
 
 using namespace bench;
 
-const QStringList kNames = {u"report_goods_page1"_s,        u"report_sklad_page1"_s,        u"report_print_growth"_s,
-                            u"report_sklad_freeze"_s,       u"server_report_goods_page1"_s, u"server_report_sklad_page1"_s,
+const QStringList kNames = {u"report_goods_page1"_s,        u"report_sklad_page1"_s,
+                            u"report_print_growth"_s,       u"report_sklad_freeze"_s,
+                            u"server_report_goods_page1"_s, u"server_report_sklad_page1"_s,
                             u"server_report_sklad_print"_s, u"server_report_sklad_freeze"_s};
 constexpr double kPageBar = 1.5, kGrowthBar = 1.2, kPrintBar = 1.5;
 constexpr double kFreezeLimitMs = 16;  // a frame of the screen
 constexpr int kFreezeSeconds = 2;
 constexpr int kReferenceBlock = 4096;  // rows a print reads at a time, as the program's moment
-constexpr int kPaperGap = 12;  // pixels of grey the preview leaves around the paper
+constexpr int kPaperGap = 12;          // pixels of grey the preview leaves around the paper
 
 // The peak of what follows only, not of what ran before in this process.
 void resetPeak() {
@@ -166,8 +167,8 @@ public:
 struct Subject {
     const char* name;
     kit::Report* report;
-    const char* count;     // the reference's count
-    const char* page;      // the reference's first page, its row count bound
+    const char* count;    // the reference's count
+    const char* page;     // the reference's first page, its row count bound
     QByteArray onServer;  // the reference's statement on the office server
 };
 

@@ -131,8 +131,8 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
         QProcess copy;
         copy.setProcessChannelMode(QProcess::MergedChannels);
         copy.setStandardOutputFile(log);
-        for (const QStringList& args : {QStringList{u"copy"_s, source.path(), office},
-                                        QStringList{u"grant"_s, office, kClerk}}) {
+        for (const QStringList& args :
+             {QStringList{u"copy"_s, source.path(), office}, QStringList{u"grant"_s, office, kClerk}}) {
             copy.start(tarveloDb, args);
             if (!copy.waitForFinished(-1) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
                 fail(u"tarvelo-db %1 failed; %2 ends:\n%3"_s.arg(args.first(), log, tail(log)));

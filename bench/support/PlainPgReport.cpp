@@ -32,7 +32,8 @@ void PlainPrinter::band(const kit::report::Band& band, const PgResult* rows, int
     for (const kit::report::Item& item : band.items) {
         const Font& font = fontOf(item.font ? *item.font : band.font ? *band.font : layout_.font);
         painter_.setFont(font.font);
-        const QString text = item.isField() ? QString::fromUtf8(rows->text(r, column(*rows, item.fieldName))) : item.text;
+        const QString text =
+            item.isField() ? QString::fromUtf8(rows->text(r, column(*rows, item.fieldName))) : item.text;
         painter_.drawText(QPointF((layout_.page.margin + item.left) * scale, (top_ + item.top) * scale + font.ascent),
                           text);
     }
