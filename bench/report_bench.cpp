@@ -468,8 +468,10 @@ public:
             }
             std::printf(
                 "server_report_sklad_print %s pages=%d round_trips=%d ref_round_trips=%d ours_ms=%.0f ref_ms=%.0f "
-                "ratio=%.2f bar=%.1f peak_mb=%.1f\n",
-                qPrintable(net.keys()), pages, trips, refTrips, ours, ref, ours / ref, kPrintBar, peakMb());
+                "ratio=%.2f bar=%.1f pdf_kb=%lld ref_pdf_kb=%lld peak_mb=%.1f\n",
+                qPrintable(net.keys()), pages, trips, refTrips, ours, ref, ours / ref, kPrintBar,
+                QFileInfo(dir.filePath(u"report.pdf"_s)).size() / 1024,
+                QFileInfo(dir.filePath(u"plain.pdf"_s)).size() / 1024, peakMb());
             std::fflush(stdout);
         }
     }

@@ -62,10 +62,14 @@ void PlainPg::takeOwed() {
 std::vector<PgResult> PlainPg::together(const QList<QByteArray>& statements, int awaited) {
     takeOwed();
     if (!PQenterPipelineMode(c_)) fail("pipeline");
-    for (const QByteArray& s : statements)
-        if (!PQsendQueryParams(c_, s.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) fail(s);
-    if (!PQpipelineSync(c_)) fail("sync");
     const int now = awaited < 0 ? int(statements.size()) : awaited;
+    for (int i = 0; i < statements.size(); ++i) {
+        if (!PQsendQueryParams(c_, statements[i].constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            fail(statements[i]);
+        // The server sends its answers so far, which it would otherwise hold until the sync.
+        if (i + 1 == now && now < statements.size() && !PQsendFlushRequest(c_)) fail("flush");
+    }
+    if (!PQpipelineSync(c_)) fail("sync");
     std::vector<PgResult> out;
     for (int i = 0; i < now; ++i) out.push_back(next(statements[i]));
     owed_ = int(statements.size()) - now;

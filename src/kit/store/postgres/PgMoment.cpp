@@ -44,16 +44,21 @@ void PgMoment::take(const PlanStatement& statement, int ahead) {
                             {"SELECT count(*) FROM (\n" + select + "\n) AS kit_counted", true}};
     if (ahead > 0) queries.append({"FETCH FORWARD " + QByteArray::number(ahead) + " FROM " + cursor_, false});
     queries.append({"COMMIT", false});
+    const int answered = int(queries.size()) - 1;
     std::vector<Result> results = session_.awaitFirst(
         [&](pg_conn* c) {
             int sent = 0;
-            for (const Query& q : queries)
+            for (const Query& q : queries) {
                 sent += PQsendQueryParams(c, q.sql.constData(), q.bound ? int(pointers.size()) : 0, nullptr,
                                           q.bound ? pointers.constData() : nullptr, nullptr, nullptr, 0);
+                // The server holds its answers until the sync, after the commit has taken every row,
+                // unless asked to send them on.
+                if (sent == answered && !PQsendFlushRequest(c)) return 0;
+            }
             return sent == int(queries.size()) ? sent : 0;
         },
-        int(queries.size()) - 1);
-    if (int(results.size()) != int(queries.size()) - 1) fail(u"сервер ответил не на все команды"_s);
+        answered);
+    if (int(results.size()) != answered) fail(u"сервер ответил не на все команды"_s);
     count_ = results[2].text(0, 0).toInt();
     if (ahead > 0) keepBlock(std::move(results.back()), 0);
 }
