@@ -43,6 +43,7 @@ void Series::setDataSource(DataSet* source, const QString& labelField, const QSt
 void Series::loadFromSource() {
     clear();
     if (!source_) return;
+    // A field the cursor lacks is refused as the cursor refuses it.
     const Field& label = source_->fieldByName(labelField_);
     source_->fieldByName(valueField_);
     const QList<QVariantList> rows = readColumns(source_->readPlan(), {labelField_, valueField_});
