@@ -306,7 +306,8 @@ public:
         for (double rtt : Network::roundTrips()) {
             net.setRoundTrip(rtt);
             std::vector<double> ours, ref;
-            int trips = 0, refTrips = 0, slices = 0;
+            std::vector<double> trips, refTrips;  // each repetition's, of which the median counts
+            int slices = 0;
             PlainPg pg(net.uri());
             for (int r = 0; r < reps; ++r) {
                 FirstPaint first(s.window);
@@ -316,7 +317,7 @@ public:
                 s.window->showModal();
                 expect(first.seen, "the chart was painted");
                 ours.push_back(std::chrono::duration<double, std::milli>(first.at - t).count());
-                trips = std::max(trips, net.flights());
+                trips.push_back(net.flights());
                 s.window->DBChart1->removeEventFilter(&first);
                 slices = s.window->Series1->count();
                 const QRectF ellipse = ellipseOf(*s.window->Series1);
@@ -335,7 +336,7 @@ public:
                     while (!window.painted) QApplication::processEvents();
                 }
                 ref.push_back(msSince(u));
-                refTrips = std::max(refTrips, net.flights());
+                refTrips.push_back(net.flights());
                 QApplication::processEvents();
                 if (verbose())
                     std::fprintf(stderr, "  %s rtt %g rep %d: ours %.2f ms, ref %.2f ms\n", s.name, rtt, r, ours.back(),
@@ -343,9 +344,10 @@ public:
             }
             const double o = median(ours), f = median(ref);
             std::printf(
-                "%s %s slices=%d reps=%d round_trips=%d ref_round_trips=%d ours_ms=%.2f ref_ms=%.2f ratio=%.2f "
+                "%s %s slices=%d reps=%d round_trips=%g ref_round_trips=%g ours_ms=%.2f ref_ms=%.2f ratio=%.2f "
                 "bar=%.1f peak_mb=%.1f\n",
-                s.name, qPrintable(net.keys()), slices, reps, trips, refTrips, o, f, o / f, kBar, peakMb());
+                s.name, qPrintable(net.keys()), slices, reps, median(trips), median(refTrips), o, f, o / f, kBar,
+                peakMb());
             std::fflush(stdout);
         }
     }

@@ -376,12 +376,12 @@ public:
         for (double rtt : Network::roundTrips()) {
             net.setRoundTrip(rtt);
             std::vector<double> ours, ref;
-            int trips = 0, refTrips = 0;
+            std::vector<double> trips, refTrips;  // each repetition's, of which the median counts
             Shown shown;
             for (int r = 0; r < reps; ++r) {
                 net.resetCounts();
                 ours.push_back(startAndShow(s.report, [&](kit::report::Preview* preview) {
-                    trips = std::max(trips, net.flights());
+                    trips.push_back(net.flights());
                     shown = shownBy(preview);
                 }));
                 QApplication::processEvents();
@@ -394,7 +394,7 @@ public:
                     const kit::report::Pagination p(s.report->layout(), std::atoi(taken[2].text(0, 0)));
                     expect(p.pageCount() == shown.pages, "the reference counts the pages");
                     expect(taken[3].rows() == p.rowCount(0), "the reference reads page 1");
-                    refTrips = std::max(refTrips, net.flights());
+                    refTrips.push_back(net.flights());
                     showPlainPreview(shown);
                 }
                 ref.push_back(msSince(t));
@@ -405,9 +405,10 @@ public:
             }
             const double o = median(ours), f = median(ref);
             std::printf(
-                "server_%s_page1 %s pages=%d reps=%d round_trips=%d ref_round_trips=%d ours_ms=%.2f ref_ms=%.2f "
+                "server_%s_page1 %s pages=%d reps=%d round_trips=%g ref_round_trips=%g ours_ms=%.2f ref_ms=%.2f "
                 "ratio=%.2f bar=%.1f peak_mb=%.1f\n",
-                s.name, qPrintable(net.keys()), shown.pages, reps, trips, refTrips, o, f, o / f, kPageBar, peakMb());
+                s.name, qPrintable(net.keys()), shown.pages, reps, median(trips), median(refTrips), o, f, o / f,
+                kPageBar, peakMb());
             std::fflush(stdout);
         }
     }
