@@ -305,7 +305,7 @@ public:
         const int reps = reps_ > 0 ? reps_ : 5;
         for (double rtt : Network::roundTrips()) {
             net.setRoundTrip(rtt);
-            std::vector<double> ours, ref;
+            std::vector<double> ours, ref, load, refLoad;
             std::vector<double> trips, refTrips;  // each repetition's, of which the median counts
             int slices = 0;
             PlainPg pg(net.uri());
@@ -322,6 +322,11 @@ public:
                 slices = s.window->Series1->count();
                 const QRectF ellipse = ellipseOf(*s.window->Series1);
                 QApplication::processEvents();
+                // The load alone, as the window's opening makes it.
+                auto l = Clock::now();
+                s.window->Series1->loadFromSource();
+                load.push_back(msSince(l));
+                expect(s.window->Series1->count() == slices, "the points read again");
 
                 net.resetCounts();
                 const auto u = Clock::now();
@@ -330,6 +335,7 @@ public:
                     std::vector<double> values;
                     values.reserve(points.rows());
                     for (int i = 0; i < points.rows(); ++i) values.push_back(std::atof(points.text(i, 1)));
+                    refLoad.push_back(msSince(u));
                     expect(int(values.size()) == slices, "the reference reads every point");
                     PlainPieWindow window(s.window->size(), ellipse, std::move(values));
                     window.show();
@@ -345,9 +351,9 @@ public:
             const double o = median(ours), f = median(ref);
             std::printf(
                 "%s %s slices=%d reps=%d round_trips=%g ref_round_trips=%g ours_ms=%.2f ref_ms=%.2f ratio=%.2f "
-                "bar=%.1f peak_mb=%.1f\n",
+                "bar=%.1f load_ms=%.2f ref_load_ms=%.2f peak_mb=%.1f\n",
                 s.name, qPrintable(net.keys()), slices, reps, median(trips), median(refTrips), o, f, o / f, kBar,
-                peakMb());
+                median(load), median(refLoad), peakMb());
             std::fflush(stdout);
         }
     }
