@@ -26,8 +26,8 @@ TEST(PlanColumnsOnServer, ComeInOneStatementHoweverManyRows) {
 
     relay.resetCounts();
     const QList<QVariantList> points = kit::readColumns(query.readPlan(), {u"TName"_s, u"TCena"_s});
-    // Its parse may go ahead of it.
-    EXPECT_LE(relay.counts().flights, 2);
+    // Its parse may go ahead of it, and its commit, which nothing waits for, after it.
+    EXPECT_LE(relay.counts().flights, 3);
     ASSERT_EQ(points.size(), 9000);
     EXPECT_EQ(points[8999], (QVariantList{u"g9000"_s, 9000.0}));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -129,6 +130,49 @@ TEST(SnapshotOnServer, TakesItsMomentWithTheFirstPageAndReadsTheRestInBlocks) {
         for (const auto& [from, n] : {std::pair{6000, 40}, {100, 4100}, {8990, 10}, {4090, 20}, {0, kRows}})
             EXPECT_EQ(namesOf(snapshot, snapshot.rows(from, n)), names.mid(from, n)) << "rows from " << from;
     }
+}
+
+// The first page is not held back until the commit has taken every row: the commit here waits
+// for a lock another session holds (only the rows it takes ask for it), and the first page is
+// read meanwhile; once the lock goes, the rest is read.
+TEST(SnapshotOnServer, TheFirstPageComesWhileTheCommitStillTakesTheRows) {
+    TempStore store(TempStore::Content::Empty, true);
+    store.exec(u"INSERT INTO Tovar (TID, TName) SELECT g, 'g' || g FROM generate_series(1, 100) g"_s);
+    const QString owner = PgServer::instance().asRole(store.location(), PgServer::kSuperuser);
+    // Counts its calls in the transaction: the count and the first page make 110, and the commit's
+    // taking of the rows, which runs the statement again, those after.
+    PgServer::instance().exec(
+        owner,
+        uR"(CREATE FUNCTION gate(i double precision) RETURNS double precision LANGUAGE plpgsql VOLATILE AS $$
+        DECLARE n integer := coalesce(nullif(current_setting('gate.calls', true), ''), '0')::integer + 1;
+        BEGIN
+            PERFORM set_config('gate.calls', n::text, true);
+            IF n > 110 THEN PERFORM pg_advisory_xact_lock_shared(4242); END IF;
+            RETURN i;
+        END $$;
+        GRANT EXECUTE ON FUNCTION gate(double precision) TO PUBLIC)"_s);
+    PgSession holder(owner);
+    holder.exec(u"SELECT pg_advisory_lock(4242)"_s);
+    kit::QueryCursor query(nullptr, data::kAlias);
+    query.setSql({u"select gate(TID) as G, TName from tovar order by TID"_s});
+    query.open();
+
+    kit::Snapshot snapshot(query, {}, 10);
+    EXPECT_EQ(snapshot.count(), 100);
+    EXPECT_EQ(snapshot.rows(9, 1)[0][snapshot.columnIndex(u"TName"_s)], u"g10"_s);
+    // The reader's commit waits for the lock, while the test goes on (the lock wait's own bound is
+    // five seconds).
+    bool waiting = false;
+    for (int i = 0; i < 400 && !waiting; ++i) {
+        waiting = PgServer::instance().exec(
+                      owner,
+                      u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                      u"AND query = 'COMMIT' AND state = 'active' AND wait_event_type = 'Lock'"_s)[0][0] == u"1"_s;
+        if (!waiting) QThread::msleep(5);
+    }
+    EXPECT_TRUE(waiting);
+    holder.exec(u"SELECT pg_advisory_unlock(4242)"_s);
+    EXPECT_EQ(snapshot.rows(99, 1)[0][snapshot.columnIndex(u"TName"_s)], u"g100"_s);
 }
 
 // The commit that takes the rows goes on while the clerk looks at the first page: a statement that
