@@ -17,7 +17,7 @@ namespace bench {
 Network::Network(const OfficeServer& server) {
     const AnyProcessor anywhere;  // the relay's thread, made now, keeps it
     relay_ = std::make_unique<PgRelay>(server.socketPath());
-    uri_ = relay_->uri(OfficeServer::database(), OfficeServer::clerk());
+    uri_ = server.uriThrough(*relay_);
 }
 
 Network::~Network() = default;

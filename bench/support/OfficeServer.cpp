@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "PgCluster.h"
+#include "PgRelay.h"
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/postgres/PgSchema.h"
@@ -102,9 +103,7 @@ QString OfficeServer::uri() const { return cluster_->uri(kCopy, kClerk); }
 
 QString OfficeServer::socketPath() const { return cluster_->socketPath(); }
 
-QString OfficeServer::database() { return kCopy; }
-
-QString OfficeServer::clerk() { return kClerk; }
+QString OfficeServer::uriThrough(const PgRelay& relay) const { return relay.uri(kCopy, kClerk); }
 
 // The cluster is made beside the kept one and takes its place once the office is in, so that a run
 // that fails leaves no half-made one.
@@ -131,8 +130,8 @@ void OfficeServer::load(const QString& dataDir, const QString& tarveloDb) {
         QProcess copy;
         copy.setProcessChannelMode(QProcess::MergedChannels);
         copy.setStandardOutputFile(log);
-        for (const QStringList& args :
-             {QStringList{u"copy"_s, source.path(), office}, QStringList{u"grant"_s, office, kClerk}}) {
+        for (const QStringList& args : {QStringList{u"copy"_s, source.path(), office},
+                                        QStringList{u"grant"_s, office, kClerk}}) {
             copy.start(tarveloDb, args);
             if (!copy.waitForFinished(-1) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
                 fail(u"tarvelo-db %1 failed; %2 ends:\n%3"_s.arg(args.first(), log, tail(log)));

@@ -4,6 +4,7 @@
 #include <memory>
 
 class PgCluster;
+class PgRelay;
 
 namespace bench {
 
@@ -21,12 +22,12 @@ public:
     OfficeServer(const OfficeServer&) = delete;
     OfficeServer& operator=(const OfficeServer&) = delete;
 
-    // The address of the copy the figures work on, as a clerk's role reaches it over the socket.
+    // The address of the copy the figures work on.
     QString uri() const;
-    // The server's socket, and the copy's database and the clerk's role, for a relay's address.
+    // The server's socket, and the copy's address through a relay joined to it, which stands for
+    // the network between a clerk's PC and the server.
     QString socketPath() const;
-    static QString database();
-    static QString clerk();
+    QString uriThrough(const PgRelay& relay) const;
 
 private:
     void load(const QString& dataDir, const QString& tarveloDb);

@@ -81,7 +81,10 @@ DataSet::Storage TableCursor::openStorage() {
     if (master_) {
         if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
         linkColumn_ = order.first();
-        reader->setLinkValue(masterValue());
+        // Opened on the master's record: its own rows, as a follow of it would read them.
+        followedValue_ = masterValue();
+        followedRecord_ = masterRecord();
+        reader->setLinkValue(*followedValue_);
     }
     return {std::move(reader), table_};
 }
@@ -95,13 +98,27 @@ QVariant TableCursor::masterValue() const {
 
 // The rows of the master's value, the first of them current. A move to another master record of
 // the same value finds them so already, unless another program changed them: nothing to read again.
+// The same master record read again, its value as it was, leaves the detail's current record where
+// the clerk left it, brought up to date.
 void TableCursor::follow() {
     settle();
     const QVariant value = masterValue();
-    if (followedValue_ && compareValues(value, *followedValue_) == 0 && atFreshFirst()) return;
+    const qint64 record = masterRecord();
+    if (followedValue_ && compareValues(value, *followedValue_) == 0) {
+        if (record == followedRecord_) return resyncIfStale();
+        followedRecord_ = record;
+        if (atFreshFirst()) return;
+    }
     followedValue_ = value;
+    followedRecord_ = record;
     reader().setLinkValue(value);
     reload();
+}
+
+qint64 TableCursor::masterRecord() const {
+    if (!master_->isActive()) return 0;
+    const int row = master_->currentDisplayRow();
+    return row < 0 ? 0 : master_->rowidAtDisplayRow(row);
 }
 
 void TableCursor::initNewRecord(Row& row) {

@@ -51,6 +51,8 @@ private:
     class MasterLink;
     QList<int> orderIn(const TableInfo& table) const;
     QVariant masterValue() const;
+    // The master's current record by its row id; 0 for one not stored yet, or none.
+    qint64 masterRecord() const;
     void follow();
     std::optional<QVariant> bound(const QString& text) const;
     WriteResult whyNotWritten(const Row& shown);
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
     int linkColumn_ = -1;
     std::optional<QVariant> followedValue_;  // the master's value the rows were last read for
+    qint64 followedRecord_ = 0;              // and the master's record they were read for
 };
 
 }  // namespace kit

@@ -160,7 +160,11 @@ public:
     void rollback() override { session_.rollback(); }
     bool inTransaction() const override { return session_.inTransaction(); }
 
-    bool othersMayHaveCommitted() override { return session_.changesAnnounced(); }
+    OthersCommits othersCommitted() override {
+        session_.readIdle();
+        return session_.news().take();
+    }
+    void watchOthers(std::function<void()> came) override { session_.news().watch(std::move(came)); }
 
     // The program's tables are read in one statement at the first question, which opening the
     // database asks of every one; each is handed out once, as the database keeps what it is given.

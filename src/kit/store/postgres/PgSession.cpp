@@ -76,9 +76,13 @@ Session::Session(const QString& uri, const EngineSetup& setup)
         PQfinish(std::exchange(connection_, nullptr));
         throw;
     }
+    news_.follow(connection_);
 }
 
-Session::~Session() { PQfinish(connection_); }
+Session::~Session() {
+    news_.stop();
+    PQfinish(connection_);
+}
 
 QString Session::parameter(const char* name) const { return QString::fromUtf8(PQparameterStatus(connection_, name)); }
 
@@ -106,6 +110,7 @@ void Session::setUp() {
 }
 
 void Session::reconnect() {
+    news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
     commitSent_ = false;
     owed_ = 0;
@@ -119,10 +124,11 @@ void Session::reconnect() {
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
     ++generation_;
-    missedAnnouncements_ = true;
+    news_.follow(connection_);
 }
 
 bool Session::endedWhileIdle() {
+    if (PQstatus(connection_) != CONNECTION_OK) return true;  // the news found it broken
     for (;;) {
         pollfd socket{PQsocket(connection_), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0) return false;
@@ -132,6 +138,7 @@ bool Session::endedWhileIdle() {
 
 void Session::markLost() {
     lost_ = true;
+    news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
 }
 
@@ -258,6 +265,7 @@ std::vector<Result> Session::collect(bool pipeline, int queries, int answered) {
     if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
     if (lost_) refuseLost();
     if (pipeline) PQexitPipelineMode(connection_);
+    news_.takeRead();
     if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
     return results;
 }
@@ -502,21 +510,12 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     });
 }
 
-// Announcements come between the server's answers: one answer to an empty statement brings every
-// one of a commit made before it was asked.
-bool Session::changesAnnounced() {
-    bool any = std::exchange(missedAnnouncements_, false);
-    try {
-        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });
-    } catch (const DatabaseError&) {
-        if (gaveUp_) throw;  // the clerk stopped waiting: nothing more is asked
-        return true;         // the session is lost: whatever happened meanwhile is unknown
-    }
-    while (PGnotify* n = PQnotifies(connection_)) {
-        any = true;
-        PQfreemem(n);
-    }
-    return any || std::exchange(missedAnnouncements_, false);
+void Session::readIdle() {
+    if (lost_) return;
+    if (!awaiting_) takeCommitAnswer();
+    if (lost_) return;
+    if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return news_.stop();
+    news_.takeRead();
 }
 
 unsigned Session::baseType(unsigned oid) {

@@ -10,6 +10,7 @@
 
 #include "kit/store/Engine.h"
 #include "kit/store/TableDesign.h"
+#include "kit/store/postgres/PgNews.h"
 
 struct pg_conn;
 struct pg_result;
@@ -101,8 +102,12 @@ public:
     std::vector<Result> awaitFirst(const Send& send, int answered);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
-    // Whether a change was announced (or may have been missed) since last asked.
-    bool changesAnnounced();
+    // Other clerks' commits, as the server announces them to this session and the sessions after it.
+    News& news() { return news_; }
+    // Reads what the server sent while the program waited for nothing else: the answer to a commit
+    // not waited for is taken, which lets the announcements behind it be read. A connection that
+    // broke is found lost before the next statement.
+    void readIdle();
     // A type's name and the type its values are: the base type of a domain, the type itself
     // otherwise.
     struct Type {
@@ -163,7 +168,6 @@ private:
     bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
     bool awaiting_ = false;
     bool gaveUp_ = false;  // the wait of the last exchange was given up by the clerk
-    bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
     int names_ = 0;
@@ -175,6 +179,7 @@ private:
     QString backend_, backendStart_;  // the server's process for this session, and when it began
     QString transaction_;             // the write under way's identifier
     std::optional<Unsettled> unsettled_;
+    News news_{[this] { readIdle(); }};
 };
 
 }  // namespace kit::postgres
