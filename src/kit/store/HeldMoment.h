@@ -55,32 +55,4 @@ private:
     int made_ = 0;
 };
 
-// One moment of a plan's rows taken into a result table of the connection's own in one statement
-// when it is made, the moment of that statement, and read from there: nothing stays open on the
-// connection while it lives, which an engine whose long reads hold back its writers (a server, which
-// also ends a transaction left idle) keeps a moment by. A connection that can make no table (a
-// server's standby) has the rows copied, in one read, into a result of a private database instead.
-// A result on a server's session goes with it: reads after the session was made anew are refused.
-class TakenMoment : public KeptRows {
-public:
-    // Throws DatabaseError when the plan's table or statement cannot be read.
-    TakenMoment(Connection& connection, const ReadPlan& plan, std::unique_ptr<Connection> into = {});
-    ~TakenMoment() override;
-
-    int count() const override { return count_; }
-    const QList<ColumnInfo>& columns() const override { return columns_; }
-    QList<QVariantList> rows(int first, int n) override;
-    bool makeMore(int) override { return false; }
-
-private:
-    Connection& connection_;
-    QString describe_;
-    QList<ColumnInfo> columns_;
-    int count_ = 0;
-    std::unique_ptr<Connection> into_;  // where the result is, when not on the connection
-    int session_ = 0;                    // of the connection, with which a result there goes
-    std::unique_ptr<ResultTable> result_;
-    std::unique_ptr<Statement> readResult_;
-};
-
 }  // namespace kit

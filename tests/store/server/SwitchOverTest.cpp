@@ -411,22 +411,31 @@ TEST(SwitchOverReading, TheNewPrimarysNewsOfAnotherClerksCommitComesByItself) {
     EXPECT_EQ(suppliers.recordCount(), before + 1);
 }
 
-// A report's moment was taken on the primary, where it went with the session: its next page is
-// refused in the clerk's words, naming no table of the program's, and the report made again reads.
+// A report's moment was taken on the primary, where it went with the session: a page beyond the
+// rows read so far is refused in the clerk's words, naming nothing of the program's own, and the
+// report made again reads.
 TEST(SwitchOverReading, AReportOpenAcrossTheSwitchIsToldItsMomentWent) {
     Scene scene(false);
+    constexpr int kRows = 10000;  // more than the moment reads at once
+    scene.pair().exec(scene.pair().primary(), scene.office.database(),
+                      u"INSERT INTO postavshik (pid, pname1) SELECT n, 'Поставщик ' || n "
+                      u"FROM generate_series(%1, %2) AS n"_s.arg(kSuppliers + 1).arg(kRows));
     auto report = std::make_unique<kit::Snapshot>(scene.clerk->suppliers);
+    ASSERT_EQ(report->count(), kRows);
     ASSERT_EQ(report->rows(0, 10).size(), 10);
+    scene.pair().waitForReplay();
     scene.pair().killPrimary();
     scene.pair().promote();
 
-    try {
-        report->rows(kSuppliers - 2, 2);
-        ADD_FAILURE() << "rows of a moment that went were read";
-    } catch (const kit::DatabaseError& e) {
-        EXPECT_TRUE(e.text().contains(u"откройте отчёт снова"_s)) << e.text().toStdString();
-        EXPECT_FALSE(e.text().contains(u"kit_"_s)) << e.text().toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            report->rows(kRows - 2, 2);
+            ADD_FAILURE() << "rows of a moment that went were read";
+        } catch (const kit::DatabaseError& e) {
+            EXPECT_TRUE(e.text().contains(u"откройте отчёт снова"_s)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(u"kit_"_s)) << e.text().toStdString();
+        }
     }
     report = std::make_unique<kit::Snapshot>(scene.clerk->suppliers);
-    EXPECT_EQ(report->rows(kSuppliers - 2, 2).size(), 2);
+    EXPECT_EQ(report->rows(kRows - 2, 2).size(), 2);
 }

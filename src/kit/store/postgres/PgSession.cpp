@@ -171,6 +171,7 @@ void Session::reconnect() {
     }
     take(opened);
     commitSent_ = false;
+    owed_ = 0;
     lost_ = false;
     try {
         setUp();
@@ -206,7 +207,7 @@ QString Session::lostText() const {
 void Session::refuseLost() const { throw DatabaseError::refused(Refusal::Lost, lostText()); }
 
 bool Session::serverTransactionOpen() const {
-    if (lost_ || commitSent_) return false;
+    if (lost_ || commitSent_ || owed_ > 0) return false;
     const PGTransactionStatusType status = PQtransactionStatus(connection_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
@@ -217,6 +218,7 @@ void Session::ready() {
     // A window painted while the program waits may read: not on a session still waiting.
     if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
     if (lostInTransaction_) refuseLost();
+    takeOwed();
     takeCommitAnswer();
     if (!lost_ && serverTransactionOpen()) return;
     if (!lost_ && endedWhileIdle()) markLost();
@@ -269,7 +271,7 @@ void Session::cancel() {
     }).detach();
 }
 
-std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begins) {
+std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begins, int answered) {
     awaiting_ = true;
     struct Done {
         bool& flag;
@@ -281,7 +283,7 @@ std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begi
         if (pipeline && !PQenterPipelineMode(connection_)) markLost();
         const int queries = lost_ ? 0 : send(connection_);
         if (!lost_ && (queries == 0 || (pipeline && !PQpipelineSync(connection_)))) markLost();
-        if (!lost_) return collect(pipeline, queries);
+        if (!lost_) return collect(pipeline, queries, answered);
     } catch (const DatabaseError&) {
         if (!lost_) throw;
     }
@@ -289,7 +291,7 @@ std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begi
     refuseLost();
 }
 
-std::vector<Result> Session::collect(bool pipeline, int queries) {
+std::vector<Result> Session::collect(bool pipeline, int queries, int answered) {
     std::vector<Result> results;
     Result failed;
     bool synced = !pipeline;
@@ -299,8 +301,12 @@ std::vector<Result> Session::collect(bool pipeline, int queries) {
         PGresult* r = PQgetResult(connection_);
         if (!r) {
             // An empty result ends each query's results; in a pipeline the sync comes after the last.
-            if (pipeline && ++ended <= queries && PQstatus(connection_) == CONNECTION_OK) continue;
-            break;
+            if (!pipeline || PQstatus(connection_) != CONNECTION_OK || ++ended > queries) break;
+            if (ended == answered && !failed.get()) {
+                owed_ = queries - answered;
+                return results;
+            }
+            continue;
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_PIPELINE_SYNC) {
@@ -333,6 +339,35 @@ std::vector<Result> Session::collect(bool pipeline, int queries) {
     news_.takeRead();
     if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
     return results;
+}
+
+// What is owed comes after the answers the caller waited for, and the session's own transaction
+// ended with it; one that failed there is rolled back.
+void Session::takeOwed() {
+    const int owed = std::exchange(owed_, 0);
+    if (owed == 0 || lost_) return;
+    std::optional<DatabaseError> failed;
+    {
+        awaiting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{awaiting_};
+        try {
+            collect(true, owed);
+        } catch (const DatabaseError& e) {
+            if (lost_) throw;
+            failed = e;
+        }
+    }
+    if (!failed) return;
+    rollback();
+    throw *failed;
+}
+
+std::vector<Result> Session::awaitFirst(const Send& send, int answered) {
+    ready();
+    return exchange(send, true, false, answered);
 }
 
 void Session::takeCommitAnswer() {

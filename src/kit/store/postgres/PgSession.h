@@ -104,6 +104,11 @@ public:
     // Several of them sent at once; the result of each.
     std::vector<Result> runAll(const QString& sql);
     Result run(const QByteArray& sql, const QList<QByteArray>& values);
+    // Sends as await does, outside any transaction of the session's, and returns the results of the
+    // first `answered` queries once they are in: the rest go on on the server while the program
+    // does (a commit whose work it need not wait for), and their answers are taken before the next
+    // statement, which is refused with the first of them that failed.
+    std::vector<Result> awaitFirst(const Send& send, int answered);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
     // Other clerks' commits, as the server announces them to this session and the sessions after it.
@@ -161,13 +166,14 @@ private:
     void waitForResult();
     void cancel();
     void takeCommitAnswer();
+    void takeOwed();
     std::vector<Result> simple(const QByteArray& sql);
     // Sends, outside what ready() and a begin do, and collects; `begins`: the flight begins a
-    // transaction.
-    std::vector<Result> exchange(const Send& send, bool pipeline, bool begins);
+    // transaction; `answered`: of a pipeline, the queries waited for (-1: all).
+    std::vector<Result> exchange(const Send& send, bool pipeline, bool begins, int answered = -1);
     // The results up to the end of the statements, or of the pipeline at its sync: `queries` of
-    // them, each ended by an empty result.
-    std::vector<Result> collect(bool pipeline, int queries);
+    // them, each ended by an empty result; or only the first `answered` queries', the rest owed.
+    std::vector<Result> collect(bool pipeline, int queries, int answered = -1);
     // The caller's results of a flight that began with the session's own begin: the last, or every
     // one put in `theirs`. A write's identifier is taken from its flight.
     Result takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs);
@@ -192,6 +198,7 @@ private:
     bool standby_ = false;            // the server only reads
     QString host_;                    // as the address names it
     QString notWriting_;              // on a standby: why no host that writes took the session
+    int owed_ = 0;                    // queries of the last pipeline whose answers are not taken yet
     QString backend_, backendStart_;  // the server's process for this session, and when it began
     QString transaction_;             // the write under way's identifier
     std::optional<Unsettled> unsettled_;

@@ -29,7 +29,6 @@ private:
     void fetch();
     void readTypes();
     void closeCursor();
-    QVariant valueOf(int row, int column) const;
 
     Session& session_;
     QByteArray sql_;

@@ -49,7 +49,7 @@ public:
     QueryShape shapeOf(const QString&) override { refuse(); }
     std::unique_ptr<Connection> openAnother() override { refuse(); }
     void setInterrupt(std::function<bool()>) override {}
-    std::unique_ptr<KeptRows> keep(const ReadPlan&) override { refuse(); }
+    std::unique_ptr<KeptRows> keep(const ReadPlan&, int) override { refuse(); }
     void startWriting() override {}
     void startReading() override {}
     void upgrade(const QList<schema::Table>&, const QList<schema::Link>&) override {}
