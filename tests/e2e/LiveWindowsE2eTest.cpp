@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -37,8 +38,9 @@ struct Window {
     int nameEditY;         // the middle of the name's edit, from the window's top
 };
 
-unsigned long open(TarveloOnX& tarvelo, e2e::Input& input, const Window& w) {
-    const auto window = tarvelo.openFromMenu(input, w.menuKeys, w.title);
+unsigned long open(TarveloOnX& tarvelo, e2e::Input& input, const std::vector<unsigned long>& menuKeys,
+                   const std::string& title) {
+    const auto window = tarvelo.openFromMenu(input, menuKeys, title);
     if (!window) throw std::runtime_error("the window did not open: " + tarvelo.whatWasSeen());
     return *window;
 }
@@ -61,12 +63,12 @@ QImage pictureOf(TarveloOnX& tarvelo, e2e::Input& input, unsigned long window) {
     return QImage(png).copy(left, top, size->first, size->second);
 }
 
-// The lines of the window, from its top, on which the pictures differ.
-QList<int> linesChanged(const QImage& before, const QImage& after) {
+// The lines of the window, from its top, on which the pictures differ, outside the part to leave aside.
+QList<int> linesChanged(const QImage& before, const QImage& after, const QRect& aside = {}) {
     QList<int> lines;
     for (int y = 0; y < std::min(before.height(), after.height()); ++y)
         for (int x = 0; x < std::min(before.width(), after.width()); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y)) {
+            if (before.pixel(x, y) != after.pixel(x, y) && !aside.contains(x, y)) {
                 lines.append(y);
                 break;
             }
@@ -74,13 +76,13 @@ QList<int> linesChanged(const QImage& before, const QImage& after) {
 }
 
 // The lines that changed in the first picture of the window that differs from `before` outside the
-// band of lines to leave aside, taken within the time allowed; none when none did.
+// band of lines to leave aside, taken within the time allowed since the first clerk's saving key;
+// none when none did.
 QList<int> changesWithin(TarveloOnX& tarvelo, e2e::Input& input, unsigned long window, const QImage& before,
-                         std::chrono::milliseconds allowed, std::pair<int, int> aside = {-1, -1}) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < allowed.count()) {
-        QList<int> lines = linesChanged(before, pictureOf(tarvelo, input, window));
+                         const QElapsedTimer& sinceSaved, std::chrono::milliseconds allowed,
+                         std::pair<int, int> aside = {-1, -1}, const QRect& scrollBar = {}) {
+    while (sinceSaved.elapsed() < allowed.count()) {
+        QList<int> lines = linesChanged(before, pictureOf(tarvelo, input, window), scrollBar);
         lines.removeIf([&](int y) { return aside.first <= y && y <= aside.second; });
         if (!lines.isEmpty()) return lines;
     }
@@ -88,11 +90,14 @@ QList<int> changesWithin(TarveloOnX& tarvelo, e2e::Input& input, unsigned long w
 }
 
 // The first clerk gives the current supplier a new surname, typed over the cell, Return into the
-// record, Down to save it; the next supplier is current then.
-void renameTheCurrent(e2e::Input& input, const char* surname) {
+// record, Down to save it; the next supplier is current then. The time since the saving key.
+QElapsedTimer renameTheCurrent(e2e::Input& input, const char* surname) {
     input.type(surname);
     input.key(XK_Return);
+    QElapsedTimer sinceSaved;
+    sinceSaved.start();
     input.key(XK_Down);
+    return sinceSaved;
 }
 
 void waitStored(TempStore& office, const Window& w, const char* name) {
@@ -104,7 +109,7 @@ void waitStored(TempStore& office, const Window& w, const char* name) {
 struct Office {
     const char* name;
     bool onServer;
-    std::chrono::milliseconds allowed;  // from the save seen stored to the other copy showing it
+    std::chrono::milliseconds allowed;  // from the first clerk's saving key to the other copy showing it
 };
 
 class LiveWindowsE2e : public ::testing::TestWithParam<std::tuple<Office, Window>> {};
@@ -116,7 +121,7 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
     e2e::Input firstInput(first.display()), secondInput(second.display());
 
     // The second clerk stands on the second record's name, and from now on touches nothing.
-    const unsigned long secondsWindow = open(second, secondInput, w);
+    const unsigned long secondsWindow = open(second, secondInput, w.menuKeys, w.title);
     {
         const auto [left, top] = secondInput.origin(secondsWindow);
         secondInput.click(left + w.nameX, top + kRow2Y);
@@ -125,15 +130,15 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
 
     // The first clerk renames that record: only its row and its edit change on the second clerk's
     // screen.
-    const unsigned long firstsWindow = open(first, firstInput, w);
+    const unsigned long firstsWindow = open(first, firstInput, w.menuKeys, w.title);
     {
         const auto [left, top] = firstInput.origin(firstsWindow);
         firstInput.click(left + w.nameX, top + kRow2Y);
     }
     const QImage before = pictureOf(second, secondInput, secondsWindow);
-    renameTheCurrent(firstInput, "Orlov");
+    const QElapsedTimer renamed = renameTheCurrent(firstInput, "Orlov");
+    const QList<int> changed = changesWithin(second, secondInput, secondsWindow, before, renamed, o.allowed);
     ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Orlov")) << first.whatWasSeen();
-    const QList<int> changed = changesWithin(second, secondInput, secondsWindow, before, o.allowed);
     ASSERT_FALSE(changed.isEmpty()) << "the other clerk's grid did not show the save\n" << second.whatWasSeen();
     const auto within = [](int y, int middle) { return middle - kRowHalf <= y && y <= middle + kRowHalf; };
     EXPECT_TRUE(within(changed.first(), kRow2Y)) << "the record's row is as it was, or a line above it changed";
@@ -145,13 +150,13 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
     // changes while the typed text stays.
     secondInput.type("Sid");
     const QImage typing = pictureOf(second, secondInput, secondsWindow);
-    renameTheCurrent(firstInput, "Lebedev");
-    ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Lebedev")) << first.whatWasSeen();
-    EXPECT_FALSE(
-        changesWithin(second, secondInput, secondsWindow, typing, o.allowed, {kRow2Y - kRowHalf, kRow2Y + kRowHalf})
-            .isEmpty())
+    const QElapsedTimer renamedNext = renameTheCurrent(firstInput, "Lebedev");
+    EXPECT_FALSE(changesWithin(second, secondInput, secondsWindow, typing, renamedNext, o.allowed,
+                               {kRow2Y - kRowHalf, kRow2Y + kRowHalf})
+                     .isEmpty())
         << "the other clerk's grid did not show the save while she typed\n"
         << second.whatWasSeen();
+    ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Lebedev")) << first.whatWasSeen();
     secondInput.keyWith(XK_Control_L, XK_a);
     EXPECT_EQ(copied(second, secondInput), u"Sid"_s) << "the text being typed was lost\n" << second.whatWasSeen();
     secondInput.key(XK_Escape);
@@ -168,12 +173,143 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
 INSTANTIATE_TEST_SUITE_P(
     Offices, LiveWindowsE2e,
     ::testing::Combine(::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
-                       ::testing::Values(Window{"Suppliers", {XK_Down, XK_Return}, "Поставщик", u"postavshik"_s,
-                                                u"PName1"_s, 150, 268},
-                                         Window{"Goods", {XK_Down, XK_Right, XK_Return}, "Товар", u"Tovar"_s,
-                                                u"TName"_s, 200, 272})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
-    });
+                       ::testing::Values(
+                           Window{
+                               "Suppliers", {XK_Down, XK_Return}, "Поставщик", u"postavshik"_s, u"PName1"_s, 150, 268},
+                           Window{"Goods", {XK_Down, XK_Right, XK_Return}, "Товар", u"Tovar"_s, u"TName"_s, 200, 272})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
+
+// What the first clerk does in a window, which the second clerk has open too.
+struct Save {
+    const char* name;
+    std::vector<unsigned long> menuKeys;
+    std::string title;
+    int row2Y;       // the middle of the grid's second row, from the window's top
+    int gridBottom;  // the grid's last line
+    // The grid's scroll bar, whose handle grows or shrinks with the rows while it stays where it was.
+    QRect scrollBar;
+    const char* prepared;  // a statement run on the office before the programs start
+    // The first clerk's keys up to the saving key, from the first cell of the grid's second row.
+    void (*upToTheSave)(TarveloOnX&, e2e::Input&);
+    unsigned long savingKey;
+    QString table, condition;  // the record saved or deleted, on the grid's third row
+    int countSaved;
+};
+
+void appendInTheGrid(e2e::Input& input, std::initializer_list<const char*> cells) {
+    input.keyWith(XK_Control_L, XK_End);
+    input.key(XK_Down);
+    bool first = true;
+    for (const char* cell : cells) {
+        if (!first) input.key(XK_Tab);
+        first = false;
+        input.type(cell);
+    }
+    input.key(XK_Return);
+}
+
+// Each record saved or deleted stands on the third row, below the second clerk's current record.
+const Save kSaves[] = {
+    {"NewSupplier",
+     {XK_Down, XK_Return},
+     "Поставщик",
+     42,
+     184,
+     QRect(899, 0, 15, 172),
+     nullptr,
+     [](TarveloOnX&, e2e::Input& input) {
+         appendInTheGrid(input, {"2,5", "Orlov"});
+     },
+     XK_Up,
+     u"postavshik"_s,
+     u"PID = 2.5 AND PName1 = 'Orlov'"_s,
+     1},
+    // Invoices stand in goods-number order, then by number: the third of the goods item 1.
+    {"NewInvoice",
+     {XK_Right, XK_Right, XK_Right, XK_Return},
+     "Накладная",
+     111,
+     257,
+     QRect(699, 69, 15, 172),
+     nullptr,
+     [](TarveloOnX&, e2e::Input& input) {
+         appendInTheGrid(input, {"61", "", "1", "1", "10"});
+     },
+     XK_Up,
+     u"Nakladnaya"_s,
+     u"NID = 61 AND NtID = 1"_s,
+     1},
+    // A buyer without invoices is asked to go and goes.
+    {"DeleteBuyer",
+     {XK_Right, XK_Right, XK_Right, XK_Right, XK_Return},
+     "Покупатель",
+     42,
+     158,
+     QRect(909, 0, 15, 146),
+     "INSERT INTO pokupatel (PokID, PokName1) VALUES (2.5, 'Orlov')",
+     [](TarveloOnX& tarvelo, e2e::Input& input) {
+         input.key(XK_Down);
+         input.keyWith(XK_Control_L, XK_Delete);
+         if (!e2e::findWindow(tarvelo.display(), "Tarvelo", 20s))
+             throw std::runtime_error("no question asked: " + tarvelo.whatWasSeen());
+     },
+     XK_Return,
+     u"pokupatel"_s,
+     u"PokID = 2.5"_s,
+     0},
+};
+
+class LiveWindowsSavesE2e : public ::testing::TestWithParam<std::tuple<Office, Save>> {};
+
+TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWithNothingOfHersMoved) {
+    const auto& [o, s] = GetParam();
+    auto office = std::make_shared<TempStore>(TempStore::Content::Demo, o.onServer);
+    if (s.prepared) office->exec(QString::fromLatin1(s.prepared));
+    TarveloOnX first(office), second(office);
+    e2e::Input firstInput(first.display()), secondInput(second.display());
+    constexpr int kFirstColumnX = 40;
+
+    // The second clerk stands on the second row, and from now on touches nothing.
+    const unsigned long secondsWindow = open(second, secondInput, s.menuKeys, s.title);
+    {
+        const auto [left, top] = secondInput.origin(secondsWindow);
+        secondInput.click(left + kFirstColumnX, top + s.row2Y);
+    }
+    const QString current = copied(second, secondInput);
+
+    const unsigned long firstsWindow = open(first, firstInput, s.menuKeys, s.title);
+    {
+        const auto [left, top] = firstInput.origin(firstsWindow);
+        firstInput.click(left + kFirstColumnX, top + s.row2Y);
+    }
+    s.upToTheSave(first, firstInput);
+    const QImage before = pictureOf(second, secondInput, secondsWindow);
+    QElapsedTimer sinceSaved;
+    sinceSaved.start();
+    firstInput.key(s.savingKey);
+    const QList<int> changed =
+        changesWithin(second, secondInput, secondsWindow, before, sinceSaved, o.allowed, {-1, -1}, s.scrollBar);
+    EXPECT_FALSE(changed.isEmpty()) << "the other clerk's window did not show the save\n" << second.whatWasSeen();
+    for (int i = 0; i < 100 && office->count(s.table, s.condition) != s.countSaved; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(office->count(s.table, s.condition), s.countSaved) << first.whatWasSeen();
+
+    // The rows above the record's, hers among them, are as they were, and so is all outside the grid.
+    const int recordTop = s.row2Y + kRowHalf;
+    for (int y : changed) EXPECT_TRUE(recordTop <= y && y <= s.gridBottom) << "line " << y << " changed";
+    EXPECT_EQ(copied(second, secondInput), current) << second.whatWasSeen();
+
+    for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
+        e2e::closeWindow(copy->display(), window);
+        e2e::waitGone(copy->display(), s.title, 10s);
+        EXPECT_EQ(copy->closeMainWindow(), std::optional<int>(0)) << copy->whatWasSeen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offices, LiveWindowsSavesE2e,
+    ::testing::Combine(::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
+                       ::testing::ValuesIn(kSaves)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
 
 }  // namespace
