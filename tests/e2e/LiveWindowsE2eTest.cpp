@@ -179,21 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
                            Window{"Goods", {XK_Down, XK_Right, XK_Return}, "Товар", u"Tovar"_s, u"TName"_s, 200, 272})),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
 
-// What the first clerk does in a window, which the second clerk has open too.
-struct Save {
-    const char* name;
+// A window with a grid, opened from the main menu as in Window.
+struct GridWindow {
     std::vector<unsigned long> menuKeys;
     std::string title;
-    int row2Y;       // the middle of the grid's second row, from the window's top
-    int gridBottom;  // the grid's last line
-    // The grid's scroll bar, whose handle grows or shrinks with the rows while it stays where it was.
-    QRect scrollBar;
+    int row2Y;  // the middle of the grid's second row, from the window's top
+};
+
+const GridWindow kSuppliers{{XK_Down, XK_Return}, "Поставщик", 42};
+const GridWindow kInvoices{{XK_Right, XK_Right, XK_Right, XK_Return}, "Накладная", 111};
+const GridWindow kBuyers{{XK_Right, XK_Right, XK_Right, XK_Right, XK_Return}, "Покупатель", 42};
+
+// What the first clerk saves in her window, and what of the second clerk's window shows it.
+struct Save {
+    const char* name;
+    GridWindow firsts, seconds;
     const char* prepared;  // a statement run on the office before the programs start
-    // The first clerk's keys up to the saving key, from the first cell of the grid's second row.
+    // The first clerk's keys up to the saving key, from the first cell of her grid's second row.
     void (*upToTheSave)(TarveloOnX&, e2e::Input&);
     unsigned long savingKey;
-    QString table, condition;  // the record saved or deleted, on the grid's third row
+    QString table, condition;  // the record saved or deleted
     int countSaved;
+    std::pair<int, int> showing;  // the lines of the second clerk's window that show it
+    // The scroll bar there, whose handle grows or shrinks with the rows while it stays where it was.
+    QRect scrollBar;
 };
 
 void appendInTheGrid(e2e::Input& input, std::initializer_list<const char*> cells) {
@@ -208,14 +217,12 @@ void appendInTheGrid(e2e::Input& input, std::initializer_list<const char*> cells
     input.key(XK_Return);
 }
 
-// Each record saved or deleted stands on the third row, below the second clerk's current record.
+// The record saved or deleted stands on the grid's third row, below the second clerk's current
+// record; or, an invoice of her current buyer, among the buyer's invoices below the current one.
 const Save kSaves[] = {
     {"NewSupplier",
-     {XK_Down, XK_Return},
-     "Поставщик",
-     42,
-     184,
-     QRect(899, 0, 15, 172),
+     kSuppliers,
+     kSuppliers,
      nullptr,
      [](TarveloOnX&, e2e::Input& input) {
          appendInTheGrid(input, {"2,5", "Orlov"});
@@ -223,14 +230,13 @@ const Save kSaves[] = {
      XK_Up,
      u"postavshik"_s,
      u"PID = 2.5 AND PName1 = 'Orlov'"_s,
-     1},
+     1,
+     {52, 184},
+     QRect(899, 0, 15, 172)},
     // Invoices stand in goods-number order, then by number: the third of the goods item 1.
     {"NewInvoice",
-     {XK_Right, XK_Right, XK_Right, XK_Return},
-     "Накладная",
-     111,
-     257,
-     QRect(699, 69, 15, 172),
+     kInvoices,
+     kInvoices,
      nullptr,
      [](TarveloOnX&, e2e::Input& input) {
          appendInTheGrid(input, {"61", "", "1", "1", "10"});
@@ -238,14 +244,26 @@ const Save kSaves[] = {
      XK_Up,
      u"Nakladnaya"_s,
      u"NID = 61 AND NtID = 1"_s,
-     1},
+     1,
+     {121, 257},
+     QRect(699, 69, 15, 172)},
+    {"NewInvoiceOfHerBuyer",
+     kInvoices,
+     kBuyers,
+     nullptr,
+     [](TarveloOnX&, e2e::Input& input) {
+         appendInTheGrid(input, {"61", "", "2", "1", "10"});
+     },
+     XK_Up,
+     u"Nakladnaya"_s,
+     u"NID = 61 AND NpokID = 2"_s,
+     1,
+     {259, 403},
+     QRect(901, 225, 15, 180)},
     // A buyer without invoices is asked to go and goes.
     {"DeleteBuyer",
-     {XK_Right, XK_Right, XK_Right, XK_Right, XK_Return},
-     "Покупатель",
-     42,
-     158,
-     QRect(909, 0, 15, 146),
+     kBuyers,
+     kBuyers,
      "INSERT INTO pokupatel (PokID, PokName1) VALUES (2.5, 'Orlov')",
      [](TarveloOnX& tarvelo, e2e::Input& input) {
          input.key(XK_Down);
@@ -256,7 +274,9 @@ const Save kSaves[] = {
      XK_Return,
      u"pokupatel"_s,
      u"PokID = 2.5"_s,
-     0},
+     0,
+     {52, 158},
+     QRect(909, 0, 15, 146)},
 };
 
 class LiveWindowsSavesE2e : public ::testing::TestWithParam<std::tuple<Office, Save>> {};
@@ -270,17 +290,17 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
     constexpr int kFirstColumnX = 40;
 
     // The second clerk stands on the second row, and from now on touches nothing.
-    const unsigned long secondsWindow = open(second, secondInput, s.menuKeys, s.title);
+    const unsigned long secondsWindow = open(second, secondInput, s.seconds.menuKeys, s.seconds.title);
     {
         const auto [left, top] = secondInput.origin(secondsWindow);
-        secondInput.click(left + kFirstColumnX, top + s.row2Y);
+        secondInput.click(left + kFirstColumnX, top + s.seconds.row2Y);
     }
     const QString current = copied(second, secondInput);
 
-    const unsigned long firstsWindow = open(first, firstInput, s.menuKeys, s.title);
+    const unsigned long firstsWindow = open(first, firstInput, s.firsts.menuKeys, s.firsts.title);
     {
         const auto [left, top] = firstInput.origin(firstsWindow);
-        firstInput.click(left + kFirstColumnX, top + s.row2Y);
+        firstInput.click(left + kFirstColumnX, top + s.firsts.row2Y);
     }
     s.upToTheSave(first, firstInput);
     const QImage before = pictureOf(second, secondInput, secondsWindow);
@@ -294,14 +314,14 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(office->count(s.table, s.condition), s.countSaved) << first.whatWasSeen();
 
-    // The rows above the record's, hers among them, are as they were, and so is all outside the grid.
-    const int recordTop = s.row2Y + kRowHalf;
-    for (int y : changed) EXPECT_TRUE(recordTop <= y && y <= s.gridBottom) << "line " << y << " changed";
+    // The rows above the record's, hers among them, are as they were, and so is all else.
+    for (int y : changed) EXPECT_TRUE(s.showing.first <= y && y <= s.showing.second) << "line " << y << " changed";
     EXPECT_EQ(copied(second, secondInput), current) << second.whatWasSeen();
 
-    for (auto [copy, window] : {std::pair{&first, firstsWindow}, std::pair{&second, secondsWindow}}) {
+    for (auto [copy, window, title] :
+         {std::tuple{&first, firstsWindow, s.firsts.title}, std::tuple{&second, secondsWindow, s.seconds.title}}) {
         e2e::closeWindow(copy->display(), window);
-        e2e::waitGone(copy->display(), s.title, 10s);
+        e2e::waitGone(copy->display(), title, 10s);
         EXPECT_EQ(copy->closeMainWindow(), std::optional<int>(0)) << copy->whatWasSeen();
     }
 }
