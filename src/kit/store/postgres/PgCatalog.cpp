@@ -67,17 +67,17 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
         u"c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN (%1)"_s.arg(
             names.join(u", "_s));
     const std::vector<Result> r = session.runAll(
-        u"SELECT c.relname, a.attnum, a.attname, y.typname, CASE WHEN y.typtype = 'd' AND y.typnamespace = "
-        u"c.relnamespace THEN y.typname ELSE format_type(a.atttypid, a.atttypmod) END || CASE WHEN a.attcollation "
-        u"<> y.typcollation THEN ' COLLATE ' || quote_ident(o.collname) ELSE '' END FROM pg_attribute a "
-        u"JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type y ON y.oid = a.atttypid LEFT JOIN pg_collation o "
-        u"ON o.oid = a.attcollation WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2; "
-        u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
-        u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
-        u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
-        u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
-        u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
-        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours));
+        {u"SELECT c.relname, a.attnum, a.attname, y.typname, CASE WHEN y.typtype = 'd' AND y.typnamespace = "
+         u"c.relnamespace THEN y.typname ELSE format_type(a.atttypid, a.atttypmod) END || CASE WHEN a.attcollation "
+         u"<> y.typcollation THEN ' COLLATE ' || quote_ident(o.collname) ELSE '' END FROM pg_attribute a "
+         u"JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type y ON y.oid = a.atttypid LEFT JOIN pg_collation o "
+         u"ON o.oid = a.attcollation WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2"_s.arg(ours),
+         u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
+         u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
+         u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len')"_s.arg(ours),
+         u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
+         u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
+         u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours)});
     QHash<QString, TableInfo> infos;
     QHash<QString, QHash<int, int>> positionOf;  // by table: attribute number to column position
     const Result& columns = r[0];

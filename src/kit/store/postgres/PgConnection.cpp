@@ -257,7 +257,7 @@ public:
         const bool existing = mode_ != OpenMode::CreateIfMissing;
         const QList<Rule> all = existing ? storeRules() : QList<Rule>();
         const std::vector<Result> r = session_.runAll(
-            existing ? rights + u"; "_s + ruleObjectsStatement(all, setup_.tables) : rights);
+            existing ? QStringList{rights, ruleObjectsStatement(all, setup_.tables)} : QStringList{rights});
         QStringList unwritable;
         for (int row = 0; row < r[0].rows(); ++row) unwritable.append(r[0].text(row, 0));
         for (const schema::Table& t : setup_.tables)

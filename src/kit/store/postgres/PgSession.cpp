@@ -3,6 +3,13 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -29,19 +36,39 @@ constexpr auto kCancelGrace = 2s;
 // that it is not known yet: a server restarting is back within it.
 constexpr auto kSettleTime = 8s;
 // A session's settings, made outside any transaction of the clerk's so that no rollback takes them
-// back, and read back in the same round trip: every clerk's texts in UTF-8, days as ISO texts, a
-// bounded wait for another clerk's lock, a transaction left idle ended (a dead clerk's locks go), a
-// vanished client noticed, and the announcements of changes (which begin with the text's own
-// transaction, so that its success is their check).
-constexpr char kSettings[] =
-    "SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
-    "SET lock_timeout = '5s'; SET idle_in_transaction_session_timeout = '10s'; "
-    "SET client_connection_check_interval = '2s'; SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
-    "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4; LISTEN kit_changes; "
+// back, and read back: every clerk's texts in UTF-8, days as ISO texts, a bounded wait for another
+// clerk's lock, a transaction left idle ended (a dead clerk's locks go), a vanished client noticed,
+// and the announcements of changes. They go first in the session's first flight, each on its own,
+// so that the server has made them before it reads anything else of the session's.
+QStringList settings() {
+    return {u"SET client_encoding = 'UTF8'"_s,
+            u"SET datestyle = 'ISO, YMD'"_s,
+            u"SET extra_float_digits = 1"_s,
+            u"SET lock_timeout = '5s'"_s,
+            u"SET idle_in_transaction_session_timeout = '10s'"_s,
+            u"SET client_connection_check_interval = '2s'"_s,
+            u"SET tcp_keepalives_idle = %1"_s.arg(Bounds::kKeepaliveIdleSeconds),
+            u"SET tcp_keepalives_interval = %1"_s.arg(Bounds::kKeepaliveIntervalSeconds),
+            u"SET tcp_keepalives_count = %1"_s.arg(Bounds::kKeepaliveCount),
+            u"SET tcp_user_timeout = %1"_s.arg(Bounds::kUserTimeoutMs),
+            u"LISTEN kit_changes"_s};
+}
+constexpr char kSettingsRead[] =
     "SELECT current_setting('client_encoding'), current_setting('DateStyle'), current_setting('lock_timeout'), "
     "current_setting('idle_in_transaction_session_timeout'), pg_backend_pid(), backend_start "
     "FROM pg_stat_activity WHERE pid = pg_backend_pid()";
 const QStringList kSettingsTaken{u"UTF8"_s, u"ISO, YMD"_s, u"5s"_s, u"10s"_s};
+
+int sendText(pg_conn* c, const QByteArray& sql) {
+    return PQsendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+// What the program writes in one go leaves the machine as one packet: a network that counts
+// packets sees one flight, as the server does.
+void cork(pg_conn* c, bool on) {
+    const int value = on ? 1 : 0;
+    ::setsockopt(PQsocket(c), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+}
 
 // The session ends with this error: the server said goodbye.
 bool endsSession(const pg_result* result) {
@@ -68,14 +95,13 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
 Session::Session(const QString& uri, const EngineSetup& setup)
-    : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName) {
+    : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName), soon_(std::make_unique<QObject>()) {
     connection_ = openSession(uri, applicationName_);
-    try {
-        setUp();
-    } catch (...) {
+    if (!PQenterPipelineMode(connection_)) {
         PQfinish(std::exchange(connection_, nullptr));
-        throw;
+        throw DatabaseError::refused(Refusal::Lost, lostText());
     }
+    setUp();
 }
 
 Session::~Session() { PQfinish(connection_); }
@@ -84,41 +110,54 @@ QString Session::parameter(const char* name) const { return QString::fromUtf8(PQ
 
 QString Session::user() const { return QString::fromUtf8(PQuser(connection_)); }
 
+// The settings go ahead of everything queued, and the session's process is read with them; should
+// the server not have taken them, the session is not used.
 void Session::setUp() {
-    const QByteArray settings = QString::fromLatin1(kSettings)
-                                    .arg(Bounds::kKeepaliveIdleSeconds)
-                                    .arg(Bounds::kKeepaliveIntervalSeconds)
-                                    .arg(Bounds::kKeepaliveCount)
-                                    .arg(Bounds::kUserTimeoutMs)
-                                    .toUtf8();
-    std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, settings.constData()); }, false, false);
-    const Result& taken = results.back();
-    QStringList values;
-    for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
-        values.append(taken.text(0, column));
-    if (values != kSettingsTaken)
-        throw DatabaseError(
-            u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(shownAddress(uri_), values.join(u", "_s)),
-            Refusal::Engine);
-    backend_ = taken.text(0, 4);
-    backendStart_ = taken.text(0, 5);
+    std::deque<Unit> waiting = std::exchange(queued_, {});
+    for (const QString& setting : settings()) {
+        const QByteArray sql = setting.toUtf8();
+        queueOwn([sql](pg_conn* c) { return sendText(c, sql); },
+                 [this, setting](Pending& made) {
+                     if (made.refusal && !setUpRefused_)
+                         setUpRefused_ = DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2 (%3)"_s.arg(
+                                                           shownAddress(uri_), setting, made.refusal->detail()),
+                                                       Refusal::Engine);
+                 });
+    }
+    queueOwn([](pg_conn* c) { return sendText(c, kSettingsRead); },
+             [this](Pending& read) {
+                 QStringList values;
+                 const bool one = !read.refusal && !read.results.empty() && read.results.back().rows() == 1;
+                 for (int column = 0; one && column < kSettingsTaken.size(); ++column)
+                     values.append(read.results.back().text(0, column));
+                 if (values != kSettingsTaken) {
+                     if (!setUpRefused_)
+                         setUpRefused_ = DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(
+                                                       shownAddress(uri_), values.join(u", "_s)),
+                                                   Refusal::Engine);
+                     return;
+                 }
+                 backend_ = read.results.back().text(0, 4);
+                 backendStart_ = read.results.back().text(0, 5);
+             });
+    for (Unit& u : waiting) queued_.push_back(std::move(u));
 }
 
 void Session::reconnect() {
     PQfinish(std::exchange(connection_, nullptr));
-    commitSent_ = false;
     try {
         connection_ = openSession(uri_, applicationName_);
+        if (!PQenterPipelineMode(connection_)) throw DatabaseError::refused(Refusal::Lost, lostText());
         lost_ = false;
-        setUp();
     } catch (const DatabaseError& e) {
         PQfinish(std::exchange(connection_, nullptr));
         lost_ = true;
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
     ++generation_;
+    prepared_.clear();
     missedAnnouncements_ = true;
+    setUp();
 }
 
 bool Session::endedWhileIdle() {
@@ -129,9 +168,25 @@ bool Session::endedWhileIdle() {
     }
 }
 
+// Whatever was on its way goes with the connection.
 void Session::markLost() {
     lost_ = true;
     PQfinish(std::exchange(connection_, nullptr));
+    if (transactionOpen_) lostInTransaction_ = true;
+    transactionOpen_ = false;
+    failOutstanding();
+}
+
+void Session::failOutstanding() {
+    const DatabaseError lost = DatabaseError::refused(Refusal::Lost, lostText());
+    for (std::deque<Unit>* units : {&sent_, &queued_}) {
+        for (Unit& u : *units) {
+            if (!u.pending) continue;
+            u.pending->refusal = lost;
+            u.pending->answered = true;
+        }
+        units->clear();
+    }
 }
 
 QString Session::lostText() const {
@@ -141,32 +196,24 @@ QString Session::lostText() const {
 
 void Session::refuseLost() const { throw DatabaseError::refused(Refusal::Lost, lostText()); }
 
-bool Session::serverTransactionOpen() const {
-    if (lost_ || commitSent_) return false;
-    const PGTransactionStatusType status = PQtransactionStatus(connection_);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
-}
-
-bool Session::inTransaction() const { return !begin_.isEmpty() || lostInTransaction_ || serverTransactionOpen(); }
+bool Session::inTransaction() const { return !begin_.isEmpty() || transactionOpen_ || lostInTransaction_; }
 
 void Session::ready() {
     // A window painted while the program waits may read: not on a session still waiting.
     if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
     if (lostInTransaction_) refuseLost();
-    takeCommitAnswer();
-    if (!lost_ && serverTransactionOpen()) return;
+    if (!lost_ && transactionOpen_) return;
     if (!lost_ && endedWhileIdle()) markLost();
     if (!lost_) return;
+    lostInTransaction_ = false;
     reconnect();
     settleOnReconnect();
 }
 
-// While a statement runs the program's watcher and the caller's hook are asked now and then; when
-// either says stop, the server is asked to cancel, and the statement fails. A server that does not
-// answer that either is given up.
-void Session::waitForResult() {
-    ServerWait wait;
-    std::optional<std::chrono::steady_clock::time_point> cancelled;
+// While the answers are awaited the program's watcher and the caller's hook are asked now and then;
+// when either says stop, the server is asked to cancel, and the statement fails. A server that does
+// not answer that either is given up.
+void Session::waitForResult(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled) {
     while (PQisBusy(connection_)) {
         pollfd socket{PQsocket(connection_), POLLIN, 0};
         ::poll(&socket, 1, 20);
@@ -191,80 +238,171 @@ void Session::cancel() {
     }).detach();
 }
 
-std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begins) {
-    awaiting_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{awaiting_};
-    gaveUp_ = false;
-    const bool inside = begins || inTransaction();
-    try {
-        if (pipeline && !PQenterPipelineMode(connection_)) markLost();
-        const int queries = lost_ ? 0 : send(connection_);
-        if (!lost_ && (queries == 0 || (pipeline && !PQpipelineSync(connection_)))) markLost();
-        if (!lost_) return collect(pipeline, queries);
-    } catch (const DatabaseError&) {
-        if (!lost_) throw;
-    }
-    lostInTransaction_ = inside;
-    refuseLost();
+// --- flights ---------------------------------------------------------------------------------
+
+void Session::queueOwn(Send send, std::function<void(Pending&)> own) {
+    queued_.push_back({std::move(send), std::make_shared<Pending>(), std::move(own), {}});
 }
 
-std::vector<Result> Session::collect(bool pipeline, int queries) {
+// A write asks for its transaction's identifier with its begin.
+void Session::queueBegin() {
+    const QByteArray begin = std::exchange(begin_, QByteArray());
+    transactionOpen_ = true;
+    queueOwn([begin](pg_conn* c) { return sendText(c, begin); });
+    if (!beginWrites_) return;
+    queueOwn([](pg_conn* c) { return sendText(c, "SELECT pg_current_xact_id()"); },
+             [this](Pending& asked) {
+                 if (!asked.refusal && !asked.results.empty() && asked.results.back().rows() == 1)
+                     transaction_ = asked.results.back().text(0, 0);
+             });
+}
+
+std::shared_ptr<Session::Pending> Session::queue(Send send) {
+    ready();
+    if (!begin_.isEmpty()) queueBegin();
+    auto pending = std::make_shared<Pending>();
+    queued_.push_back({std::move(send), pending, {}, {}});
+    return pending;
+}
+
+std::pair<QByteArray, bool> Session::preparedName(const QByteArray& sql) {
+    if (auto it = prepared_.find(sql); it != prepared_.end()) {
+        it->used = ++uses_;
+        return {it->name, false};
+    }
+    if (prepared_.size() >= kPreparedKept) {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        const QByteArray deallocate = "DEALLOCATE " + oldest->name;
+        prepared_.erase(oldest);
+        queueOwn([deallocate](pg_conn* c) { return sendText(c, deallocate); });
+    }
+    const QByteArray name = nextName().toUtf8();
+    prepared_.insert(sql, {name, ++uses_});
+    return {name, true};
+}
+
+// The name is taken as the flight goes, so that a statement queued before its session was made
+// again is prepared on the new one.
+std::shared_ptr<Session::Pending> Session::queueStatement(const QByteArray& sql, const QList<QByteArray>& values) {
+    auto pending = queue([this, sql, values](pg_conn* c) {
+        const auto [name, parse] = preparedName(sql);
+        sent_.back().prepares = parse ? name : QByteArray();
+        QList<const char*> pointers;
+        for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
+        const int prepared = parse ? PQsendPrepare(c, name.constData(), sql.constData(), 0, nullptr) : 0;
+        if (parse && !prepared) return 0;
+        const int ran =
+            PQsendQueryPrepared(c, name.constData(), int(pointers.size()), pointers.constData(), nullptr, nullptr, 0);
+        return ran ? prepared + ran : 0;
+    });
+    return pending;
+}
+
+void Session::go() {
+    if (queued_.empty() || lost_) return;
+    cork(connection_, true);
+    while (!queued_.empty() && !lost_) {
+        sent_.push_back(std::move(queued_.front()));
+        queued_.pop_front();
+        if (sent_.back().send(connection_) == 0 || !PQpipelineSync(connection_)) markLost();
+    }
+    if (!lost_) cork(connection_, false);
+}
+
+void Session::goSoon() {
+    if (!QCoreApplication::instance()) return go();
+    QTimer::singleShot(0, soon_.get(), [this] {
+        if (!awaiting_) go();
+    });
+}
+
+void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled) {
+    Unit& unit = sent_.front();
     std::vector<Result> results;
     Result failed;
-    bool synced = !pipeline;
-    for (int ended = 0; !lost_;) {
-        waitForResult();
-        if (lost_) break;
+    for (;;) {
+        waitForResult(wait, cancelled);
+        if (lost_) return;
         PGresult* r = PQgetResult(connection_);
         if (!r) {
-            // An empty result ends each query's results; in a pipeline the sync comes after the last.
-            if (pipeline && ++ended <= queries && PQstatus(connection_) == CONNECTION_OK) continue;
-            break;
+            // An empty result ends each query's results; the sync comes after the last.
+            if (PQstatus(connection_) == CONNECTION_OK) continue;
+            return markLost();
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_PIPELINE_SYNC) {
             PQclear(r);
-            synced = true;
             break;
         }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_PIPELINE_ABORTED) {
             if (endsSession(r)) {
                 PQclear(r);
-                markLost();
-            } else if (!failed.get()) {
-                failed = Result(r);
-            } else {
-                PQclear(r);
+                return markLost();
             }
+            if (!failed.get())
+                failed = Result(r);
+            else
+                PQclear(r);
         } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
             results.emplace_back(r);
         } else {
             // A copy, or anything else the program never asks for: the session is past knowing.
             PQclear(r);
-            markLost();
+            return markLost();
         }
     }
-    // A pipeline that ends without its sync, or a connection gone, is a lost session: never a wait
-    // for results that do not come.
-    if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
-    if (lost_) refuseLost();
-    if (pipeline) PQexitPipelineMode(connection_);
-    if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
-    return results;
+    Unit done = std::move(sent_.front());
+    sent_.pop_front();
+    // A preparation that failed left no statement under its name.
+    if (failed.get() && !done.prepares.isEmpty() && results.empty())
+        prepared_.removeIf([&](const auto& entry) { return entry.value().name == done.prepares; });
+    Pending& pending = *done.pending;
+    pending.results = std::move(results);
+    if (failed.get()) pending.refusal = refusal(design_, connection_, failed.get(), beginWrites_);
+    pending.answered = true;
+    if (done.own) done.own(pending);
 }
 
-void Session::takeCommitAnswer() {
-    if (!std::exchange(commitSent_, false) || lost_) return;
-    // A read's commit fails only with the session, which the next statement then finds lost.
-    try {
-        exchange([](pg_conn*) { return 1; }, false, false);
-    } catch (const DatabaseError&) {
-        lostInTransaction_ = false;
+std::vector<Result> Session::take(Pending& pending) {
+    if (!pending.answered) {
+        if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
+        awaiting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{awaiting_};
+        gaveUp_ = false;
+        ServerWait wait;
+        std::optional<std::chrono::steady_clock::time_point> cancelled;
+        go();
+        while (!pending.answered && !sent_.empty() && !lost_) answerNext(wait, cancelled);
+        if (!pending.answered) {
+            pending.refusal = DatabaseError::refused(Refusal::Lost, lostText());
+            pending.answered = true;
+        }
     }
+    if (setUpRefused_) {
+        const DatabaseError refused = *std::exchange(setUpRefused_, std::nullopt);
+        markLost();
+        throw refused;
+    }
+    if (pending.refusal) throw *pending.refusal;
+    return std::move(pending.results);
 }
+
+Result Session::await(const Send& send, std::vector<Result>* all) {
+    std::shared_ptr<Pending> pending = queue(send);
+    std::vector<Result> results = take(*pending);
+    if (all) {
+        *all = std::move(results);
+        return {};
+    }
+    return results.empty() ? Result() : std::move(results.back());
+}
+
+// --- transactions ----------------------------------------------------------------------------
 
 void Session::beginWithNext(const QByteArray& begin, bool writes) {
     ++transactions_;
@@ -284,37 +422,47 @@ bool Session::dropUnsentBegin() {
 // nothing to keep: it only read.
 void Session::commitUnawaited() {
     if (dropUnsentBegin() || std::exchange(lostInTransaction_, false) || lost_) return;
-    takeCommitAnswer();
-    commitSent_ = PQsendQuery(connection_, "COMMIT");
-    if (!commitSent_) markLost();
+    transactionOpen_ = false;
+    queueOwn([](pg_conn* c) { return sendText(c, "COMMIT"); });
+    goSoon();
 }
 
 void Session::rollback() {
     if (dropUnsentBegin()) return;
     const bool wasLost = std::exchange(lostInTransaction_, false);
-    if (!wasLost && serverTransactionOpen()) {
+    if (!wasLost && transactionOpen_ && !lost_) {
         try {
-            simple("ROLLBACK");
+            auto rolledBack = std::make_shared<Pending>();
+            queued_.push_back({[](pg_conn* c) { return sendText(c, "ROLLBACK"); }, rolledBack, {}, {}});
+            transactionOpen_ = false;
+            take(*rolledBack);
         } catch (const DatabaseError&) {
             // The session is gone, and its transaction with it.
             lostInTransaction_ = false;
         }
     }
+    transactionOpen_ = false;
     beginWrites_ = false;
     transaction_.clear();
 }
 
 void Session::commitWrite() {
     if (dropUnsentBegin()) return;
-    Unsettled sent{transaction_, backend_, backendStart_};
-    std::vector<Result> done;
+    Result done;
+    std::shared_ptr<Pending> committed;
     try {
-        done = simple("COMMIT");
+        if (lostInTransaction_) refuseLost();
+        committed = std::make_shared<Pending>();
+        queued_.push_back({[](pg_conn* c) { return sendText(c, "COMMIT"); }, committed, {}, {}});
+        transactionOpen_ = false;
+        std::vector<Result> results = take(*committed);
+        if (!results.empty()) done = std::move(results.back());
     } catch (const DatabaseError&) {
         lostInTransaction_ = false;
+        const Unsettled sent{transaction_, backend_, backendStart_};
         beginWrites_ = false;
         if (!lost_ || sent.transaction.isEmpty()) throw;
-        unsettled_ = std::move(sent);
+        unsettled_ = sent;
         if (!settleLostCommit())
             throw DatabaseError::refused(Refusal::Lost, u"связь с сервером потеряна, изменение не записано"_s);
         remarks::add(u"Связь с сервером прервалась, когда изменение было отправлено; сервер его записал."_s);
@@ -323,7 +471,7 @@ void Session::commitWrite() {
     beginWrites_ = false;
     transaction_.clear();
     // A transaction that failed is rolled back by its commit, which says so.
-    if (!done.empty() && QByteArray(PQcmdStatus(done.back().get())) == "ROLLBACK")
+    if (done.get() && QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
         throw DatabaseError::refused(Refusal::Engine, u"изменение не записано"_s);
 }
 
@@ -403,60 +551,24 @@ void Session::settleOnReconnect() {
     }
 }
 
-Result Session::await(const Send& send, std::vector<Result>* all) {
-    ready();
-    const QByteArray begin = std::exchange(begin_, QByteArray());
-    int own = 0;
-    std::vector<Result> results = exchange(
-        [&](pg_conn* c) {
-            if (!begin.isEmpty()) {
-                own += PQsendQueryParams(c, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-                if (beginWrites_)
-                    own +=
-                        PQsendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr, nullptr, 0);
-                if (own != (beginWrites_ ? 2 : 1)) return 0;
-            }
-            const int theirs = send(c);
-            return theirs == 0 ? 0 : own + theirs;
-        },
-        true, !begin.isEmpty());
-    return takeOwn(results, begin, all);
-}
-
-std::vector<Result> Session::simple(const QByteArray& sql) {
-    ready();
-    const QByteArray begin = std::exchange(begin_, QByteArray());
-    QByteArray text = sql;
-    if (!begin.isEmpty()) text = begin + (beginWrites_ ? "; SELECT pg_current_xact_id(); " : "; ") + sql;
-    std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, false, !begin.isEmpty());
-    std::vector<Result> theirs;
-    takeOwn(results, begin, &theirs);
-    return theirs;
-}
-
-Result Session::takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs) {
-    std::size_t own = 0;
-    if (!begin.isEmpty()) {
-        own = beginWrites_ ? 2 : 1;
-        if (beginWrites_ && results.size() > 1 && results[1].rows() == 1) transaction_ = results[1].text(0, 0);
-    }
-    Result last;
-    for (std::size_t i = own; i < results.size(); ++i) {
-        if (theirs)
-            theirs->push_back(std::move(results[i]));
-        else
-            last = std::move(results[i]);
-    }
-    return last;
-}
-
 Result Session::run(const QString& sql) {
-    std::vector<Result> results = simple(sql.toUtf8());
-    return results.empty() ? Result() : std::move(results.back());
+    const QByteArray text = sql.toUtf8();
+    return await([&](pg_conn* c) { return sendText(c, text); });
 }
 
-std::vector<Result> Session::runAll(const QString& sql) { return simple(sql.toUtf8()); }
+std::vector<Result> Session::runAll(const QStringList& statements) {
+    std::vector<std::shared_ptr<Pending>> pending;
+    for (const QString& sql : statements) {
+        const QByteArray text = sql.toUtf8();
+        pending.push_back(queue([text](pg_conn* c) { return sendText(c, text); }));
+    }
+    std::vector<Result> results;
+    for (const auto& p : pending) {
+        std::vector<Result> r = take(*p);
+        results.push_back(r.empty() ? Result() : std::move(r.back()));
+    }
+    return results;
+}
 
 Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     QList<const char*> pointers;

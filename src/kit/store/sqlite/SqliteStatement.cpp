@@ -46,8 +46,13 @@ void SqliteStatement::bind(int index, const QVariant& value) {
     if (rc != SQLITE_OK) fail(rc);
 }
 
+// The file is at hand: the run's first step is made at once.
+void SqliteStatement::start() {
+    if (started_ == 0) started_ = sqlite3_step(stmt_);
+}
+
 bool SqliteStatement::step() {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = started_ != 0 ? std::exchange(started_, 0) : sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
         const DatabaseError error = refusal(handle_, rc);
@@ -77,6 +82,7 @@ QVariant SqliteStatement::value(int column) const {
 }
 
 void SqliteStatement::reset() {
+    started_ = 0;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }

@@ -16,6 +16,7 @@ public:
     ~SqliteStatement() override;
 
     void bind(int index, const QVariant& value) override;
+    void start() override;
     bool step() override;
     QVariant value(int column) const override;
     void reset() override;
@@ -27,6 +28,7 @@ private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
     qint64 changes_ = 0;
+    int started_ = 0;  // the first step's answer, taken by start and not yet by step
 };
 
 }  // namespace kit::sqlite
