@@ -58,6 +58,9 @@ public:
 
     // The SQL this engine writes its own way.
     virtual const Dialect& dialect() const = 0;
+    // Whether the data is across a network, where an action costs its round trips: reads that do
+    // not wait for each other are worth sending together even at some more work for the engine.
+    virtual bool acrossNetwork() const = 0;
 
     // Throws DatabaseError when the statement does not prepare.
     virtual std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) = 0;

@@ -51,7 +51,13 @@ private:
     class MasterLink;
     QList<int> orderIn(const TableInfo& table) const;
     QVariant masterValue() const;
+    // Whether the rows are to be read again for the master's value; the value is given.
+    bool mustFollow(const QVariant& value) const;
     void follow();
+    // The first rows of the master's value sent ahead of the follow that reads them; or, as the
+    // master reads the rows whose first it moves to, those at that row's value, read with them.
+    void followAhead();
+    void followLinked(const KeysetQuery::Read& masterRead);
     std::optional<QVariant> bound(const QString& text) const;
     WriteResult whyNotWritten(const Row& shown);
     WriteResult writeAsShown(const QString& sql, const QVariantList& values, const Row& shown);

@@ -139,6 +139,7 @@ public:
     const QString& database() const { return database_; }
 
     const Dialect& dialect() const override { return dialect_; }
+    bool acrossNetwork() const override { return true; }
 
     std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) override {
         return std::make_unique<PgStatement>(session_, sql, rows);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Statement.h"
 
 struct sqlite3;
@@ -24,11 +27,18 @@ public:
 
 private:
     [[noreturn]] void fail(int rc) const;
+    bool stepHere();
 
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
     qint64 changes_ = 0;
-    int started_ = 0;  // the first step's answer, taken by start and not yet by step
+    // A write started runs to its end at once; its rows wait here for step.
+    struct Started {
+        QList<QVariantList> rows;
+        std::optional<DatabaseError> refused;
+        int next = 0;
+    };
+    std::optional<Started> started_;
 };
 
 }  // namespace kit::sqlite
