@@ -265,7 +265,9 @@ std::shared_ptr<Session::Pending> Session::queue(Send send) {
     return pending;
 }
 
-std::pair<QByteArray, bool> Session::preparedName(const QByteArray& sql) {
+// The statement given up is deallocated ahead of the one taking its place, in the same flight, so
+// that the server never holds more than are kept.
+std::pair<QByteArray, bool> Session::preparedName(pg_conn* c, const QByteArray& sql) {
     if (auto it = prepared_.find(sql); it != prepared_.end()) {
         it->used = ++uses_;
         return {it->name, false};
@@ -276,7 +278,8 @@ std::pair<QByteArray, bool> Session::preparedName(const QByteArray& sql) {
             if (it->used < oldest->used) oldest = it;
         const QByteArray deallocate = "DEALLOCATE " + oldest->name;
         prepared_.erase(oldest);
-        queueOwn([deallocate](pg_conn* c) { return sendText(c, deallocate); });
+        sent_.push_back({{}, std::make_shared<Pending>(), {}, {}});
+        if (!sendText(c, deallocate) || !PQpipelineSync(c)) return {};
     }
     const QByteArray name = nextName().toUtf8();
     prepared_.insert(sql, {name, ++uses_});
@@ -287,8 +290,9 @@ std::pair<QByteArray, bool> Session::preparedName(const QByteArray& sql) {
 // again is prepared on the new one.
 std::shared_ptr<Session::Pending> Session::queueStatement(const QByteArray& sql, const QList<QByteArray>& values) {
     auto pending = queue([this, sql, values](pg_conn* c) {
-        const auto [name, parse] = preparedName(sql);
-        sent_.back().prepares = parse ? name : QByteArray();
+        const auto [name, parse] = preparedName(c, sql);
+        if (name.isEmpty()) return 0;
+        if (parse) preparing_ = name;
         QList<const char*> pointers;
         for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
         const int prepared = parse ? PQsendPrepare(c, name.constData(), sql.constData(), 0, nullptr) : 0;
@@ -304,9 +308,13 @@ void Session::go() {
     if (queued_.empty() || lost_) return;
     cork(connection_, true);
     while (!queued_.empty() && !lost_) {
-        sent_.push_back(std::move(queued_.front()));
+        // What a unit sends ahead of itself (a deallocation) is answered ahead of it.
+        Unit unit = std::move(queued_.front());
         queued_.pop_front();
-        if (sent_.back().send(connection_) == 0 || !PQpipelineSync(connection_)) markLost();
+        const bool sent = unit.send(connection_) != 0;
+        unit.prepares = std::exchange(preparing_, QByteArray());
+        sent_.push_back(std::move(unit));
+        if (!sent || !PQpipelineSync(connection_)) markLost();
     }
     if (!lost_) cork(connection_, false);
 }
@@ -319,7 +327,6 @@ void Session::goSoon() {
 }
 
 void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled) {
-    Unit& unit = sent_.front();
     std::vector<Result> results;
     Result failed;
     for (;;) {

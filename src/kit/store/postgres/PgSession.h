@@ -49,8 +49,8 @@ private:
 //
 // The program's statements are prepared on the server at their first execution, in the same
 // flight, under names the session keeps for their texts: a bounded number, the least recently used
-// given up (deallocated with the next flight), so that a session's memory on the server stays
-// bounded however many statements the clerk's queries make.
+// given up (deallocated ahead of the one taking its place), so that a session's memory on the
+// server stays bounded however many statements the clerk's queries make.
 //
 // A session is lost when the server or the network ends it. Lost between transactions, it is made
 // again at the next statement, its settings going first in that statement's flight and its
@@ -190,8 +190,8 @@ private:
     void queueOwn(Send send, std::function<void(Pending&)> own = {});
     void queueBegin();
     // The name a text is prepared under, and whether this flight must prepare it; the one used
-    // least recently is given up when too many are kept.
-    std::pair<QByteArray, bool> preparedName(const QByteArray& sql);
+    // least recently is given up when too many are kept. An empty name: the flight could not go.
+    std::pair<QByteArray, bool> preparedName(pg_conn* c, const QByteArray& sql);
 
     QString uri_;
     QList<schema::Table> design_;
@@ -217,6 +217,7 @@ private:
     std::deque<Unit> queued_, sent_;
     QHash<QByteArray, Prepared> prepared_;  // by their texts
     quint64 uses_ = 0;
+    QByteArray preparing_;           // the name the unit being sent prepares
     std::unique_ptr<QObject> soon_;  // the event loop's timer for a flight that need not wait
 };
 
