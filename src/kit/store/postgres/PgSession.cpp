@@ -563,12 +563,18 @@ Result Session::run(const QString& sql) {
     return await([&](pg_conn* c) { return sendText(c, text); });
 }
 
-std::vector<Result> Session::runAll(const QStringList& statements) {
-    std::vector<std::shared_ptr<Pending>> pending;
+std::vector<Result> Session::runAll(const QStringList& statements) { return takeAll(queueAll(statements)); }
+
+Session::Queued Session::queueAll(const QStringList& statements) {
+    Queued pending;
     for (const QString& sql : statements) {
         const QByteArray text = sql.toUtf8();
         pending.push_back(queue([text](pg_conn* c) { return sendText(c, text); }));
     }
+    return pending;
+}
+
+std::vector<Result> Session::takeAll(const Queued& pending) {
     std::vector<Result> results;
     for (const auto& p : pending) {
         std::vector<Result> r = take(*p);

@@ -121,6 +121,10 @@ public:
     // Statements of the session's own, which need no parameters; several go in one flight.
     Result run(const QString& sql);
     std::vector<Result> runAll(const QStringList& statements);
+    // The same queued, to go with the next flight, and their results taken later: the last of each.
+    using Queued = std::vector<std::shared_ptr<Pending>>;
+    Queued queueAll(const QStringList& statements);
+    std::vector<Result> takeAll(const Queued& pending);
     Result run(const QByteArray& sql, const QList<QByteArray>& values);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
