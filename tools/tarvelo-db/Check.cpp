@@ -248,6 +248,15 @@ private:
 
 }  // namespace
 
+int verdict(int faults) {
+    if (faults == 0) {
+        tool::out(u"Итог: нарушений нет, база данных в порядке."_s);
+        return 0;
+    }
+    tool::out(u"Итог: нарушений: %1."_s.arg(faults));
+    return tool::kFailed;
+}
+
 QString help() {
     return u"tarvelo-db check КАТАЛОГ|АДРЕС|ПСЕВДОНИМ\n"
            u"Проверяет базу данных каталога, не изменяя её: целостность файла и правила хранилища,\n"
@@ -277,12 +286,7 @@ int command(const QStringList& args) {
         for (const kit::schema::Table& t : kit::engine().tables) check.table(t);
         check.rules();
     }
-    if (check.faults() == 0) {
-        tool::out(u"Итог: нарушений нет, база данных в порядке."_s);
-        return 0;
-    }
-    tool::out(u"Итог: нарушений: %1."_s.arg(check.faults()));
-    return tool::kFailed;
+    return verdict(check.faults());
 }
 
 }  // namespace check

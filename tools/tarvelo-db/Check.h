@@ -11,4 +11,7 @@ namespace check {
 QString help();
 int command(const QStringList& args);
 
+// The last line of a check, and its exit status.
+int verdict(int faults);
+
 }  // namespace check

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "Check.h"
 #include "ToolOutput.h"
 #include "kit/store/Connection.h"
 #include "kit/store/Engine.h"
@@ -98,12 +99,7 @@ int onServer(const QString& address) {
     for (const kit::schema::Table& t : kit::engine().tables) check.table(t);
     check.rules();
     office->rollback();
-    if (check.faults() == 0) {
-        tool::out(u"Итог: нарушений нет, база данных в порядке."_s);
-        return 0;
-    }
-    tool::out(u"Итог: нарушений: %1."_s.arg(check.faults()));
-    return tool::kFailed;
+    return verdict(check.faults());
 }
 
 }  // namespace check
