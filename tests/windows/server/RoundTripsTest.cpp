@@ -161,7 +161,7 @@ const Action kActions[] = {
          ASSERT_TRUE(showActive(Fmzaptovar, Fmzaptovar->size()));
          Fmzaptovar->Edit1->setText(u"100"_s);
      },
-     [] { Fmzaptovar->Button1->click(); }, 6},
+     [] { Fmzaptovar->Button1->click(); }, 3},
     {"Lookup",
      [] {
          if (!Fmmain) startUp();
