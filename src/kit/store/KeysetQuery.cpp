@@ -255,7 +255,7 @@ QList<Row> KeysetQuery::selectStretches(const QList<Condition>& stretches, bool 
 
 // One statement for both sides and the row. The stretches before come in the order's direction,
 // each nearest last, so each is turned round.
-KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+KeysetQuery::Read KeysetQuery::aroundRead(const Row& key, int above, int below) const {
     QStringList selects;
     QVariantList binds;
     addStretches(stretchesBefore(key), true, above, 0, selects, binds);
@@ -263,25 +263,29 @@ KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
     selects.append(
         u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE %3 = ?"_s.arg(columnList_, quotedTable_, rowid_));
     binds.append(key.rowid);
+    return {selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_, binds};
+}
+
+KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+    const Read read = aroundRead(key, above, below);
     const int side = int(table_.columns.size()) + 1;
     Around rows;
     QList<Row> stretch;
     int stretchNumber = -1;
-    each(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_, binds,
-         [&](const Statement& q) {
-             if (const int s = q.value(side).toInt(); s == 2) {
-                 rows.stored = rowFrom(q);
-             } else if (s == 1) {
-                 if (rows.after.size() < below) rows.after.append(rowFrom(q));
-             } else {
-                 if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
-                     std::reverse(stretch.begin(), stretch.end());
-                     rows.before += std::exchange(stretch, {});
-                     stretchNumber = n;
-                 }
-                 stretch.append(rowFrom(q));
-             }
-         });
+    each(read.sql, read.binds, [&](const Statement& q) {
+        if (const int s = q.value(side).toInt(); s == 2) {
+            rows.stored = rowFrom(q);
+        } else if (s == 1) {
+            if (rows.after.size() < below) rows.after.append(rowFrom(q));
+        } else {
+            if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
+                std::reverse(stretch.begin(), stretch.end());
+                rows.before += std::exchange(stretch, {});
+                stretchNumber = n;
+            }
+            stretch.append(rowFrom(q));
+        }
+    });
     std::reverse(stretch.begin(), stretch.end());
     rows.before += stretch;
     if (rows.before.size() > above) rows.before.resize(above);
@@ -289,7 +293,7 @@ KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
 }
 
 // The stretches counted in one statement, each up to the cap.
-int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
+KeysetQuery::Read KeysetQuery::countRead(const QList<Condition>& stretches, int cap) const {
     QStringList counts;
     QVariantList binds;
     for (const Condition& stretch : stretches) {
@@ -297,7 +301,12 @@ int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
         counts.append(u"(%1)"_s.arg(countStatement(c, cap)));
         binds += c.binds;
     }
-    const int n = countOf(u"SELECT "_s + counts.join(u" + "_s), binds);
+    return {u"SELECT "_s + counts.join(u" + "_s), binds};
+}
+
+int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
+    const Read read = countRead(stretches, cap);
+    const int n = countOf(read.sql, read.binds);
     return cap > 0 ? std::min(n, cap) : n;
 }
 
@@ -408,6 +417,22 @@ int KeysetQuery::count() {
 int KeysetQuery::countBefore(const Row& key, int cap) { return countStretches(stretchesBefore(key), cap); }
 
 int KeysetQuery::countAfter(const Row& key, int cap) { return countStretches(stretchesAfter(key), cap); }
+
+void KeysetQuery::startPlaceOf(const Row& key, int cap, int above, int below) {
+    placeReads_ = {countRead(stretchesAfter(key), cap), countRead(stretchesBefore(key), cap),
+                   aroundRead(key, above, below)};
+    if (!order_.isEmpty()) placeReads_ << boundRead(false) << boundRead(true);
+    for (const Read& read : placeReads_) start(read);
+}
+
+void KeysetQuery::forgetPlaceReads() {
+    for (const Read& read : std::exchange(placeReads_, {})) {
+        auto it = statements_.find(read.sql);
+        if (it == statements_.end() || it->second.started != read.binds) continue;
+        it->second.started.reset();
+        it->second.statement->reset();
+    }
+}
 
 KeysetQuery::Read KeysetQuery::boundRead(bool highest) const {
     Condition present;

@@ -71,6 +71,11 @@ public:
     // Rows before or after a row, counted up to a cap (0: all of them), which bounds the cost.
     int countBefore(const Row& key, int cap);
     int countAfter(const Row& key, int cap);
+    // What finding a row's place may read (the counts after and before it up to the cap, the
+    // bounds, the rows around it), sent ahead; forgetPlaceReads drops what of it was not read, so
+    // that no later read takes those rows.
+    void startPlaceOf(const Row& key, int cap, int above, int below);
+    void forgetPlaceReads();
 
     // The smallest and largest value of the order's first column, when it is a number; sent ahead
     // by startBounds.
@@ -122,6 +127,8 @@ private:
 
     Condition filter() const;
     Read boundRead(bool highest) const;
+    Read countRead(const QList<Condition>& stretches, int cap) const;
+    Read aroundRead(const Row& key, int above, int below) const;
     QList<Condition> stretchesAfter(const Row& key) const;
     QList<Condition> stretchesBefore(const Row& key) const;
     Condition prefixEqual(const Row& key, int upTo) const;
@@ -165,6 +172,7 @@ private:
     Kept& kept(const QString& sql);
     std::map<QString, Kept> statements_;
     std::optional<Read> linkedRead_;  // started by startLinkedFirst
+    QList<Read> placeReads_;          // started by startPlaceOf
 };
 
 }  // namespace kit

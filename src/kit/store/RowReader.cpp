@@ -297,7 +297,13 @@ int RowReader::locate(const Row& row, bool ownChange) {
             return pos;
         }
     }
-    // Elsewhere: counted from an end when it is near one, estimated when it is near neither.
+    // Elsewhere: counted from an end when it is near one, estimated when it is near neither. Across
+    // a network all it may read goes in one round trip with the rows around it.
+    struct Forget {
+        KeysetQuery& query;
+        ~Forget() { query.forgetPlaceReads(); }
+    } forget{query_};
+    if (query_.database().acrossNetwork()) query_.startPlaceOf(row, kNearEnd, kBlock / 2, kBlock / 2);
     int pos;
     bool exact = true;
     if (const int after = query_.countAfter(row, kNearEnd); after < kNearEnd) {

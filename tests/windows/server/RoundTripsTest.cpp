@@ -154,7 +154,7 @@ const Action kActions[] = {
          typeText(Fmnakl->DBEdit6, u"120"_s);
          typeText(Fmnakl->DBEdit7, u"360"_s);
      },
-     [] { Fmnakl->Button1->click(); }, 14},
+     [] { Fmnakl->Button1->click(); }, 11},
     {"QueryFilter",
      [] {
          if (!Fmmain) startUp();
