@@ -487,10 +487,6 @@ std::optional<Row> KeysetQuery::read(qint64 rowid) {
     return row;
 }
 
-void KeysetQuery::startRead(qint64 rowid) {
-    start(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(columnList_, quotedTable_, rowid_), {rowid});
-}
-
 std::optional<Row> KeysetQuery::findFirst(int column, const QVariant& value) {
     QList<Row> rows = select({{u"%1 = ?"_s.arg(sql::quoted(table_.columns[column].name))}, {value}}, false, 1);
     if (rows.isEmpty()) return std::nullopt;

@@ -88,8 +88,6 @@ public:
     QVariant lead(const Row& row) const;
 
     std::optional<Row> read(qint64 rowid);
-    // Sends the read of a row ahead, for the next read() of it.
-    void startRead(qint64 rowid);
 
     // A detail's first rows at the value another read yields (a statement of one value: the link
     // field of the row a master moves to, read by the server as it reads the master's rows), sent
