@@ -90,7 +90,9 @@ DataSet::Storage TableCursor::openStorage() {
     if (master_) {
         if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
         linkColumn_ = order.first();
-        reader->setLinkValue(masterValue());
+        // The rows are read for this value: the first follow of the same finds them so.
+        followedValue_ = masterValue();
+        reader->setLinkValue(*followedValue_);
     }
     return {std::move(reader), table_};
 }
