@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "PgCluster.h"
+#include "PgRelay.h"
 #include "data/Schema.h"
 #include "data/Store.h"
 #include "kit/store/postgres/PgSchema.h"
@@ -99,6 +100,10 @@ OfficeServer::~OfficeServer() {
 }
 
 QString OfficeServer::uri() const { return cluster_->uri(kCopy, kClerk); }
+
+QString OfficeServer::socketPath() const { return cluster_->socketPath(); }
+
+QString OfficeServer::uriThrough(const PgRelay& relay) const { return relay.uri(kCopy, kClerk); }
 
 // The cluster is made beside the kept one and takes its place once the office is in, so that a run
 // that fails leaves no half-made one.

@@ -4,6 +4,7 @@
 #include <memory>
 
 class PgCluster;
+class PgRelay;
 
 namespace bench {
 
@@ -23,6 +24,10 @@ public:
 
     // The address of the copy the figures work on.
     QString uri() const;
+    // The server's socket, and the copy's address through a relay joined to it, which stands for
+    // the network between a clerk's PC and the server.
+    QString socketPath() const;
+    QString uriThrough(const PgRelay& relay) const;
 
 private:
     void load(const QString& dataDir, const QString& tarveloDb);

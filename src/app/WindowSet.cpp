@@ -26,6 +26,7 @@
 #include "kit/store/Formats.h"
 #include "kit/ui/Controls.h"
 #include "kit/ui/Guard.h"
+#include "kit/ui/LiveWindows.h"
 #include "kit/ui/Messages.h"
 #include "kit/ui/WaitingForServer.h"
 #include "reports/Utprintpok.h"
@@ -109,6 +110,7 @@ int run(QApplication& app, StartUp startUp) {
     kit::formats::useSystemLocale();
     kit::ui::useProgramLook();
     kit::ui::watchServerWaits();
+    kit::ui::followOthersCommits();
     if (startUp == StartUp::ChoosingTheOffice && !chooseOffice()) return 0;
     try {
         createWindowSet();

@@ -9,6 +9,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "support/TempStore.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 using kit::DataSetState;
@@ -146,7 +147,7 @@ TEST(CursorOnDeletedRecord, AnUnchangedEditEndsWithoutAPendingRow) {
     post.open();
     post.edit();
     store.exec(u"DELETE FROM postavshik WHERE PID = 1"_s);
-    post.resyncIfStale();
+    catchUpWithOthers(post);
     ASSERT_EQ(post.displayCount(), 2) << "the deleted record shows beside the stored one";
     post.post();
     EXPECT_EQ(post.state(), DataSetState::Browse);

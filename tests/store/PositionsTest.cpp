@@ -7,6 +7,7 @@
 #include "data/Store.h"
 #include "kit/store/TableCursor.h"
 #include "support/TempStore.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 
@@ -133,18 +134,21 @@ const PositionCase kPositionCases[] = {
      [](Positions& p) {
          p.post.last();
          p.store.exec(u"INSERT INTO postavshik (PID) VALUES (5)"_s);
+         catchUpWithOthers(p.post);
      },
      10000, 1000, 1001},
     {"ForeignDeleteWhileOnTheLastRow",
      [](Positions& p) {
          p.post.last();
          p.store.exec(u"DELETE FROM postavshik WHERE PID = 10"_s);
+         catchUpWithOthers(p.post);
      },
      10000, 998, 999},
     {"ForeignInsertBeforeTheHeldBlock",
      [](Positions& p) {
          p.post.moveTo(600);
          p.store.exec(u"INSERT INTO postavshik (PID) VALUES (15), (25)"_s);
+         catchUpWithOthers(p.post);
      },
      6010, 602, 1002},
     {"ScrollJumpThenSteps",
@@ -170,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PositionArithmetic, ::testing::ValuesIn(kPositio
 TEST(PositionEstimate, IsCorrectedBeforeItShows) {
     Positions p;
     p.store.exec(u"UPDATE postavshik SET PID = PID * 1000 WHERE PID > 9000"_s);  // a long tail of large numbers
-    p.post.resyncIfStale();
+    catchUpWithOthers(p.post);
     p.post.scrollTo(500);
     const double pid = p.post.fieldByName(u"PID"_s).asFloat();
     const int exact = p.store.count(u"postavshik"_s, u"PID < ?"_s, {pid});

@@ -9,6 +9,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/TableCursor.h"
 #include "support/TempStore.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 using kit::DataSetState;
@@ -184,7 +185,7 @@ TEST(OtherWriters, CommitsShowAndThePendingEditStays) {
     w.a.edit();
     w.a.fieldByName(u"PName1"_s).setValue(u"Моя"_s);
     w.store.exec(u"INSERT INTO postavshik (PID, PName1) VALUES (0.5, 'Первый')"_s);
-    w.a.resyncIfStale();
+    catchUpWithOthers(w.a);
     EXPECT_EQ(w.a.recordCount(), 12);
     EXPECT_EQ(w.a.state(), DataSetState::Edit);
     EXPECT_EQ(w.a.currentDisplayRow(), 5);  // supplier 5 is sixth now

@@ -8,6 +8,7 @@
 #include "app/Utmain.h"
 #include "app/WindowSet.h"
 #include "kit/ui/Form.h"
+#include "kit/ui/LiveWindows.h"
 #include "kit/ui/MonthCalendar.h"
 
 void whileShown(kit::ui::Form* form, const std::function<void()>& steps) {
@@ -85,7 +86,11 @@ bool startsSomething(const std::function<void()>& action, MessageRecorder& messa
     return shown || messages.messages.size() > said;
 }
 
-void WindowSetTest::SetUp() { app::createWindowSet(); }
+// The windows follow other programs' commits, as the program's do.
+void WindowSetTest::SetUp() {
+    kit::ui::followOthersCommits();
+    app::createWindowSet();
+}
 
 void WindowSetTest::TearDown() { app::destroyWindowSet(); }
 

@@ -316,7 +316,8 @@ TEST_F(BoundControls, TheIndicatorMarksTheCurrentRow) {
 namespace {
 
 // Another program's commit around the record the clerk stands on, in the middle of the screen: the
-// grid shows the rows now stored there, the record on the same screen row, at its true number.
+// grid shows the rows now stored there from the record that headed the screen, the current record
+// where it now stands among them, at its true number.
 TEST_F(BoundControls, AnotherProgramsCommitAroundTheScreenShowsTheStoredRows) {
     struct Case {
         const char* name;
@@ -345,8 +346,8 @@ TEST_F(BoundControls, AnotherProgramsCommitAroundTheScreenShowsTheStoredRows) {
         grid->rowBar()->setValue(1500);
         for (int i = 0; i < 4; ++i) QTest::keyClick(grid, Qt::Key_Down);
         ASSERT_EQ(post.fieldByName(u"PID"_s).asFloat(), 1505.0);
-        const int screenRow = grid->currentIndex().row();
-        ASSERT_GT(screenRow, 0);
+        ASSERT_GT(grid->currentIndex().row(), 0);
+        const QString headed = dataText(0, 0);
 
         store.exec(c.commit);
         post.resyncIfStale();
@@ -355,10 +356,10 @@ TEST_F(BoundControls, AnotherProgramsCommitAroundTheScreenShowsTheStoredRows) {
         EXPECT_EQ(post.recNo(), store.scalar(u"SELECT count(*) FROM postavshik WHERE PID < 1505"_s).toInt());
         QApplication::processEvents();  // the number found moves what the grid shows with it
         EXPECT_EQ(post.fieldByName(u"PID"_s).asFloat(), 1505.0);
-        EXPECT_EQ(grid->currentIndex().row(), screenRow);
+        EXPECT_EQ(dataText(0, 0), headed);
         QStringList shown, stored;
         for (int row = 0; row < grid->model()->rowCount(); ++row) shown << dataText(row, 0) + u' ' + dataText(row, 1);
-        const int first = post.recNo() - screenRow;
+        const int first = post.recNo() - grid->currentIndex().row();
         for (int row = 0; row < grid->model()->rowCount(); ++row) {
             const QVariant pid =
                 store.scalar(u"SELECT PID FROM postavshik ORDER BY PID LIMIT 1 OFFSET ?"_s, {first + row});

@@ -29,6 +29,7 @@ void CursorModel::reset() {
     beginResetModel();
     resolveColumns();
     rows_ = shownRows();
+    painted_.clear();
     endResetModel();
 }
 
@@ -36,6 +37,7 @@ void CursorModel::setWindow(int top, int capacity) {
     if (top == top_ && capacity == capacity_) return;
     top_ = top;
     capacity_ = std::max(1, capacity);
+    painted_.clear();  // each row shows another record now
     rowsChanged();
 }
 
@@ -44,8 +46,16 @@ void CursorModel::rowsChanged() {
         reset();
         return;
     }
-    if (rows_ == 0) return;
-    Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(resolved_.size()) - 1));
+    for (int r = 0; r < rows_; ++r)
+        if (showsOtherwise(r)) Q_EMIT dataChanged(index(r, 0), index(r, int(resolved_.size()) - 1));
+}
+
+bool CursorModel::showsOtherwise(int row) const {
+    if (row >= painted_.size()) return true;
+    const QList<std::optional<QVariant>>& painted = painted_[row];
+    for (int c = 0; c < resolved_.size(); ++c)
+        if (c >= painted.size() || !painted[c] || *painted[c] != text(row, c, Qt::DisplayRole)) return true;
+    return false;
 }
 
 void CursorModel::rowChanged(int displayRow) {
@@ -63,19 +73,30 @@ Field* CursorModel::fieldAt(int column) const {
     return dataSet_->findField(resolved_[column].fieldName);
 }
 
-QVariant CursorModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    Field* f = fieldAt(index.column());
-    const int row = top_ + index.row();
-    if (!f || !dataSet_->isActive() || row >= dataSet_->displayCount()) return {};
+QVariant CursorModel::text(int row, int column, int role) const {
+    Field* f = fieldAt(column);
+    const int shown = top_ + row;
+    if (!f || !dataSet_->isActive() || shown >= dataSet_->displayCount()) return {};
     // Painting cannot stop for an error; a row that cannot be read shows empty.
     QVariant value;
     try {
-        value = dataSet_->displayValue(row, *f);
+        value = dataSet_->displayValue(shown, *f);
     } catch (...) {
         return {};
     }
     return role == Qt::EditRole ? f->editTextOf(value) : f->displayTextOf(value);
+}
+
+QVariant CursorModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const QVariant shown = text(index.row(), index.column(), role);
+    if (role == Qt::DisplayRole) {
+        if (painted_.size() <= index.row()) painted_.resize(index.row() + 1);
+        QList<std::optional<QVariant>>& painted = painted_[index.row()];
+        if (painted.size() <= index.column()) painted.resize(index.column() + 1);
+        painted[index.column()] = shown;
+    }
+    return shown;
 }
 
 QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int role) const {

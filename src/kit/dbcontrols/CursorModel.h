@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
+#include <optional>
 
 #include "kit/store/DataSet.h"
 
@@ -40,13 +41,17 @@ public:
 
     // After the cursor's rows or count changed.
     void reset();
-    // The shown rows, or one of them, are to be read again.
+    // The shown rows were read again: those that show otherwise than they were painted are painted
+    // again; a screen that is not full and gains or loses a row is painted whole.
     void rowsChanged();
+    // One shown row is to be painted again.
     void rowChanged(int displayRow);
 
 private:
     int shownRows() const;
     void resolveColumns();
+    QVariant text(int row, int column, int role) const;
+    bool showsOtherwise(int row) const;
 
     QPointer<DataSet> dataSet_;
     QList<GridColumn> declared_;
@@ -54,6 +59,7 @@ private:
     int top_ = 0;
     int capacity_ = 1;
     int rows_ = 0;
+    mutable QList<QList<std::optional<QVariant>>> painted_;  // by model row, the texts painted, where known
 };
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include "kit/dbcontrols/CellDelegate.h"
 #include "kit/dbcontrols/IndicatorHeader.h"
 #include "kit/dbcontrols/RowBar.h"
+#include "kit/store/DatabaseError.h"
 #include "kit/ui/Guard.h"
 #include "kit/ui/Messages.h"
 
@@ -97,7 +98,28 @@ QModelIndex DBGrid::cellOf(int displayRow, int column) const {
     return model_->index(displayRow - model_->top(), column);
 }
 
-void DBGrid::followCursor(bool keepScreenRow) {
+// The first of the records that were on the screen, top down, that is still held and heads a screen
+// that shows the current record.
+std::optional<int> DBGrid::firstShownKept(int row, int rows) const {
+    for (const qint64 rowid : shown_) {
+        const auto at = dataSet()->displayRowOf(rowid);
+        if (at && *at <= row && row < *at + rows) return at;
+    }
+    return std::nullopt;
+}
+
+// A row that cannot be read ends the list: the records above it are what the screen is kept by.
+void DBGrid::noteShownRows() {
+    shown_.clear();
+    DataSet* ds = dataSet();
+    const int end = std::min(ds->displayCount(), model_->top() + model_->capacity());
+    try {
+        for (int r = model_->top(); r < end; ++r) shown_.append(ds->rowidAtDisplayRow(r));
+    } catch (const DatabaseError&) {
+    }
+}
+
+void DBGrid::followCursor(Rows readRows) {
     // A grid out of sight reads nothing; it catches up when it is shown.
     if (!isVisible()) {
         stale_ = true;
@@ -108,7 +130,10 @@ void DBGrid::followCursor(bool keepScreenRow) {
     const int row = ds->currentDisplayRow();
     const int rows = rowsOnScreen();
     int top = model_->top();
-    if (row >= 0 && keepScreenRow) {
+    const std::optional<int> kept = readRows != Rows::Same && row >= 0 ? firstShownKept(row, rows) : std::nullopt;
+    if (kept) {
+        top = *kept;
+    } else if (row >= 0 && readRows == Rows::Placed) {
         top = row - std::min(screenRow_, rows - 1);
     } else if (row >= 0) {
         if (row < top || (jumped_ && row >= top + rows))
@@ -117,8 +142,13 @@ void DBGrid::followCursor(bool keepScreenRow) {
             top = row - rows + 1;
     }
     top = std::clamp(top, 0, std::max(0, ds->displayCount() - rows));
-    // A step within the screen repaints the indicator's two sections and the selection's two cells.
-    if (top != model_->top() || rows != model_->capacity()) model_->setWindow(top, rows);
+    // A step within the screen repaints the indicator's two sections and the selection's two cells;
+    // rows read again repaint those that show otherwise than before.
+    if (top != model_->top() || rows != model_->capacity())
+        model_->setWindow(top, rows);
+    else if (readRows != Rows::Same)
+        model_->rowsChanged();
+    noteShownRows();
     indicator_->mark(row - top, indicatorOf(ds->state()));
 
     {
@@ -151,14 +181,11 @@ void DBGrid::refresh(DataEvent event, Field*) {
     }
     switch (event) {
         case DataEvent::DataSetChange:
-        case DataEvent::RowsChange: {
-            model_->rowsChanged();
-            if (event == DataEvent::RowsChange) {
-                followCursor(true);
-                return;
-            }
-            break;
-        }
+            followCursor(Rows::ReadAgain);
+            return;
+        case DataEvent::RowsChange:
+            followCursor(Rows::Placed);
+            return;
         case DataEvent::RecordChange:
             break;  // followCursor moves the indicator and the selection
         case DataEvent::FieldChange:

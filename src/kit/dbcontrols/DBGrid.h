@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QWheelEvent>
 #include <functional>
+#include <optional>
 
 #include "kit/dbcontrols/CursorModel.h"
 #include "kit/dbcontrols/DataSource.h"
@@ -51,9 +52,14 @@ protected:
 
 private:
     friend class CellDelegate;
-    // Keeping the screen row: the rows around the current record were read again, and it stays
-    // where the clerk sees it.
-    void followCursor(bool keepScreenRow = false);
+    // How the screen follows the cursor: the current record brought into view; or, after its rows
+    // were read again, the record that headed the screen heading it still (its neighbour on the
+    // screen when it went), else the current record brought into view, or kept on its screen row
+    // when only the rows' places were found.
+    enum class Rows { Same, ReadAgain, Placed };
+    void followCursor(Rows rows = Rows::Same);
+    std::optional<int> firstShownKept(int row, int rows) const;
+    void noteShownRows();
     void catchUp();
     // Runs a movement of the cursor guarded, then shows where it went.
     void move(const std::function<void()>& movement);
@@ -71,6 +77,7 @@ private:
     bool stale_ = true;      // events came while the grid was out of sight
     bool jumped_ = false;    // the move under way is the bar's
     int screenRow_ = 0;      // where the current record stood on the screen
+    QList<qint64> shown_;    // the records on the screen, top down; 0 for a row not stored yet
     // Three rows a notch.
     ui::WheelSteps wheel_{QWheelEvent::DefaultDeltasPerStep / 3};
 };

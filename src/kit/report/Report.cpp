@@ -11,6 +11,7 @@
 #include "kit/report/Printing.h"
 #include "kit/report/SnapshotPages.h"
 #include "kit/ui/Form.h"
+#include "kit/ui/LiveWindows.h"
 
 namespace kit {
 
@@ -91,7 +92,10 @@ void Report::start() {
     QEventLoop loop;
     connect(preview, &report::Preview::closed, &loop, &QEventLoop::quit);
     // Returns at once when the program has been asked to end meanwhile.
-    if (preview->isVisible()) loop.exec();
+    if (preview->isVisible()) {
+        const ui::WindowLoop clerkLooks;
+        loop.exec();
+    }
     discard();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -49,6 +50,15 @@ public:
     virtual bool makeMore(int n) = 0;
 };
 
+// What other connections committed: the tables, in upper case, or every table when the engine
+// cannot tell them apart or may have missed some news.
+struct OthersCommits {
+    bool allTables = false;
+    QSet<QString> tables;
+    bool any() const { return allTables || !tables.isEmpty(); }
+    bool touch(const QString& table) const { return allTables || tables.contains(table.toUpper()); }
+};
+
 // What an engine does for one connection. Every failure is raised as a DatabaseError in the kit's
 // own words: the engine maps its codes to the kit's refusals, and the work that knows its table
 // names it (DatabaseError::about).
@@ -72,8 +82,14 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
-    // Whether another connection may have committed since this was last asked.
-    virtual bool othersMayHaveCommitted() = 0;
+    // What other connections committed since this was last asked, as far as news of it has come;
+    // asking sends nothing.
+    virtual OthersCommits othersCommitted() = 0;
+    // From now on the news of other connections' commits is taken as it comes, while the program
+    // waits for the clerk: `came` is called whenever othersCommitted has something new to say, at
+    // once, also in the middle of a statement that brought the news along, so it only takes note.
+    // Needs the program's event loop.
+    virtual void watchOthers(std::function<void()> came) = 0;
 
     // A table's columns, key and indexes; none when the table does not exist.
     virtual std::optional<TableInfo> tableInfo(const QString& table) = 0;

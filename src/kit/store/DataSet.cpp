@@ -216,16 +216,26 @@ bool DataSet::atFreshFirst() const {
            storeVersion() == seenVersion_;
 }
 
-// In browse the current record is read afresh where it now stands. A pending edit or new record is
-// kept as the clerk left it while the rows around it are read again; an edited record that another
-// program deleted shows as pending in its place.
 void DataSet::resyncIfStale() {
     if (!isActive()) return;
-    // Asked once, also by the details that follow: on a server, the question is a round trip.
+    // The details that follow stand on the same look at the data.
     const Database::Gesture once;
     const quint64 version = storeVersion();
     if (version == seenVersion_) return;
-    seenVersion_ = version;
+    const quint64 before = std::exchange(seenVersion_, version);
+    try {
+        readAgain();
+    } catch (...) {
+        // Rows that could not be read are read again at the next look.
+        seenVersion_ = before;
+        throw;
+    }
+}
+
+// In browse the current record is read afresh where it now stands. A pending edit or new record is
+// kept as the clerk left it while the rows around it are read again; an edited record that another
+// program deleted shows as pending in its place.
+void DataSet::readAgain() {
     if (state_ == DataSetState::Browse) {
         ensureLoaded();
         const bool had = position_.hasRecord();
@@ -579,6 +589,13 @@ qint64 DataSet::rowidAtDisplayRow(int row) {
     const qint64 rowid = reader_->at(storedIndexOf(row)).rowid;
     applyShift();
     return rowid;
+}
+
+std::optional<int> DataSet::displayRowOf(qint64 rowid) {
+    if (!isActive() || rowid == 0) return std::nullopt;
+    const auto held = reader_->heldPosition(rowid);
+    if (!held || !hasPendingRow()) return held;
+    return *held >= pendingDisplayRow() ? *held + 1 : *held;
 }
 
 // Settling may add or drop a row, so the target is the record itself, not its position.

@@ -108,6 +108,8 @@ public:
     // The record a grid row shows (0 for a pending one), and a move to a record by its row id.
     qint64 rowidAtDisplayRow(int row);
     void moveToRecord(qint64 rowid);
+    // The grid row a record shows at, while the cursor holds it; reads nothing.
+    std::optional<int> displayRowOf(qint64 rowid);
 
     // The first row in the cursor's order whose key field equals the value; the current record
     // does not move. Field names are matched without regard to letter case.
@@ -180,6 +182,8 @@ private:
     void loadCurrent();
     void ensureLoaded();
     void locate(qint64 rowid, bool ownChange);
+    // Another program changed the table: the rows around the current record are read again.
+    void readAgain();
     // The row at a position; the position follows when the rows find their exact places meanwhile.
     // A move's row is read as a move's (RowReader::moveTo).
     Row* rowAt(int& pos, bool moving = false);

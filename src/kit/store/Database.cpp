@@ -20,11 +20,16 @@ struct Registry {
     QHash<QString, quint64> versions;  // by location and table
     int gestures = 0;                  // held now
     quint64 gesture = 0;               // the outermost held, numbered from 1
+    std::function<void()> news;        // told of others' commits and of this program's writes
 };
 
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+void tellNews() {
+    if (registry().news) registry().news();
 }
 
 QString versionKey(const QString& location, const QString& table) { return location + u'|' + table.toUpper(); }
@@ -44,6 +49,7 @@ Database& Database::byName(const QString& name) {
     if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
     if (r.namedAliases.count(key)) return openNamed(name, r.namedAliases[key]);
     auto db = std::unique_ptr<Database>(new Database(aliasLocation(name), name, OpenMode::Existing));
+    if (r.news) db->watchOthers();
     return *r.byName.emplace(key, std::move(db)).first->second;
 }
 
@@ -53,6 +59,7 @@ Database& Database::openNamed(const QString& name, const QString& alias) {
     r.namedAliases[key] = alias;
     if (auto it = r.byName.find(key); it != r.byName.end()) return *it->second;
     auto db = std::unique_ptr<Database>(new Database(aliasLocation(alias), alias, OpenMode::Existing));
+    if (r.news) db->watchOthers();
     return *r.byName.emplace(key, std::move(db)).first->second;
 }
 
@@ -64,6 +71,18 @@ void Database::closeAll() {
     Registry& r = registry();
     r.byName.clear();
     r.namedAliases.clear();
+}
+
+void Database::followOthers(std::function<void()> news) {
+    Registry& r = registry();
+    const bool watching = bool(r.news);
+    r.news = std::move(news);
+    if (watching) return;
+    for (auto& [name, db] : r.byName) db->watchOthers();
+}
+
+void Database::watchOthers() {
+    connection_->watchOthers(tellNews);
 }
 
 // Nothing is written to the data before it is known to be the program's: data that is there is
@@ -184,6 +203,8 @@ void Database::write(const std::function<void()>& change) {
         throw;
     }
     ledgerStale_ = true;
+    // The program's other cursors over the table follow its own writes as they follow others'.
+    tellNews();
 }
 
 Database::Gesture::Gesture() {
@@ -192,19 +213,23 @@ Database::Gesture::Gesture() {
 
 Database::Gesture::~Gesture() { --registry().gestures; }
 
-// The ledger is read again only when another connection may have committed or this one wrote;
-// otherwise asking costs nothing.
+// The ledger is read again only when news came of another connection's commit to the table, or
+// this one wrote; otherwise asking costs nothing.
 const Database::Ledger* Database::ledger(const QString& table) {
     if (!ledgerKept_) return nullptr;
     const Registry& r = registry();
     const bool asked = r.gestures > 0 && gestureAsked_ == r.gesture;
     if (r.gestures > 0) gestureAsked_ = r.gesture;
-    if (!asked && connection_->othersMayHaveCommitted()) {
-        ++othersCommits_;
-        ledgerStale_ = true;
+    if (!asked) {
+        const OthersCommits news = connection_->othersCommitted();
+        if (news.any()) ++othersCommits_;
+        if (news.allTables)
+            ledgerStale_ = true;
+        else
+            staleTables_ += news.tables;
     }
-    if (ledgerStale_) {
-        ledgerStale_ = false;
+    const QString key = storeTableName(table).toUpper();
+    if (ledgerStale_ || staleTables_.contains(key)) {
         ledger_.clear();
         forTable(table, [&] {
             Statement& rows = prepared(u"SELECT name, changes, rows FROM %1"_s.arg(sql::quoted(schema::kLedger)));
@@ -213,8 +238,10 @@ const Database::Ledger* Database::ledger(const QString& table) {
                                {rows.value(1).toULongLong(), rows.value(2).toInt()});
             rows.reset();
         });
+        ledgerStale_ = false;
+        staleTables_.clear();
     }
-    const auto it = ledger_.constFind(storeTableName(table).toUpper());
+    const auto it = ledger_.constFind(key);
     return it == ledger_.constEnd() ? nullptr : &*it;
 }
 

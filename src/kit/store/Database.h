@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
@@ -30,6 +31,10 @@ public:
     static std::unique_ptr<Database> open(const QString& location, OpenMode mode);
     // Closes every shared connection (at the program's end, and between tests).
     static void closeAll();
+    // From now on every shared connection takes the news of other connections' commits as it comes
+    // (see Connection::watchOthers), and `news` is called whenever some came, or this program wrote:
+    // at once, also in the middle of a statement, so it only takes note. Needs the event loop.
+    static void followOthers(std::function<void()> news);
     // A second connection to this one's data, for reads that must see one moment apart from what
     // this connection writes meanwhile. The data was checked when this one opened: the reader takes
     // its catalog and checks nothing again.
@@ -91,9 +96,9 @@ public:
     quint64 version(const QString& table);
 
     // The reads of one gesture of the clerk (a window activated, a move and the details that follow
-    // it): while one is held, each connection asks once whether others committed, and what it reads
-    // from the ledger meanwhile stands on that answer, so that the gesture's cursors look at the
-    // data once, not a round trip to a server each. Gestures nest; the outermost counts.
+    // it, the open windows brought up to date): while one is held, each connection looks once at the
+    // news of others' commits, and what it reads from the ledger meanwhile stands on that look, so
+    // that the gesture's cursors see one state of the data. Gestures nest; the outermost counts.
     class Gesture {
     public:
         Gesture();
@@ -116,6 +121,7 @@ private:
     void checkTables();
     void refuseTablesThere();
     void touch(const QString& table);
+    void watchOthers();
     static QString designName(const QString& table);
 
     std::unique_ptr<Connection> connection_;
@@ -126,6 +132,7 @@ private:
     quint64 gestureAsked_ = 0;                                  // the gesture in which they were last asked after
     std::map<QString, std::unique_ptr<Statement>> statements_;  // by their text
     bool ledgerStale_ = true;
+    QSet<QString> staleTables_;  // in the ledger as read, by others' commits since: in upper case
     bool ledgerKept_ = true;
 };
 

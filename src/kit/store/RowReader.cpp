@@ -324,26 +324,28 @@ int RowReader::locate(const Row& row, bool ownChange) {
     return pos;
 }
 
-// After another program's commit: the record and the rows shown around it are read again, in one
-// statement while its place in the order stays, and the count looked up; the record keeps its place
-// as an estimate, exact where the rows reach an end. One row more on each side tells whether an end
-// is there.
+// After another program's commit: the record and the rows a screen's worth around it are read
+// again, in one statement while its place in the order stays, and the count looked up; the record
+// keeps its place as an estimate, exact where the rows reach an end. A screen's worth on each side
+// holds the rows that were shown however the rows between them and the record came and went, so
+// that the screen can stay as it was; one row more tells whether an end is there.
 std::optional<int> RowReader::reread(const Row& shown, int pos, int above, int below) {
     const ReadTransaction together = query_.together();
     count_ = -1;
     bounds_.reset();
     const int n = count();
-    KeysetQuery::Around around = query_.around(shown, above + 1, below + 1);
+    const int reach = above + below + 1;
+    KeysetQuery::Around around = query_.around(shown, reach + 1, reach + 1);
     if (!around.stored || !query_.accepts(*around.stored)) return std::nullopt;
     const Row& row = *around.stored;
-    if (query_.compare(row, shown) != 0) around = query_.around(row, above + 1, below + 1);
+    if (query_.compare(row, shown) != 0) around = query_.around(row, reach + 1, reach + 1);
     QList<Row>& before = around.before;
     const QList<Row>& after = around.after;
     bool exact = false;
-    if (before.size() <= above) {
+    if (before.size() <= reach) {
         pos = int(before.size());
         exact = true;
-    } else if (after.size() <= below) {
+    } else if (after.size() <= reach) {
         pos = n - 1 - int(after.size());
         exact = true;
     } else {

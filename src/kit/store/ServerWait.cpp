@@ -32,6 +32,8 @@ ServerWait::~ServerWait() {
     if (outermost_ && watcher()) watcher()->waitOver();
 }
 
+bool ServerWait::underway() { return waits().depth > 0; }
+
 bool ServerWait::stillWaiting() { return !watcher() || watcher()->stillWaiting(waited()); }
 
 std::chrono::milliseconds ServerWait::waited() const {

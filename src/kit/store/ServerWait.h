@@ -30,6 +30,8 @@ public:
 
     bool stillWaiting();
     std::chrono::milliseconds waited() const;
+    // Whether the program is waiting for a server now (the watcher's window sees to events meanwhile).
+    static bool underway();
 
 private:
     bool outermost_;

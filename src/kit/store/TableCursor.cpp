@@ -90,8 +90,9 @@ DataSet::Storage TableCursor::openStorage() {
     if (master_) {
         if (order.isEmpty()) fail(u"для связи с главной таблицей нужен индекс"_s);
         linkColumn_ = order.first();
-        // The rows are read for this value: the first follow of the same finds them so.
+        // Opened on the master's record: its own rows, as a follow of it would read them.
         followedValue_ = masterValue();
+        followedRecord_ = masterRecord();
         reader->setLinkValue(*followedValue_);
     }
     return {std::move(reader), table_};
@@ -106,20 +107,37 @@ QVariant TableCursor::masterValue() const {
 
 // The rows of the master's value, the first of them current. A move to another master record of
 // the same value finds them so already, unless another program changed them: nothing to read again.
+// The same master record read again, its value as it was, leaves the detail's current record where
+// the clerk left it, brought up to date.
 void TableCursor::follow() {
     settle();
     const QVariant value = masterValue();
-    if (!mustFollow(value)) {
-        reader().dropLinkedAhead();
-        return;
+    const qint64 record = masterRecord();
+    if (followedValue_ && compareValues(value, *followedValue_) == 0) {
+        if (record == followedRecord_) {
+            reader().dropLinkedAhead();
+            return resyncIfStale();
+        }
+        followedRecord_ = record;
+        if (atFreshFirst()) {
+            reader().dropLinkedAhead();
+            return;
+        }
     }
     followedValue_ = value;
+    followedRecord_ = record;
     if (reader().holdLinkedFirst(value)) {
         reload(true);
         return;
     }
     reader().setLinkValue(value);
     reload();
+}
+
+qint64 TableCursor::masterRecord() const {
+    if (!master_->isActive()) return 0;
+    const int row = master_->currentDisplayRow();
+    return row < 0 ? 0 : master_->rowidAtDisplayRow(row);
 }
 
 // The master's row is the first its read yields; its link field is read from there.
@@ -130,8 +148,10 @@ void TableCursor::followLinked(const KeysetQuery::Read& masterRead) {
          masterRead.binds});
 }
 
+// As follow decides: another value, or another record of it while the rows are not those first read.
 bool TableCursor::mustFollow(const QVariant& value) const {
-    return !followedValue_ || compareValues(value, *followedValue_) != 0 || !atFreshFirst();
+    return !followedValue_ || compareValues(value, *followedValue_) != 0 ||
+           (masterRecord() != followedRecord_ && !atFreshFirst());
 }
 
 // A detail being edited settles first, which may write: it follows only then.

@@ -51,6 +51,8 @@ private:
     class MasterLink;
     QList<int> orderIn(const TableInfo& table) const;
     QVariant masterValue() const;
+    // The master's current record by its row id; 0 for one not stored yet, or none.
+    qint64 masterRecord() const;
     // Whether the rows are to be read again for the master's value; the value is given.
     bool mustFollow(const QVariant& value) const;
     void follow();
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
     int linkColumn_ = -1;
     std::optional<QVariant> followedValue_;  // the master's value the rows were last read for
+    qint64 followedRecord_ = 0;              // and the master's record they were read for
 };
 
 }  // namespace kit

@@ -3,9 +3,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "kit/store/DataSet.h"
-#include "kit/store/Database.h"
 #include "kit/ui/Guard.h"
+#include "kit/ui/LiveWindows.h"
 
 namespace kit::ui {
 
@@ -14,13 +13,6 @@ namespace {
 QPointer<Form>& activeForm() {
     static QPointer<Form> f;
     return f;
-}
-
-// Cursors read afresh what other windows changed in their tables meanwhile, all of them as the data
-// stood when they were asked.
-void resyncCursors(QObject* owner) {
-    const Database::Gesture once;
-    for (DataSet* d : owner->findChildren<DataSet*>()) d->resyncIfStale();
 }
 
 }  // namespace
@@ -58,12 +50,15 @@ void Form::showModal() {
     opener_ = activeForm();
     if (centred_) centre();
     guarded([this] {
-        resyncCursors(this);
+        bringUpToDate(this);
         showing();
     });
     becomeActive();
-    exec();
-    if (opener_) guarded([this] { resyncCursors(opener_); });
+    {
+        const WindowLoop clerkActs;
+        exec();
+    }
+    if (opener_) guarded([this] { bringUpToDate(opener_); });
 }
 
 void Form::done(int result) {
@@ -73,8 +68,9 @@ void Form::done(int result) {
 
 bool Form::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && isVisible()) {
-        // What other programs committed meanwhile shows as the window comes to the front.
-        guarded([this] { resyncCursors(this); });
+        // What other programs committed meanwhile shows as the window comes to the front; not when
+        // it comes back from a message box of a handler still at work, whose record must stay.
+        if (betweenActions()) guarded([this] { bringUpToDate(this); });
         becomeActive();
     }
     return QDialog::event(event);

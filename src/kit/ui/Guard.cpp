@@ -4,6 +4,7 @@
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Remarks.h"
+#include "kit/ui/LiveWindows.h"
 #include "kit/ui/Messages.h"
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,7 @@ void showRemarks() {
 }  // namespace
 
 bool guarded(const std::function<void()>& handler) {
+    const AtWork working;
     try {
         handler();
         showRemarks();

@@ -26,6 +26,7 @@
 #include "kit/store/postgres/PgSchema.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -419,7 +420,7 @@ TEST(ServerFaults, ASessionMadeAgainKeepsItsSettingsThroughARefusedPost) {
     suppliers.cancel();
 
     server.exec(uri, u"INSERT INTO postavshik (pid) VALUES (3)"_s);
-    suppliers.resyncIfStale();
+    catchUpWithOthers(suppliers);
     EXPECT_EQ(suppliers.recordCount(), 3);
 }
 

@@ -12,6 +12,7 @@
 #include "kit/store/TableCursor.h"
 #include "support/PgServer.h"
 #include "support/TempStore.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +42,7 @@ TEST(ServerLedger, StaysSmallAndExactThroughManyCommitsOfManySessions) {
     // Each session's last commit stays, for the clerk whose answer to it was lost; the rest is folded
     // now and then.
     EXPECT_LE(store.scalar(u"SELECT count(*) FROM kit_commits"_s).toInt(), 128 + kSessions);
-    suppliers.resyncIfStale();
+    catchUpWithOthers(suppliers);
     EXPECT_EQ(suppliers.recordCount(), stored);
     EXPECT_EQ(kit::Database::byName(data::kAlias).version(u"postavshik"_s), before + kSessions * (kEach + 1));
 }

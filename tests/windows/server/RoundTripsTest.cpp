@@ -1,8 +1,8 @@
 // The clerk's actions on an office across a network cost no more round trips than they do now: the
-// relay between the program and the server counts the flights the program waited for. Each count
-// holds the question whether another clerk committed, an empty statement asked once or more a
-// gesture; start-up makes two sessions, each sending its settings, its version and the catalog it
-// checks in its first flight, and reads every window's first rows and every query's shape.
+// relay between the program and the server counts the flights the program waited for. Start-up
+// makes two sessions, each sending its settings, its version and the catalog it checks in its first
+// flight, and reads every window's first rows and every query's shape; a post waits for its write
+// and then for its commit.
 
 #include <gtest/gtest.h>
 
@@ -117,29 +117,29 @@ TEST_P(RoundTrips, OfTheAction) {
 }
 
 const Action kActions[] = {
-    {"StartUp", [] { app::destroyWindowSet(); }, startUp, 41},
+    {"StartUp", [] { app::destroyWindowSet(); }, startUp, 24},
     {"OpenAWindow",
      [] {
          if (!Fmmain) startUp();
          Fmnakl->close();
      },
-     invoicesShown, 3},
-    {"Step", atFirstInvoice, [] { press(grid(), Qt::Key_Down); }, 2},
-    {"CtrlEnd", atFirstInvoice, [] { press(grid(), Qt::Key_End, Qt::ControlModifier); }, 3},
-    {"Drag", atFirstInvoice, [] { grid()->rowBar()->setValue(grid()->rowBar()->maximum() / 2); }, 3},
+     invoicesShown, 0},
+    {"Step", atFirstInvoice, [] { press(grid(), Qt::Key_Down); }, 0},
+    {"CtrlEnd", atFirstInvoice, [] { press(grid(), Qt::Key_End, Qt::ControlModifier); }, 1},
+    {"Drag", atFirstInvoice, [] { grid()->rowBar()->setValue(grid()->rowBar()->maximum() / 2); }, 1},
     {"FirstKeystroke", atFirstInvoice,
      [] {
          Fmnakl->DBEdit5->setFocus();
          QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, u"5"_s);
          QApplication::sendEvent(Fmnakl->DBEdit5, &key);
      },
-     2},
+     1},
     {"Post",
      [] {
          atFirstInvoice();
          typeText(Fmnakl->DBEdit5, u"7"_s);
      },
-     [] { Fmnakl->nakl->post(); }, 6},
+     [] { Fmnakl->nakl->post(); }, 4},
     {"Append",
      [] {
          atFirstInvoice();
@@ -154,7 +154,7 @@ const Action kActions[] = {
          typeText(Fmnakl->DBEdit6, u"120"_s);
          typeText(Fmnakl->DBEdit7, u"360"_s);
      },
-     [] { Fmnakl->Button1->click(); }, 11},
+     [] { Fmnakl->Button1->click(); }, 8},
     {"QueryFilter",
      [] {
          if (!Fmmain) startUp();

@@ -18,6 +18,7 @@
 #include "support/PgServer.h"
 #include "support/TempStore.h"
 #include "support/Windows.h"
+#include "support/News.h"
 
 using namespace Qt::StringLiterals;
 
@@ -257,7 +258,7 @@ TEST_P(StartupOnServerAsAClerk, TheGrantedRightsAreEnoughToStartSaveAndSeeOthers
 
     const int shown = post.recordCount();
     server().exec(store.location(), u"INSERT INTO postavshik (pid) VALUES (12)"_s);
-    post.resyncIfStale();
+    catchUpWithOthers(post);
     EXPECT_EQ(post.recordCount(), shown + 1);
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join(u'|').toStdString();
     app::destroyWindowSet();

@@ -160,7 +160,11 @@ public:
     void rollback() override { session_.rollback(); }
     bool inTransaction() const override { return session_.inTransaction(); }
 
-    bool othersMayHaveCommitted() override { return session_.changesAnnounced(); }
+    OthersCommits othersCommitted() override {
+        session_.readIdle();
+        return session_.news().take();
+    }
+    void watchOthers(std::function<void()> came) override { session_.news().watch(std::move(came)); }
 
     // The catalog the program checks goes in the session's first flight, with its settings and the
     // version: the program's tables and, for a clerk who writes, the rights and the rules.

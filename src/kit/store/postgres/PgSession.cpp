@@ -102,9 +102,13 @@ Session::Session(const QString& uri, const EngineSetup& setup)
         throw DatabaseError::refused(Refusal::Lost, lostText());
     }
     setUp();
+    news_.follow(connection_);
 }
 
-Session::~Session() { PQfinish(connection_); }
+Session::~Session() {
+    news_.stop();
+    PQfinish(connection_);
+}
 
 QString Session::parameter(const char* name) const { return QString::fromUtf8(PQparameterStatus(connection_, name)); }
 
@@ -144,6 +148,7 @@ void Session::setUp() {
 }
 
 void Session::reconnect() {
+    news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
     try {
         connection_ = openSession(uri_, applicationName_);
@@ -156,11 +161,12 @@ void Session::reconnect() {
     }
     ++generation_;
     prepared_.clear();
-    missedAnnouncements_ = true;
     setUp();
+    news_.follow(connection_);
 }
 
 bool Session::endedWhileIdle() {
+    if (PQstatus(connection_) != CONNECTION_OK) return true;  // the news found it broken
     for (;;) {
         pollfd socket{PQsocket(connection_), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0) return false;
@@ -171,6 +177,7 @@ bool Session::endedWhileIdle() {
 // Whatever was on its way goes with the connection.
 void Session::markLost() {
     lost_ = true;
+    news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
     if (transactionOpen_) lostInTransaction_ = true;
     transactionOpen_ = false;
@@ -369,6 +376,7 @@ void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clo
     pending.results = std::move(results);
     if (failed.get()) pending.refusal = refusal(design_, connection_, failed.get(), beginWrites_);
     pending.answered = true;
+    news_.takeRead();
     if (done.own) done.own(pending);
 }
 
@@ -592,21 +600,25 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     });
 }
 
-// Announcements come between the server's answers: one answer to an empty statement brings every
-// one of a commit made before it was asked.
-bool Session::changesAnnounced() {
-    bool any = std::exchange(missedAnnouncements_, false);
-    try {
-        await([](pg_conn* c) { return PQsendQueryParams(c, "", 0, nullptr, nullptr, nullptr, nullptr, 0); });
-    } catch (const DatabaseError&) {
-        if (gaveUp_) throw;  // the clerk stopped waiting: nothing more is asked
-        return true;         // the session is lost: whatever happened meanwhile is unknown
+// What waits to go unawaited (a read's commit) goes now: the server delivers announcements only
+// outside a transaction. Answers are taken as they come, without waiting for more, and the
+// announcements behind them read.
+void Session::readIdle() {
+    if (lost_) return;
+    if (!awaiting_) go();
+    if (lost_) return;
+    if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return news_.stop();
+    if (!awaiting_ && !sent_.empty() && !PQisBusy(connection_)) {
+        awaiting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{awaiting_};
+        ServerWait wait;
+        std::optional<std::chrono::steady_clock::time_point> cancelled;
+        while (!sent_.empty() && !lost_ && !PQisBusy(connection_)) answerNext(wait, cancelled);
     }
-    while (PGnotify* n = PQnotifies(connection_)) {
-        any = true;
-        PQfreemem(n);
-    }
-    return any || std::exchange(missedAnnouncements_, false);
+    if (!lost_) news_.takeRead();
 }
 
 unsigned Session::baseType(unsigned oid) {

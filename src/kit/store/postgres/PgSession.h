@@ -13,6 +13,7 @@
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
 #include "kit/store/TableDesign.h"
+#include "kit/store/postgres/PgNews.h"
 
 struct pg_conn;
 struct pg_result;
@@ -128,8 +129,12 @@ public:
     Result run(const QByteArray& sql, const QList<QByteArray>& values);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
-    // Whether a change was announced (or may have been missed) since last asked.
-    bool changesAnnounced();
+    // Other clerks' commits, as the server announces them to this session and the sessions after it.
+    News& news() { return news_; }
+    // Reads what the server sent while the program waited for nothing else: the answer to a commit
+    // not waited for is taken, which lets the announcements behind it be read. A connection that
+    // broke is found lost before the next statement.
+    void readIdle();
     // A type's name and the type its values are: the base type of a domain, the type itself
     // otherwise.
     struct Type {
@@ -185,7 +190,8 @@ private:
     void cancel();
     // Sends everything queued: each unit with its sync, as one flight.
     void go();
-    // Sends it soon: with the next flight, or once the program is back at its event loop.
+    // Sends it soon: with the next flight, once the program is back at its event loop, or when it
+    // reads what came while idle.
     void goSoon();
     // The answers to the first unit sent.
     void answerNext(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled);
@@ -206,7 +212,6 @@ private:
     bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
     bool awaiting_ = false;
     bool gaveUp_ = false;  // the wait of the last flight was given up by the clerk
-    bool missedAnnouncements_ = true;
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
     int names_ = 0;
@@ -223,6 +228,7 @@ private:
     quint64 uses_ = 0;
     QByteArray preparing_;           // the name the unit being sent prepares
     std::unique_ptr<QObject> soon_;  // the event loop's timer for a flight that need not wait
+    News news_{[this] { readIdle(); }};
 };
 
 }  // namespace kit::postgres

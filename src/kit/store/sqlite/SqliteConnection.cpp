@@ -11,6 +11,7 @@
 #include "kit/store/HeldFiles.h"
 #include "kit/store/HeldMoment.h"
 #include "kit/store/sqlite/DataFile.h"
+#include "kit/store/sqlite/DataVersion.h"
 #include "kit/store/sqlite/SqliteCatalog.h"
 #include "kit/store/sqlite/SqliteDialect.h"
 #include "kit/store/sqlite/SqliteErrors.h"
@@ -43,7 +44,7 @@ public:
         heldfiles::hold(datafile::filesOf(path_));
     }
     ~SqliteConnection() override {
-        dataVersion_.reset();
+        dataVersion_.forget();
         sqlite3_close_v2(handle_);
         heldfiles::release(datafile::filesOf(path_));
     }
@@ -115,14 +116,9 @@ public:
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(handle_); }
 
-    // The engine's data version moves with every commit of another connection to the file.
-    bool othersMayHaveCommitted() override {
-        if (!dataVersion_)
-            dataVersion_ = std::make_unique<SqliteStatement>(handle_, u"PRAGMA data_version"_s);
-        const qint64 now = dataVersion_->step() ? dataVersion_->value(0).toLongLong() : 0;
-        dataVersion_->reset();
-        return std::exchange(lastDataVersion_, now) != now;
-    }
+    // The engine cannot tell which tables another connection's commit changed: the ledger says.
+    OthersCommits othersCommitted() override { return {dataVersion_.takeMoved(handle_), {}}; }
+    void watchOthers(std::function<void()> came) override { dataVersion_.watch(handle_, std::move(came)); }
 
     std::optional<TableInfo> tableInfo(const QString& table) override { return readTableInfo(handle_, table); }
 
@@ -230,7 +226,7 @@ private:
     // connections in one process share their locks, and none is held while neither is open.
     void reopenForWriting() {
         if (!readOnly_) return;
-        dataVersion_.reset();
+        dataVersion_.forget();
         sqlite3_close_v2(std::exchange(handle_, nullptr));
         readOnly_ = false;
         openForWriting(false);
@@ -242,7 +238,7 @@ private:
 
     [[noreturn]] void refuseOpen(int rc) {
         const DatabaseError error = openRefusal(handle_, rc, path_);
-        dataVersion_.reset();
+        dataVersion_.forget();
         sqlite3_close_v2(std::exchange(handle_, nullptr));
         throw error;
     }
@@ -258,9 +254,8 @@ private:
     bool readOnly_ = false;
     bool writing_ = false;                        // the transaction begun last is a write
     std::optional<datafile::Identity> identity_;  // of the file opened first
-    std::unique_ptr<SqliteStatement> dataVersion_;
+    DataVersion dataVersion_;
     std::function<bool()> keepGoing_;
-    qint64 lastDataVersion_ = -1;
 };
 
 }  // namespace
