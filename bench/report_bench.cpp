@@ -3,8 +3,11 @@
 // and painted its first page with the page count, beside the least a program must do for the same
 // screen: the plain SQLite C API counting the rows and reading page 1's, and a plain window painting
 // the same page. Print growth: the memory printing the warehouse report to PDF takes beyond what
-// the process held before it, over the office and over a copy with half its warehouse rows.
-// One line per figure: NAME key=value …
+// the process held before it, over the office and over a copy with half its warehouse rows. The
+// freeze: the longest the preview's event loop goes without a turn while the preview works ahead.
+// On the office server, across each network of support/Network.h, beside plain libpq through the
+// same relay: page 1, the whole print of the warehouse report and its freeze. One line per figure:
+// NAME key=value …
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -32,6 +35,7 @@
 #include "kit/report/Pages.h"
 #include "kit/report/Pagination.h"
 #include "kit/report/Preview.h"
+#include "kit/report/Printing.h"
 #include "kit/report/Report.h"
 #include "kit/store/Aliases.h"
 #include "kit/store/Database.h"
@@ -39,6 +43,10 @@
 #include "reports/Utprintsklad.h"
 #include "reports/Utprinttovar.h"
 #include "support/BenchSupport.h"
+#include "support/Network.h"
+#include "support/OfficeServer.h"
+#include "support/PlainPg.h"
+#include "support/PlainPgReport.h"
 #include "support/PlainSqlite.h"
 
 using namespace Qt::StringLiterals;
@@ -47,9 +55,15 @@ namespace {
 
 using namespace bench;
 
-const QStringList kNames = {u"report_goods_page1"_s, u"report_sklad_page1"_s, u"report_print_growth"_s};
-constexpr double kPageBar = 1.5, kGrowthBar = 1.2;
-constexpr int kPaperGap = 12;  // pixels of grey the preview leaves around the paper
+const QStringList kNames = {u"report_goods_page1"_s,        u"report_sklad_page1"_s,
+                            u"report_print_growth"_s,       u"report_sklad_freeze"_s,
+                            u"server_report_goods_page1"_s, u"server_report_sklad_page1"_s,
+                            u"server_report_sklad_print"_s, u"server_report_sklad_freeze"_s};
+constexpr double kPageBar = 1.5, kGrowthBar = 1.2, kPrintBar = 1.5;
+constexpr double kFreezeLimitMs = 16;  // a frame of the screen
+constexpr int kFreezeSeconds = 2;
+constexpr int kReferenceBlock = 4096;  // rows a print reads at a time, as the program's moment
+constexpr int kPaperGap = 12;          // pixels of grey the preview leaves around the paper
 
 // The peak of what follows only, not of what ran before in this process.
 void resetPeak() {
@@ -153,8 +167,9 @@ public:
 struct Subject {
     const char* name;
     kit::Report* report;
-    const char* count;  // the reference's count
-    const char* page;   // the reference's first page, its row count bound
+    const char* count;    // the reference's count
+    const char* page;     // the reference's first page, its row count bound
+    QByteArray onServer;  // the reference's statement on the office server
 };
 
 // Starts the report and returns the milliseconds until its preview has shown page 1 with the
@@ -198,6 +213,46 @@ double startAndShow(kit::Report* report, const std::function<void(kit::report::P
     return ms;
 }
 
+// The longest the preview's event loop went without a turn from page 1 on, over a few seconds of
+// its working ahead; and the round trips it made meanwhile, across a network.
+double longestFreeze(kit::Report* report, Network* net = nullptr, int* trips = nullptr) {
+    double longest = 0;
+    startAndShow(report, [&](kit::report::Preview*) {
+        if (net) net->resetCounts();
+        QEventLoop loop;
+        QTimer beat, end;
+        auto last = Clock::now();
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, msSince(last));
+            last = Clock::now();
+        });
+        QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+        beat.start(0);
+        end.start(kFreezeSeconds * 1000);
+        loop.exec();
+        if (net) *trips = net->flights();
+    });
+    return longest;
+}
+
+// What the preview showed of page 1, as the references must show it.
+Shown shownBy(kit::report::Preview* preview) {
+    Shown shown;
+    shown.pages = preview->pages()->count();
+    expect(preview->statusText() == u"Page 1 of %1"_s.arg(shown.pages), "the page count");
+    shown.page = preview->pages()->page(0);
+    shown.window = preview->geometry();
+    shown.view = preview->findChild<QScrollArea*>()->widget()->size();
+    shown.commands = int(preview->findChildren<QToolButton*>().size());
+    return shown;
+}
+
+void showPlainPreview(const Shown& shown) {
+    PlainPreview window(shown);
+    window.show();
+    while (!window.page->painted) QApplication::processEvents();
+}
+
 class Bench {
 public:
     Bench(const QString& office, int reps) : reps_(reps), office_(office) { makeReports(); }
@@ -206,13 +261,15 @@ public:
         kit::Database::closeAll();
     }
 
+    // The server's tables as it names them, empty values first in the order, as its indexes hold them.
     Subject goods() {
         return {"report_goods", tovar_->QuickRep1, "SELECT count(*) FROM Tovar",
-                "SELECT * FROM Tovar ORDER BY TID, rowid LIMIT ?"};
+                "SELECT * FROM Tovar ORDER BY TID, rowid LIMIT ?",
+                "SELECT tid, tname, tedizm, \"tkol-vo\", tcena, tpid, tsum FROM tovar ORDER BY tid NULLS FIRST, rowid"};
     }
     Subject sklad() {
         return {"report_sklad", sklad_->QuickRep1, "SELECT count(*) FROM (select * from tovar, sklad where TID=STID)",
-                "select * from tovar, sklad where TID=STID LIMIT ?"};
+                "select * from tovar, sklad where TID=STID LIMIT ?", "select * from tovar, sklad where tid=stid"};
     }
 
     // The reference: the count and page 1's rows read, and a plain window of the preview's size
@@ -224,9 +281,7 @@ public:
         const kit::report::Pagination p(s.report->layout(), rows);
         expect(p.pageCount() == shown.pages, "the reference counts the pages");
         expect(readFirst(db, s.page, p.rowCount(0)) == p.rowCount(0), "the reference reads page 1");
-        PlainPreview window(shown);
-        window.show();
-        while (!window.page->painted) QApplication::processEvents();
+        showPlainPreview(shown);
         return msSince(t);
     }
 
@@ -235,14 +290,8 @@ public:
         std::vector<double> ours, ref;
         Shown shown;
         for (int r = -1; r < reps; ++r) {  // -1: warm-up, not counted
-            const double oursMs = startAndShow(s.report, [&](kit::report::Preview* preview) {
-                shown.pages = preview->pages()->count();
-                expect(preview->statusText() == u"Page 1 of %1"_s.arg(shown.pages), "the page count");
-                shown.page = preview->pages()->page(0);
-                shown.window = preview->geometry();
-                shown.view = preview->findChild<QScrollArea*>()->widget()->size();
-                shown.commands = int(preview->findChildren<QToolButton*>().size());
-            });
+            const double oursMs =
+                startAndShow(s.report, [&](kit::report::Preview* preview) { shown = shownBy(preview); });
             QApplication::processEvents();
             const double refMs = plainPage1(s, shown);
             QApplication::processEvents();
@@ -299,6 +348,150 @@ public:
         std::fflush(stdout);
     }
 
+    // The preview working ahead on the warehouse report's query, whose result a data file makes
+    // while the clerk looks.
+    void freeze() {
+        const double ms = longestFreeze(sklad_->QuickRep1);
+        std::printf("report_sklad_freeze seconds=%d ours_ms=%.2f limit_ms=%.0f\n", kFreezeSeconds, ms, kFreezeLimitMs);
+        std::fflush(stdout);
+    }
+
+    // --- on the office server -----------------------------------------------------------------
+
+    // The reports made over the office server through the relay, once.
+    Network& onServer(const QString& dataDir) {
+        if (!network_) {
+            server_ = std::make_unique<OfficeServer>(dataDir, QStringLiteral(TARVELO_DB));
+            network_ = std::make_unique<Network>(*server_);
+            reportsOver(network_->uri());
+        }
+        return *network_;
+    }
+
+    // Page 1 from the start, at each round trip. The reference: a session of its own for the
+    // moment, as the program's, which takes the moment with the first page's rows in one round trip,
+    // and the same plain window. Every start is a new session's, whose statements are all first uses.
+    void serverPage1(Network& net, const Subject& s) {
+        const int reps = reps_ > 0 ? reps_ : 9;
+        for (double rtt : Network::roundTrips()) {
+            net.setRoundTrip(rtt);
+            std::vector<double> ours, ref;
+            std::vector<double> trips, refTrips;  // each repetition's, of which the median counts
+            Shown shown;
+            for (int r = 0; r < reps; ++r) {
+                net.resetCounts();
+                ours.push_back(startAndShow(s.report, [&](kit::report::Preview* preview) {
+                    trips.push_back(net.flights());
+                    shown = shownBy(preview);
+                }));
+                QApplication::processEvents();
+                const auto t = Clock::now();
+                {
+                    net.resetCounts();
+                    PlainPg pg(net.uri());
+                    const int first = kit::report::Pagination(s.report->layout(), 0).firstPageRows();
+                    const std::vector<PgResult> taken = pg.together(takeMoment(s.onServer, first), kMomentAwaited);
+                    const kit::report::Pagination p(s.report->layout(), std::atoi(taken[2].text(0, 0)));
+                    expect(p.pageCount() == shown.pages, "the reference counts the pages");
+                    expect(taken[3].rows() == p.rowCount(0), "the reference reads page 1");
+                    refTrips.push_back(net.flights());
+                    showPlainPreview(shown);
+                }
+                ref.push_back(msSince(t));
+                QApplication::processEvents();
+                if (verbose())
+                    std::fprintf(stderr, "  server_%s_page1 rtt %g rep %d: ours %.2f ms, ref %.2f ms\n", s.name, rtt, r,
+                                 ours.back(), ref.back());
+            }
+            const double o = median(ours), f = median(ref);
+            std::printf(
+                "server_%s_page1 %s pages=%d reps=%d round_trips=%g ref_round_trips=%g ours_ms=%.2f ref_ms=%.2f "
+                "ratio=%.2f bar=%.1f peak_mb=%.1f\n",
+                s.name, qPrintable(net.keys()), shown.pages, reps, median(trips), median(refTrips), o, f, o / f,
+                kPageBar, peakMb());
+            std::fflush(stdout);
+        }
+    }
+
+    // "Print" in the warehouse report's preview showing page 1, to PDF, at each round trip. The
+    // reference: its moment taken with page 1's rows before, as the preview's, then the rest read in
+    // blocks of as many rows as the program reads and every page painted by plain QPainter into a PDF.
+    void serverPrint(Network& net) {
+        QTemporaryDir dir;
+        QPrinter& printer = sklad_->QuickRep1->printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(u"report.pdf"_s));
+        const kit::report::Layout& layout = sklad_->QuickRep1->layout();
+        for (double rtt : Network::roundTrips()) {
+            net.setRoundTrip(rtt);
+            double ours = 0, ref = 0;
+            int pages = 0, trips = 0, refTrips = 0;
+            startAndShow(sklad_->QuickRep1, [&](kit::report::Preview* preview) {
+                pages = preview->pages()->count();
+                net.resetCounts();
+                const auto t = Clock::now();
+                expect(preview->print(), "printing finished");
+                ours = msSince(t);
+                trips = net.flights();
+            });
+            QApplication::processEvents();
+            {
+                PlainPg pg(net.uri());
+                const kit::report::Pagination p(layout, 0);
+                std::vector<PgResult> taken =
+                    pg.together(takeMoment(sklad().onServer, p.firstPageRows()), kMomentAwaited);
+                const kit::report::Pagination pagination(layout, std::atoi(taken[2].text(0, 0)));
+                expect(pagination.pageCount() == pages, "the reference counts the pages");
+                QPrinter plain(QPrinter::HighResolution);
+                kit::report::useReportPaper(plain);
+                plain.setOutputFormat(QPrinter::PdfFormat);
+                plain.setOutputFileName(dir.filePath(u"plain.pdf"_s));
+                net.resetCounts();
+                const auto t = Clock::now();
+                QPainter painter(&plain);
+                PlainPrinter paint(layout, painter, plain.resolution() / 25.4);
+                PgResult block = std::move(taken[3]);
+                int at = 0;  // the next row of the block
+                for (int n = 0; n < pagination.pageCount(); ++n) {
+                    if (n > 0) plain.newPage();
+                    paint.beginPage(n);
+                    for (int k = 0; k < pagination.rowCount(n); ++k) {
+                        if (at == block.rows()) {
+                            block = pg.run(nextRows(kReferenceBlock));
+                            at = 0;
+                        }
+                        paint.row(block, at++);
+                    }
+                }
+                painter.end();
+                ref = msSince(t);
+                refTrips = net.flights();
+            }
+            std::printf(
+                "server_report_sklad_print %s pages=%d round_trips=%d ref_round_trips=%d ours_ms=%.0f ref_ms=%.0f "
+                "ratio=%.2f bar=%.1f pdf_kb=%lld ref_pdf_kb=%lld peak_mb=%.1f\n",
+                qPrintable(net.keys()), pages, trips, refTrips, ours, ref, ours / ref, kPrintBar,
+                QFileInfo(dir.filePath(u"report.pdf"_s)).size() / 1024,
+                QFileInfo(dir.filePath(u"plain.pdf"_s)).size() / 1024, peakMb());
+            std::fflush(stdout);
+        }
+    }
+
+    // The preview's longest wait from page 1 on, and what it asked the server meanwhile: nothing is
+    // left to do ahead, since the server took the rows.
+    void serverFreeze(Network& net) {
+        for (double rtt : Network::roundTrips()) {
+            net.setRoundTrip(rtt);
+            int trips = 0;
+            const double ms = longestFreeze(sklad_->QuickRep1, &net, &trips);
+            std::printf(
+                "server_report_sklad_freeze %s seconds=%d round_trips=%d ref_round_trips=0 ours_ms=%.2f "
+                "limit_ms=%.0f\n",
+                qPrintable(net.keys()), kFreezeSeconds, trips, ms, kFreezeLimitMs);
+            std::fflush(stdout);
+        }
+    }
+
 private:
     void makeReports() {
         tovar_ = std::make_unique<Tfmprinttovar>();
@@ -332,6 +525,8 @@ private:
     QTemporaryDir half_;
     std::unique_ptr<Tfmprinttovar> tovar_;
     std::unique_ptr<TFmprintsklad> sklad_;
+    std::unique_ptr<OfficeServer> server_;
+    std::unique_ptr<Network> network_;
 };
 
 }  // namespace
@@ -346,8 +541,18 @@ int main(int argc, char** argv) {
                 bench.page1(bench.goods());
             else if (name == u"report_sklad_page1"_s)
                 bench.page1(bench.sklad());
-            else
+            else if (name == u"report_print_growth"_s)
                 bench.printGrowth();
+            else if (name == u"report_sklad_freeze"_s)
+                bench.freeze();
+            else if (Network& net = bench.onServer(options.dataDir); name == u"server_report_goods_page1"_s)
+                bench.serverPage1(net, bench.goods());
+            else if (name == u"server_report_sklad_page1"_s)
+                bench.serverPage1(net, bench.sklad());
+            else if (name == u"server_report_sklad_print"_s)
+                bench.serverPrint(net);
+            else
+                bench.serverFreeze(net);
         }
         return 0;
     } catch (const kit::DatabaseError& e) {

@@ -62,8 +62,6 @@ void PieWindow::FormCreate() {
 
 void PieWindow::FormShow() {
     // A fresh run at each opening, so that the chart shows the data of the moment.
-    Query1->close();
-    Query1->open();
     DBChart1->refreshData();
 }
 

@@ -42,8 +42,6 @@ void TFmdiagpost::buildChart() {
 
 void TFmdiagpost::FormShow() {
     // A fresh run at each opening, so that the chart shows the data of the moment.
-    Query1->close();
-    Query1->open();
     DBChart1->refreshData();
 }
 

@@ -79,10 +79,12 @@ const ChartWindow kWindows[] = {
 
 class ChartLoading : public WindowSetTest, public ::testing::WithParamInterface<ChartWindow> {
 protected:
-    // Points against the rows of the window's own cursor, in its order.
+    // Points against the rows of a fresh run of the window's own cursor, in its order.
     void expectPointsAreTheRows() {
         const ChartWindow& w = GetParam();
         kit::QueryCursor* q = w.query();
+        q->close();
+        q->open();
         kit::chart::Series* s = w.series();
         int i = 0;
         for (q->first(); !q->eof(); q->next(), ++i) {

@@ -6,6 +6,7 @@
 #include "kit/chart/Palette.h"
 #include "kit/chart/ValueText.h"
 #include "kit/store/DataSet.h"
+#include "kit/store/PlanColumns.h"
 
 namespace kit::chart {
 
@@ -38,15 +39,16 @@ void Series::setDataSource(DataSet* source, const QString& labelField, const QSt
     valueField_ = valueField;
 }
 
+// The labels are the label field's display texts; the values its value field's numbers.
 void Series::loadFromSource() {
     clear();
     if (!source_) return;
-    const int was = source_->recNo();
+    // A field the cursor lacks is refused as the cursor refuses it.
     const Field& label = source_->fieldByName(labelField_);
-    const Field& value = source_->fieldByName(valueField_);
-    for (source_->first(); !source_->eof(); source_->next())
-        add(value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()), label.displayText());
-    if (was >= 0) source_->moveTo(was);
+    source_->fieldByName(valueField_);
+    const QList<QVariantList> rows = readColumns(source_->readPlan(), {labelField_, valueField_});
+    for (const QVariantList& row : rows)
+        add(row[1].isNull() ? std::nullopt : std::optional<double>(row[1].toDouble()), label.displayTextOf(row[0]));
 }
 
 QString Series::valueText(int i) const { return chart::valueText(point(i).value); }

@@ -55,10 +55,11 @@ public:
     // The sum of the absolute values: slices take their share of it.
     double absoluteSum() const { return absoluteSum_; }
 
-    // The cursor the points come from, its field of the labels and its field of the values.
+    // The cursor the points come from, its field of the labels and its field of the values, both
+    // columns of its rows.
     void setDataSource(DataSet* source, const QString& labelField, const QString& valueField);
-    // Empties the series and appends a point per row of the cursor, in its order; the cursor
-    // returns to the row it was on.
+    // Empties the series and appends a point per row of the cursor, in its order, read afresh in
+    // one statement by the cursor's read plan; the cursor itself does not move.
     void loadFromSource();
 
     QString valueText(int i) const;

@@ -17,6 +17,8 @@ public:
     int firstRow(int page) const;
     int rowCount(int page) const;
     int rows() const { return rows_; }
+    // The rows the first page holds when there are as many.
+    int firstPageRows() const { return first_; }
 
 private:
     int rows_;

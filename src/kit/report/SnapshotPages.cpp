@@ -1,5 +1,7 @@
 #include "kit/report/SnapshotPages.h"
 
+#include <QElapsedTimer>
+
 #include "kit/store/DataSet.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Formats.h"
@@ -29,8 +31,10 @@ PageMaker::FieldText fieldText(const Snapshot& snapshot, const DataSet& cursor, 
 
 }  // namespace
 
+// The first page's rows come with the moment.
 SnapshotPages::SnapshotPages(const Layout& layout, const DataSet& cursor, std::function<bool()> keepGoing)
-    : snapshot_(std::make_unique<Snapshot>(cursor, std::move(keepGoing))), pagination_(layout, snapshot_->count()) {
+    : snapshot_(std::make_unique<Snapshot>(cursor, std::move(keepGoing), Pagination(layout, 0).firstPageRows())),
+      pagination_(layout, snapshot_->count()) {
     std::vector<PageMaker::FieldText> texts;
     for (const Item& item : layout.detail.items)
         texts.push_back(item.isField() ? fieldText(*snapshot_, cursor, item.fieldName) : PageMaker::FieldText());
@@ -51,6 +55,14 @@ Page SnapshotPages::page(int n) {
     return kept_.front().second;
 }
 
-bool SnapshotPages::workAhead() { return snapshot_->makeMore(2000); }
+// A few rows at a time until the tick's time is up, so that the preview answers between ticks
+// however slowly the rows are made.
+bool SnapshotPages::workAhead() {
+    QElapsedTimer tick;
+    tick.start();
+    while (snapshot_->makeMore(kAheadRows))
+        if (tick.elapsed() >= kAheadMs) return true;
+    return false;
+}
 
 }  // namespace kit::report

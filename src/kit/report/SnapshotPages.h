@@ -28,9 +28,12 @@ public:
 
     int count() const override { return pagination_.pageCount(); }
     Page page(int n) override;
+    // Makes the moment's rows on ahead for a few milliseconds at most.
     bool workAhead() override;
 
     static constexpr int kKeptPages = 8;
+    static constexpr int kAheadMs = 4;
+    static constexpr int kAheadRows = 64;  // made between two looks at the time
 
 private:
     std::unique_ptr<Snapshot> snapshot_;

@@ -35,6 +35,14 @@ struct TableInfo {
     std::optional<QList<int>> orderStartingWith(int column) const;
 };
 
+// What a statement's result looks like before it runs, and the statement that yields just those
+// columns: the engine may leave out what the windows never see (a table's row id brought by "*").
+struct QueryShape {
+    QList<ColumnInfo> columns;
+    int parameters = 0;
+    QString select;
+};
+
 // A statement's columns with every name once: a join may yield one name twice, and the later
 // column then gets a suffix ("TID_1").
 QList<ColumnInfo> distinctNames(QList<ColumnInfo> columns);

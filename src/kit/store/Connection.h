@@ -19,14 +19,6 @@ namespace kit {
 
 struct EngineSetup;
 
-// What a statement's result looks like before it runs, and the statement that yields just those
-// columns: the engine may leave out what the windows never see (a table's row id brought by "*").
-struct QueryShape {
-    QList<ColumnInfo> columns;
-    int parameters = 0;
-    QString select;
-};
-
 // How many rows a statement's caller reads: a few, or so many (a report's table, an export) that
 // they are fetched a block at a time, inside a transaction.
 enum class Rows { Few, Many };
@@ -46,7 +38,8 @@ public:
     virtual const QList<ColumnInfo>& columns() const = 0;
     // Rows first .. first + n - 1 of the moment, all there (the caller keeps within the count).
     virtual QList<QVariantList> rows(int first, int n) = 0;
-    // Work ahead while the clerk looks: up to this many rows more made ready; false once all are.
+    // Work ahead while the clerk looks: up to this many rows more made ready, each step short;
+    // false once all are.
     virtual bool makeMore(int n) = 0;
 };
 
@@ -104,8 +97,9 @@ public:
     // DatabaseError. Empty: nothing is asked.
     virtual void setInterrupt(std::function<bool()> keepGoing) = 0;
     // One moment of a plan's rows, kept as this engine keeps a moment best, on this connection,
-    // which then serves nothing else.
-    virtual std::unique_ptr<KeptRows> keep(const ReadPlan& plan) = 0;
+    // which then serves nothing else. The first `ahead` rows are to be read first (a report's first
+    // page): an engine that pays for each exchange reads them with the taking of the moment.
+    virtual std::unique_ptr<KeptRows> keep(const ReadPlan& plan, int ahead) = 0;
 
     // A connection to data that is there already only reads until the data is known to be the
     // program's (its tables and their fields); then it is readied for the program's writes (its

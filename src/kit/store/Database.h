@@ -11,6 +11,7 @@
 #include "kit/store/Catalog.h"
 #include "kit/store/Connection.h"
 #include "kit/store/DatabaseError.h"
+#include "kit/store/PlanStatement.h"
 #include "kit/store/Statement.h"
 
 namespace kit {
@@ -61,9 +62,11 @@ public:
     void rollback() { connection_->rollback(); }
     bool inTransaction() const { return connection_->inTransaction(); }
     QueryShape shapeOf(const QString& select) { return connection_->shapeOf(select); }
+    // A plan's rows as one statement of this connection.
+    PlanStatement statementOf(const ReadPlan& plan) { return planStatement(*connection_, plan); }
     void setInterrupt(std::function<bool()> keepGoing) { connection_->setInterrupt(std::move(keepGoing)); }
     // One moment of a plan's rows, kept on this connection (a reader of its own, see openReader).
-    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) { return connection_->keep(plan); }
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan, int ahead) { return connection_->keep(plan, ahead); }
     // Where the data is, for messages: "каталога /home/…" or a server's address.
     QString place() const { return connection_->place(); }
 

@@ -3,30 +3,16 @@
 #include <QStringList>
 
 #include "kit/store/DatabaseError.h"
+#include "kit/store/PlanStatement.h"
 #include "kit/store/SqlText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kit {
 
-namespace {
-
-// Runs reads of the moment: a refusal that names no table yet is about what the plan reads.
-template <class Work>
-decltype(auto) reading(const QString& describe, Work&& work) {
-    try {
-        return work();
-    } catch (const DatabaseError& e) {
-        if (!e.awaitsTable()) throw;
-        throw DatabaseError(describe + u": "_s + e.text(), e.kind(), e.detail());
-    }
-}
-
-}  // namespace
-
 HeldMoment::HeldMoment(Connection& connection, const ReadPlan& plan)
     : connection_(connection), describe_(plan.describe) {
-    reading(describe_, [&] {
+    readingPlan(describe_, [&] {
         if (plan.source == ReadPlan::Source::Statement) prepareQuery(plan);
         try {
             // The moment is that of the first read, which follows; the result goes with the connection.
@@ -74,7 +60,7 @@ QVariantList HeldMoment::rowOf(const Statement& stmt) const {
 }
 
 QList<QVariantList> HeldMoment::rows(int first, int n) {
-    return reading(describe_, [&] { return result_ ? resultRows(first, n) : tableRows(first, n); });
+    return readingPlan(describe_, [&] { return result_ ? resultRows(first, n) : tableRows(first, n); });
 }
 
 // --- a table --------------------------------------------------------------------------------
@@ -123,22 +109,21 @@ QList<QVariantList> HeldMoment::tableRows(int first, int n) {
 
 // The result's table is made before the moment is fixed: a read cannot make tables everywhere.
 void HeldMoment::prepareQuery(const ReadPlan& plan) {
-    QueryShape shape;
+    PlanStatement statement;
     try {
-        shape = connection_.shapeOf(plan.statement);
+        statement = planStatement(connection_, plan);
     } catch (const DatabaseError& e) {
         fail(e.detail());
     }
-    select_ = shape.select;
-    columns_ = distinctNames(shape.columns);
+    select_ = statement.select;
+    columns_ = statement.columns;
+    parameters_ = statement.parameters;
     result_ = std::make_unique<ResultTable>(connection_.dialect(), columns_);
     try {
         prepare(result_->create())->runToEnd();
     } catch (const DatabaseError& e) {
         fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
     }
-    // Only the parameters the statement has are bound.
-    parameters_ = plan.parameters.mid(0, shape.parameters);
 }
 
 void HeldMoment::openQuery() {
@@ -146,7 +131,7 @@ void HeldMoment::openQuery() {
     bindParameters(*making_);
 
     // The count comes first and cheaply; the result itself is made as far as it is read.
-    auto counting = prepare(u"SELECT count(*) FROM (\n%1\n) AS counted"_s.arg(sql::withoutClosingSemicolons(select_)));
+    auto counting = prepare(u"SELECT count(*) FROM (\n%1\n) AS counted"_s.arg(select_));
     bindParameters(*counting);
     try {
         count_ = counting->step() ? counting->value(0).toInt() : 0;
@@ -185,7 +170,7 @@ void HeldMoment::makeUpTo(int rows) {
 
 bool HeldMoment::makeMore(int n) {
     if (!making_) return false;
-    reading(describe_, [&] { makeUpTo(made_ + n); });
+    readingPlan(describe_, [&] { makeUpTo(made_ + n); });
     return making_ != nullptr;
 }
 
@@ -200,66 +185,6 @@ QList<QVariantList> HeldMoment::resultRows(int first, int n) {
     readResult_->reset();
     if (out.size() != n) fail(u"прочитано записей меньше, чем насчитано"_s);
     return out;
-}
-
-// --- a moment taken at once ------------------------------------------------------------------
-
-// The statement only reads, however the clerk wrote it: it runs in a read transaction, in which a
-// result of the connection's own is all it may write. The result's table is made before it.
-TakenMoment::TakenMoment(Connection& connection, const ReadPlan& plan)
-    : connection_(connection), describe_(plan.describe) {
-    reading(describe_, [&] {
-        QString select;
-        QVariantList parameters;
-        if (plan.source == ReadPlan::Source::Statement) {
-            const QueryShape shape = connection_.shapeOf(plan.statement);
-            select = shape.select;
-            columns_ = distinctNames(shape.columns);
-            parameters = plan.parameters.mid(0, shape.parameters);
-        } else {
-            columns_ = plan.table.columns;
-            QStringList names, order;
-            for (const ColumnInfo& c : columns_) names.append(sql::quoted(c.name));
-            for (int c : plan.order) order.append(names[c]);
-            select = u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "_s), sql::quoted(plan.table.name),
-                                                            connection_.dialect().orderBy(order));
-        }
-        result_ = std::make_unique<ResultTable>(connection_.dialect(), columns_);
-        connection_.prepare(result_->create(), Rows::Few)->runToEnd();
-        connection_.begin(TransactionKind::Read);
-        try {
-            auto fill = connection_.prepare(result_->fillFrom(select), Rows::Few);
-            for (int i = 0; i < parameters.size(); ++i) fill->bind(i, parameters[i]);
-            fill->runToEnd();
-            count_ = int(fill->changes());
-            connection_.commit();
-        } catch (...) {
-            connection_.rollback();
-            throw;
-        }
-        readResult_ = connection_.prepare(result_->readAfter(), Rows::Few);
-    });
-}
-
-// The statement goes before its connection; the result goes with the connection.
-TakenMoment::~TakenMoment() { readResult_.reset(); }
-
-QList<QVariantList> TakenMoment::rows(int first, int n) {
-    return reading(describe_, [&] {
-        QList<QVariantList> out;
-        out.reserve(n);
-        readResult_->reset();
-        readResult_->bind(0, first);
-        readResult_->bind(1, n);
-        while (readResult_->step()) {
-            QVariantList row;
-            for (int c = 0; c < columns_.size(); ++c) row.append(readResult_->value(c));
-            out.append(row);
-        }
-        readResult_->reset();
-        if (out.size() != n) throw DatabaseError(u"%1: прочитано записей меньше, чем насчитано"_s.arg(describe_));
-        return out;
-    });
 }
 
 }  // namespace kit

@@ -55,28 +55,4 @@ private:
     int made_ = 0;
 };
 
-// One moment of a plan's rows taken into a result table of the connection's own in one statement
-// when it is made, the moment of that statement, and read from there: nothing stays open on the
-// connection while it lives, which an engine whose long reads hold back its writers (a server, which
-// also ends a transaction left idle) keeps a moment by.
-class TakenMoment : public KeptRows {
-public:
-    // Throws DatabaseError when the plan's table or statement cannot be read.
-    TakenMoment(Connection& connection, const ReadPlan& plan);
-    ~TakenMoment() override;
-
-    int count() const override { return count_; }
-    const QList<ColumnInfo>& columns() const override { return columns_; }
-    QList<QVariantList> rows(int first, int n) override;
-    bool makeMore(int) override { return false; }
-
-private:
-    Connection& connection_;
-    QString describe_;
-    QList<ColumnInfo> columns_;
-    int count_ = 0;
-    std::unique_ptr<ResultTable> result_;
-    std::unique_ptr<Statement> readResult_;
-};
-
 }  // namespace kit

@@ -30,6 +30,7 @@ ReadPlan QueryCursor::readPlan() const {
     plan.describe = describe();
     plan.statement = sql_;
     plan.parameters = {param_};
+    if (isActive()) plan.shape = QueryShape{result_->info().columns, paramCount_, select_};
     return plan;
 }
 

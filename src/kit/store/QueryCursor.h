@@ -31,7 +31,8 @@ public:
     const QString& databaseName() const { return databaseName_; }
     bool isReadOnly() const override { return true; }
 
-    // The statement with its parameter; it may be asked before the cursor opens.
+    // The statement with its parameter; it may be asked before the cursor opens, and once it is
+    // open it carries the statement's shape as opening checked it.
     ReadPlan readPlan() const override;
 
 protected:

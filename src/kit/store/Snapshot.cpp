@@ -5,11 +5,11 @@
 
 namespace kit {
 
-Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing) {
+Snapshot::Snapshot(const DataSet& cursor, KeepGoing keepGoing, int ahead) {
     const ReadPlan plan = cursor.readPlan();
     db_ = Database::byName(plan.database).openReader();
     if (keepGoing) db_->setInterrupt(std::move(keepGoing));
-    rows_ = db_->keep(plan);
+    rows_ = db_->keep(plan, ahead);
 }
 
 // The kept rows go before their connection.

@@ -23,8 +23,10 @@ public:
     // fails with a DatabaseError.
     using KeepGoing = std::function<bool()>;
 
-    // Throws DatabaseError when the cursor's database, table or statement cannot be read.
-    explicit Snapshot(const DataSet& cursor, KeepGoing keepGoing = {});
+    // Throws DatabaseError when the cursor's database, table or statement cannot be read. The first
+    // `ahead` rows are the first read (a report's first page), taken with the moment where that
+    // saves a round trip to a server.
+    explicit Snapshot(const DataSet& cursor, KeepGoing keepGoing = {}, int ahead = 0);
     ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -36,7 +38,8 @@ public:
 
     // Rows first .. first + n - 1 (fewer at the end), each its values in column order. Reading
     // on from where the last read ended costs the rows read; a jump costs the distance from the
-    // nearer end of a table, or nothing in a query's result.
+    // nearer end of a table, or nothing in a query's result. A server's rows come a block of
+    // thousands at a time.
     QList<QVariantList> rows(int first, int n);
 
     // A query's result is made up to this many rows more; false once it is complete.

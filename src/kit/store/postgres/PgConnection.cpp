@@ -3,12 +3,13 @@
 #include <libpq-fe.h>
 
 #include "kit/store/DatabaseError.h"
-#include "kit/store/HeldMoment.h"
+#include "kit/store/PlanStatement.h"
 #include "kit/store/SqlText.h"
 #include "kit/store/postgres/PgAddress.h"
 #include "kit/store/postgres/PgCatalog.h"
 #include "kit/store/postgres/PgDialect.h"
 #include "kit/store/postgres/PgErrors.h"
+#include "kit/store/postgres/PgMoment.h"
 #include "kit/store/postgres/PgSchema.h"
 #include "kit/store/postgres/PgSession.h"
 #include "kit/store/postgres/PgStatement.h"
@@ -262,9 +263,13 @@ public:
 
     void setInterrupt(std::function<bool()> keepGoing) override { session_.setInterrupt(std::move(keepGoing)); }
 
-    // The moment's rows are taken into a result of the session's own when it starts: a transaction
-    // held while the clerk looks would hold back every writer's cleaning up, and be ended as idle.
-    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<TakenMoment>(*this, plan); }
+    // The moment's rows are taken by the server into a cursor of the session's when it starts: a
+    // transaction held while the clerk looks would hold back every writer's cleaning up, and be
+    // ended as idle.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan, int ahead) override {
+        const PlanStatement statement = readingPlan(plan.describe, [&] { return planStatement(*this, plan); });
+        return std::make_unique<PgMoment>(session_, statement, plan.describe, ahead);
+    }
 
     // Each clerk writes the five tables; the ledger and the rules are the owner's, run for them. The
     // rules are read with the rights, in one round trip: a database whose rules went or were changed

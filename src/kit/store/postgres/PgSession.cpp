@@ -342,8 +342,17 @@ void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clo
         PGresult* r = PQgetResult(connection_);
         if (!r) {
             // An empty result ends each query's results; the sync comes after the last.
-            if (PQstatus(connection_) == CONNECTION_OK) continue;
-            return markLost();
+            if (PQstatus(connection_) != CONNECTION_OK) return markLost();
+            Unit& unit = sent_.front();
+            if (++unit.ended == unit.early && !failed.get() && !unit.owed) {
+                Pending& early = *unit.pending;
+                early.results = std::move(results);
+                early.answered = true;
+                unit.pending = std::make_shared<Pending>();
+                unit.owed = true;
+                return;
+            }
+            continue;
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_PIPELINE_SYNC) {
@@ -375,6 +384,11 @@ void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clo
     Pending& pending = *done.pending;
     pending.results = std::move(results);
     if (failed.get()) pending.refusal = refusal(design_, connection_, failed.get(), beginWrites_);
+    // What was owed ended its own transaction; one that failed there is rolled back.
+    if (done.owed && pending.refusal && !owedRefusal_) {
+        owedRefusal_ = pending.refusal;
+        queueOwn([](pg_conn* c) { return sendText(c, "ROLLBACK"); });
+    }
     pending.answered = true;
     news_.takeRead();
     if (done.own) done.own(pending);
@@ -403,8 +417,15 @@ std::vector<Result> Session::take(Pending& pending) {
         markLost();
         throw refused;
     }
+    if (owedRefusal_) throw *std::exchange(owedRefusal_, std::nullopt);
     if (pending.refusal) throw *pending.refusal;
     return std::move(pending.results);
+}
+
+std::vector<Result> Session::awaitFirst(const Send& send, int answered) {
+    std::shared_ptr<Pending> pending = queue(send);
+    queued_.back().early = answered;
+    return take(*pending);
 }
 
 Result Session::await(const Send& send, std::vector<Result>* all) {

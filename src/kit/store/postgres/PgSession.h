@@ -127,6 +127,11 @@ public:
     Queued queueAll(const QStringList& statements);
     std::vector<Result> takeAll(const Queued& pending);
     Result run(const QByteArray& sql, const QList<QByteArray>& values);
+    // Sends as await does, outside any transaction of the session's, and returns the results of the
+    // first `answered` queries once they are in: the rest go on on the server while the program
+    // does (a commit whose work it need not wait for), and their answers are taken before the next
+    // statement's, which is refused with the first of them that failed.
+    std::vector<Result> awaitFirst(const Send& send, int answered);
 
     void setInterrupt(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
     // Other clerks' commits, as the server announces them to this session and the sessions after it.
@@ -158,6 +163,9 @@ private:
         std::shared_ptr<Pending> pending;
         std::function<void(Pending&)> own;
         QByteArray prepares;  // the name it prepares on the server, given up should it fail
+        int early = -1;       // its caller is answered after this many queries, the rest owed
+        int ended = 0;        // queries whose results are in
+        bool owed = false;    // its caller was answered; what is left is the session's
     };
     // A statement prepared on the server under a name, and when it was last used.
     struct Prepared {
@@ -227,6 +235,7 @@ private:
     QHash<QByteArray, Prepared> prepared_;  // by their texts
     quint64 uses_ = 0;
     QByteArray preparing_;           // the name the unit being sent prepares
+    std::optional<DatabaseError> owedRefusal_;  // of what was owed, for the next statement
     std::unique_ptr<QObject> soon_;  // the event loop's timer for a flight that need not wait
     News news_{[this] { readIdle(); }};
 };

@@ -2,10 +2,9 @@
 
 #include <libpq-fe.h>
 
-#include <QDate>
-
 #include "kit/store/DatabaseError.h"
 #include "kit/store/postgres/PgErrors.h"
+#include "kit/store/postgres/PgValues.h"
 #include "kit/store/postgres/Placeholders.h"
 
 using namespace Qt::StringLiterals;
@@ -15,10 +14,6 @@ namespace kit::postgres {
 namespace {
 
 constexpr int kBlock = 512;  // rows fetched at a time from a cursor
-
-// Types by their identifiers in the server's catalog, which never change.
-constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-                   kNumeric = 1700;
 
 }  // namespace
 
@@ -41,27 +36,7 @@ PgStatement::~PgStatement() {
 void PgStatement::bind(int index, const QVariant& value) {
     if (index < 0 || index >= parameters_)
         throw DatabaseError::refused(Refusal::Engine, u"у запроса нет параметра №%1"_s.arg(index + 1));
-    QByteArray& text = values_[index];
-    if (value.isNull()) {
-        text = QByteArray();
-        return;
-    }
-    switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            // Seventeen digits read back as the same double.
-            text = QByteArray::number(value.toDouble(), 'g', 17);
-            break;
-        case QMetaType::Bool:
-            text = value.toBool() ? "1" : "0";
-            break;
-        case QMetaType::QDate:
-            text = value.toDate().toString(Qt::ISODate).toUtf8();
-            break;
-        default:
-            text = value.toString().toUtf8();
-    }
-    if (text.isNull()) text = QByteArray("");
+    values_[index] = textOf(value);
 }
 
 // Rows read a block at a time come through a cursor declared over the statement's text, inside the
@@ -142,27 +117,8 @@ bool PgStatement::step() {
     return true;
 }
 
-QVariant PgStatement::value(int column) const { return valueOf(row_, column); }
-
-QVariant PgStatement::valueOf(int row, int column) const {
-    if (row < 0 || row >= result_.rows() || column >= types_.size() || result_.isNull(row, column)) return {};
-    const char* text = PQgetvalue(result_.get(), row, column);
-    switch (types_[column]) {
-        case kInt2:
-        case kInt4:
-        case kInt8:
-        case kOid:
-            return qlonglong(QByteArray(text).toLongLong());
-        case kFloat4:
-        case kFloat8:
-        case kNumeric:
-            return QByteArray(text).toDouble();
-        case kBool:
-            return qlonglong(text[0] == 't' ? 1 : 0);
-        default:
-            // Texts, and days as ISO texts.
-            return QString::fromUtf8(text);
-    }
+QVariant PgStatement::value(int column) const {
+    return column < types_.size() ? valueOf(result_.get(), row_, column, types_[column]) : QVariant();
 }
 
 void PgStatement::closeCursor() {

@@ -30,7 +30,6 @@ private:
     void fetch();
     void readTypes();
     void closeCursor();
-    QVariant valueOf(int row, int column) const;
 
     Session& session_;
     QByteArray sql_;

@@ -154,8 +154,11 @@ public:
     }
 
     // A read transaction held on a connection of its own costs the other connections nothing: the
-    // journal keeps its moment while they commit.
-    std::unique_ptr<KeptRows> keep(const ReadPlan& plan) override { return std::make_unique<HeldMoment>(*this, plan); }
+    // journal keeps its moment while they commit. Its reads cost no exchange, so the rows are read
+    // only as they are asked for.
+    std::unique_ptr<KeptRows> keep(const ReadPlan& plan, int) override {
+        return std::make_unique<HeldMoment>(*this, plan);
+    }
 
     void setInterrupt(std::function<bool()> keepGoing) override {
         keepGoing_ = std::move(keepGoing);
