@@ -2,7 +2,8 @@
 // relay between the program and the server counts the flights the program waited for. Start-up
 // makes two sessions, each sending its settings, its version and the catalog it checks in its first
 // flight, and reads every window's first rows and every query's shape; a post waits for its write
-// and then for its commit.
+// and then for its commit. A read's commit, which nothing waits for, may go alone once the program
+// is back at its event loop: the relay counts it as a flight then.
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ const Action kActions[] = {
          typeText(Fmnakl->DBEdit6, u"120"_s);
          typeText(Fmnakl->DBEdit7, u"360"_s);
      },
-     [] { Fmnakl->Button1->click(); }, 8},
+     [] { Fmnakl->Button1->click(); }, 9},
     {"QueryFilter",
      [] {
          if (!Fmmain) startUp();
