@@ -34,6 +34,7 @@ public:
         static const SqliteDialect dialect;
         return dialect;
     }
+    bool acrossNetwork() const override { return false; }
     std::unique_ptr<Statement> prepare(const QString& sql, Rows) override {
         return std::make_unique<SqliteStatement>(handle_, sql);
     }
