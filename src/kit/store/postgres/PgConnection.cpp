@@ -326,7 +326,8 @@ public:
         if (mode_ != OpenMode::Upgrade) return;
         begin(TransactionKind::Write);
         try {
-            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_)) session_.run(statement);
+            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_))
+                session_.run(statement);
             commit();
         } catch (...) {
             rollback();

@@ -1,10 +1,9 @@
 #include "kit/store/postgres/PgSession.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QCoreApplication>
@@ -132,8 +131,8 @@ void Session::tellWhere() const {
     if (standby_)
         remarks::add(
             u"Сервер базы данных, принимающий изменения, недоступен (%1). Программа работает с резервным сервером "
-            u"%2: данные можно смотреть и печатать, а изменения не записываются, пока такой сервер не вернётся."_s
-                .arg(notWriting_, host_));
+            u"%2: данные можно смотреть и печатать, а изменения не записываются, пока такой сервер не вернётся."_s.arg(
+                notWriting_, host_));
     else if (wasStandby)
         remarks::add(u"Сервер базы данных %1 принимает изменения: программа снова их записывает."_s.arg(host_));
     else if (before)
@@ -174,9 +173,10 @@ void Session::setUp() {
         queueOwn([sql](pg_conn* c) { return sendText(c, sql); },
                  [this, setting](Pending& made) {
                      if (made.refusal && !setUpRefused_)
-                         setUpRefused_ = DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2 (%3)"_s.arg(
-                                                           shownAddress(uri_), setting, made.refusal->detail()),
-                                                       Refusal::Engine);
+                         setUpRefused_ =
+                             DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2 (%3)"_s.arg(
+                                               shownAddress(uri_), setting, made.refusal->detail()),
+                                           Refusal::Engine);
                  });
     }
     queueOwn([](pg_conn* c) { return sendText(c, kSettingsRead); },
@@ -188,8 +188,8 @@ void Session::setUp() {
                  if (values != kSettingsTaken) {
                      if (!setUpRefused_)
                          setUpRefused_ = DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(
-                                                       shownAddress(uri_), values.join(u", "_s)),
-                                                   Refusal::Engine);
+                                                           shownAddress(uri_), values.join(u", "_s)),
+                                                       Refusal::Engine);
                      return;
                  }
                  backend_ = read.results.back().text(0, 4);

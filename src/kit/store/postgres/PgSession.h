@@ -241,7 +241,7 @@ private:
     bool lost_ = false;               // the connection is gone
     bool lostInTransaction_ = false;  // with a transaction under way, not yet rolled back
     bool awaiting_ = false;
-    bool gaveUp_ = false;  // the wait of the last flight was given up by the clerk
+    bool gaveUp_ = false;    // the wait of the last flight was given up by the clerk
     bool settling_ = false;  // a lost commit's fate being asked
     std::function<bool()> keepGoing_;
     QHash<unsigned, Type> types_;
@@ -260,9 +260,9 @@ private:
     std::deque<Unit> queued_, sent_;
     QHash<QByteArray, Prepared> prepared_;  // by their texts
     quint64 uses_ = 0;
-    QByteArray preparing_;           // the name the unit being sent prepares
+    QByteArray preparing_;                      // the name the unit being sent prepares
     std::optional<DatabaseError> owedRefusal_;  // of what was owed, for the next statement
-    std::unique_ptr<QObject> soon_;  // the event loop's timer for a flight that need not wait
+    std::unique_ptr<QObject> soon_;             // the event loop's timer for a flight that need not wait
     News news_{[this] { readIdle(); }};
 };
 
