@@ -149,12 +149,15 @@ ChildRun runImport(const QString& source, const QString& target) {
     const QByteArray program = TARVELO_DB, s = QFile::encodeName(source), t = QFile::encodeName(target);
     std::vector<char*> argv = {const_cast<char*>(program.constData()), const_cast<char*>("import"),
                                const_cast<char*>(s.constData()), const_cast<char*>(t.constData()), nullptr};
-    // What the tool says goes to a file, shown only when it fails or when asked for.
+    // What the tool says goes to a file, shown only when it fails; when asked for, to standard
+    // error, where the repetitions go: standard output holds the figures alone.
     QTemporaryFile said;
     expect(said.open(), "a file for what the tool says");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!verbose()) {
+    if (verbose()) {
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    } else {
         posix_spawn_file_actions_adddup2(&actions, said.handle(), STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, said.handle(), STDERR_FILENO);
     }

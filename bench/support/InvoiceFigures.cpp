@@ -16,6 +16,7 @@
 #include "kit/dbcontrols/DBGrid.h"
 #include "kit/store/Database.h"
 #include "kit/store/Formats.h"
+#include "kit/store/Statement.h"
 #include "kit/store/TableCursor.h"
 #include "support/BenchSupport.h"
 #include "support/PlainInvoiceWindow.h"
@@ -113,6 +114,14 @@ public:
 private:
     kit::DBGrid* grid() { return Fmnakl->DBGrid1; }
     kit::TableCursor* nakl() { return Fmnakl->nakl; }
+    qint64 highestInvoice() {
+        kit::Statement& q =
+            kit::Database::byName(nakl()->databaseName()).prepared(u"SELECT max(NID) FROM Nakladnaya"_s);
+        qint64 highest = 0;
+        while (q.step()) highest = q.value(0).toLongLong();
+        q.reset();
+        return highest;
+    }
     int screenRows() { return grid()->model()->rowCount(); }
     int reps(int fallback) const { return reps_ > 0 ? reps_ : fallback; }
 
@@ -274,7 +283,7 @@ private:
     void append() {
         openWindows();
         Samples s;
-        qint64 nid = 2'000'000;
+        qint64 nid = highestInvoice() + 1;  // a number the office holds would be refused
         InvoiceScreen screen;
         for (int r = -1; r < reps(11); ++r) {
             press(grid(), Qt::Key_End, Qt::ControlModifier);

@@ -61,8 +61,12 @@ public:
 
     // The SQL this engine writes its own way.
     virtual const Dialect& dialect() const = 0;
+    // Whether the data is across a network, where an action costs its round trips: reads that do
+    // not wait for each other are worth sending together even at some more work for the engine.
+    virtual bool acrossNetwork() const = 0;
 
-    // Throws DatabaseError when the statement does not prepare.
+    // Throws DatabaseError when the statement does not prepare; across a network that is found out
+    // at its first run, which throws instead.
     virtual std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) = 0;
 
     virtual void begin(TransactionKind kind) = 0;

@@ -79,6 +79,11 @@ void DataSet::open() {
     Storage storage = openStorage();
     bindFields(*storage.table);
     reader_ = std::move(storage.reader);
+    reader_->setOnMoveRead([this](const KeysetQuery::Read& read) {
+        const QList<DataSetObserver*> observers = observers_;
+        for (DataSetObserver* o : observers)
+            if (observers_.contains(o)) o->moveReads(read);
+    });
     state_ = DataSetState::Browse;
     seenVersion_ = storeVersion();
     position_.restart();  // the first record is read when something asks for it
@@ -130,10 +135,10 @@ void DataSet::calculate(Row& row) {
 
 void DataSet::loadCurrent() {
     int at = position_.row();
-    Row* row = rowAt(at);
+    Row* row = rowAt(at, true);
     if (!row && at > 0) {
         at = std::max(0, reader_->count() - 1);
-        row = rowAt(at);
+        row = rowAt(at, true);
     }
     if (!row) {
         position_.readNone();
@@ -163,8 +168,8 @@ int DataSet::recNo() {
     return position_.row();
 }
 
-Row* DataSet::rowAt(int& pos) {
-    Row* row = reader_->tryAt(pos);
+Row* DataSet::rowAt(int& pos, bool moving) {
+    Row* row = moving ? reader_->moveTo(pos) : reader_->tryAt(pos);
     pos += applyShift();
     return row;
 }
@@ -193,8 +198,8 @@ void DataSet::locate(qint64 rowid, bool ownChange) {
     loadCurrent();
 }
 
-void DataSet::reload() {
-    reader_->invalidate();
+void DataSet::reload(bool given) {
+    if (!given) reader_->invalidate();
     seenVersion_ = storeVersion();
     position_.restart();
     loadCurrent();
@@ -276,7 +281,7 @@ void DataSet::go(int pos) {
     position_.setStart(false);
     position_.setEnd(false);
     if (pos < 0) pos = 0;
-    if (!rowAt(pos)) {
+    if (!rowAt(pos, true)) {
         const int n = reader_->count();
         if (n == 0) {
             position_.setStart(true);
@@ -674,11 +679,13 @@ void DataSet::attach(DataSetObserver* observer) {
 void DataSet::detach(DataSetObserver* observer) { observers_.removeAll(observer); }
 
 // What the observers do about one event (the details following their master) looks at the data
-// once.
+// once, and what they read goes together.
 void DataSet::notify(DataEvent event, Field* field) {
     checkPosition();
     const Database::Gesture once;
     const QList<DataSetObserver*> observers = observers_;
+    for (DataSetObserver* o : observers)
+        if (observers_.contains(o)) o->dataEventComing(event, field);
     for (DataSetObserver* o : observers)
         if (observers_.contains(o)) o->dataEvent(event, field);
 }

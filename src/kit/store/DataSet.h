@@ -12,6 +12,7 @@
 
 #include "kit/store/CursorPosition.h"
 #include "kit/store/Field.h"
+#include "kit/store/KeysetQuery.h"
 #include "kit/store/ReadPlan.h"
 #include "kit/store/Row.h"
 
@@ -38,7 +39,13 @@ enum class DataEvent {
 class DataSetObserver {
 public:
     virtual ~DataSetObserver() = default;
+    // Every observer hears of an event before any is told it: what they will read goes ahead, so
+    // that their reads share a round trip.
+    virtual void dataEventComing(DataEvent, Field*) {}
     virtual void dataEvent(DataEvent event, Field* field) = 0;
+    // The cursor is about to read the rows whose first is the record it moves to: what follows it
+    // may read with them.
+    virtual void moveReads(const KeysetQuery::Read&) {}
     // Bound controls write their changed texts into their fields; validation hooks run here.
     virtual void updateRecord() {}
 };
@@ -151,8 +158,9 @@ protected:
     void notify(DataEvent event, Field* field = nullptr);
     RowReader& reader() const { return *reader_; }
     void settleDetails();
-    // Re-reads the rows (a detail's link or a range changed) and makes the first one current.
-    void reload();
+    // Re-reads the rows (a detail's link or a range changed) and makes the first one current; or
+    // makes current the first of the rows the reader was just given.
+    void reload(bool given = false);
     // The first row is current, shown as read, and no one changed the table since.
     bool atFreshFirst() const;
 
@@ -177,7 +185,8 @@ private:
     // Another program changed the table: the rows around the current record are read again.
     void readAgain();
     // The row at a position; the position follows when the rows find their exact places meanwhile.
-    Row* rowAt(int& pos);
+    // A move's row is read as a move's (RowReader::moveTo).
+    Row* rowAt(int& pos, bool moving = false);
     int applyShift();
     Row blankRow() const;
     void calculate(Row& row);

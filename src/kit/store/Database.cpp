@@ -186,8 +186,13 @@ const TableInfo& Database::table(const QString& name) {
     return *tables_.insert(key, *info);
 }
 
+// What the question read is kept: a server hands the start-up's reading of a table out once.
 bool Database::hasTable(const QString& name) {
-    return tables_.contains(storeTableName(name).toUpper()) || connection_->tableInfo(storeTableName(name));
+    const QString key = storeTableName(name).toUpper();
+    if (tables_.contains(key)) return true;
+    const std::optional<TableInfo> info = connection_->tableInfo(storeTableName(name));
+    if (info) tables_.insert(key, *info);
+    return info.has_value();
 }
 
 void Database::write(const QString& table, const std::function<void()>& change) {

@@ -47,6 +47,7 @@ public:
 
     // The SQL this connection's engine writes its own way.
     const Dialect& dialect() const { return connection_->dialect(); }
+    bool acrossNetwork() const { return connection_->acrossNetwork(); }
 
     // A statement of this connection prepared at its first use and kept, reset, for the next.
     // Throws DatabaseError when it does not prepare.

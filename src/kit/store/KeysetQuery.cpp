@@ -26,6 +26,8 @@ void KeysetQuery::setDatabase(Database& db) {
     if (!order_.isEmpty() || db.dialect().rowid() != rowid_)
         throw std::logic_error("only a result read in row-id order moves to another database");
     statements_.clear();
+    linkedRead_.reset();
+    placeReads_.clear();
     db_ = &db;
 }
 
@@ -148,17 +150,42 @@ QVariant KeysetQuery::lead(const Row& row) const { return keyValue(row, 0); }
 
 // --- statements -----------------------------------------------------------------------------
 
+KeysetQuery::Kept& KeysetQuery::kept(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, Kept{db_->prepare(sql), {}}).first;
+    return it->second;
+}
+
 void KeysetQuery::each(const QString& sql, const QVariantList& binds,
                        const std::function<void(const Statement&)>& take) {
     ensureReadable();
     Database::forTable(table_.name, [&] {
-        auto it = statements_.find(sql);
-        if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
-        Statement& q = *it->second;
+        Kept& k = kept(sql);
+        Statement& q = *k.statement;
+        if (k.started != binds) {
+            q.reset();
+            for (int i = 0; i < binds.size(); ++i) q.bind(i, binds[i]);
+        }
+        k.started.reset();
+        try {
+            while (q.step()) take(q);
+        } catch (...) {
+            q.reset();
+            throw;
+        }
         q.reset();
-        for (int i = 0; i < binds.size(); ++i) q.bind(i, binds[i]);
-        while (q.step()) take(q);
-        q.reset();
+    });
+}
+
+void KeysetQuery::start(const QString& sql, const QVariantList& binds) {
+    ensureReadable();
+    Database::forTable(table_.name, [&] {
+        Kept& k = kept(sql);
+        if (k.started == binds) return;
+        k.statement->reset();
+        for (int i = 0; i < binds.size(); ++i) k.statement->bind(i, binds[i]);
+        k.statement->start();
+        k.started = binds;
     });
 }
 
@@ -186,7 +213,8 @@ void KeysetQuery::ensureReadable() {
 
 // The limit is written into the statement: a server keeps one plan for a statement with its limit,
 // while for a limit it is not told it plans afresh at each run.
-QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
+std::pair<QString, QVariantList> KeysetQuery::selectOf(const Condition& where, bool descending, int limit,
+                                                       int offset) const {
     const Condition c = filter().and_(where);
     QString sql = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5"_s.arg(
         columnList_, quotedTable_, c.where(), descending ? orderDesc_ : orderAsc_, QString::number(limit));
@@ -195,6 +223,11 @@ QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limi
         sql += u" OFFSET ?"_s;
         binds.append(offset);
     }
+    return {sql, binds};
+}
+
+QList<Row> KeysetQuery::select(const Condition& where, bool descending, int limit, int offset) {
+    const auto [sql, binds] = selectOf(where, descending, limit, offset);
     QList<Row> rows;
     each(sql, binds, [&](const Statement& q) { rows.append(rowFrom(q)); });
     return rows;
@@ -228,7 +261,7 @@ QList<Row> KeysetQuery::selectStretches(const QList<Condition>& stretches, bool 
 
 // One statement for both sides and the row. The stretches before come in the order's direction,
 // each nearest last, so each is turned round.
-KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+KeysetQuery::Read KeysetQuery::aroundRead(const Row& key, int above, int below) const {
     QStringList selects;
     QVariantList binds;
     addStretches(stretchesBefore(key), true, above, 0, selects, binds);
@@ -236,25 +269,29 @@ KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
     selects.append(
         u"SELECT %1, 2 AS kit_side, 0 AS kit_stretch FROM %2 WHERE %3 = ?"_s.arg(columnList_, quotedTable_, rowid_));
     binds.append(key.rowid);
+    return {selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_, binds};
+}
+
+KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
+    const Read read = aroundRead(key, above, below);
     const int side = int(table_.columns.size()) + 1;
     Around rows;
     QList<Row> stretch;
     int stretchNumber = -1;
-    each(selects.join(u" UNION ALL "_s) + u" ORDER BY kit_side, kit_stretch, "_s + orderAsc_, binds,
-         [&](const Statement& q) {
-             if (const int s = q.value(side).toInt(); s == 2) {
-                 rows.stored = rowFrom(q);
-             } else if (s == 1) {
-                 if (rows.after.size() < below) rows.after.append(rowFrom(q));
-             } else {
-                 if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
-                     std::reverse(stretch.begin(), stretch.end());
-                     rows.before += std::exchange(stretch, {});
-                     stretchNumber = n;
-                 }
-                 stretch.append(rowFrom(q));
-             }
-         });
+    each(read.sql, read.binds, [&](const Statement& q) {
+        if (const int s = q.value(side).toInt(); s == 2) {
+            rows.stored = rowFrom(q);
+        } else if (s == 1) {
+            if (rows.after.size() < below) rows.after.append(rowFrom(q));
+        } else {
+            if (const int n = q.value(side + 1).toInt(); n != stretchNumber) {
+                std::reverse(stretch.begin(), stretch.end());
+                rows.before += std::exchange(stretch, {});
+                stretchNumber = n;
+            }
+            stretch.append(rowFrom(q));
+        }
+    });
     std::reverse(stretch.begin(), stretch.end());
     rows.before += stretch;
     if (rows.before.size() > above) rows.before.resize(above);
@@ -262,7 +299,7 @@ KeysetQuery::Around KeysetQuery::around(const Row& key, int above, int below) {
 }
 
 // The stretches counted in one statement, each up to the cap.
-int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
+KeysetQuery::Read KeysetQuery::countRead(const QList<Condition>& stretches, int cap) const {
     QStringList counts;
     QVariantList binds;
     for (const Condition& stretch : stretches) {
@@ -270,7 +307,12 @@ int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
         counts.append(u"(%1)"_s.arg(countStatement(c, cap)));
         binds += c.binds;
     }
-    const int n = countOf(u"SELECT "_s + counts.join(u" + "_s), binds);
+    return {u"SELECT "_s + counts.join(u" + "_s), binds};
+}
+
+int KeysetQuery::countStretches(const QList<Condition>& stretches, int cap) {
+    const Read read = countRead(stretches, cap);
+    const int n = countOf(read.sql, read.binds);
     return cap > 0 ? std::min(n, cap) : n;
 }
 
@@ -285,10 +327,72 @@ QString KeysetQuery::countStatement(const Condition& c, int cap) const {
 
 // --- reads ----------------------------------------------------------------------------------
 
-QList<Row> KeysetQuery::first(int limit) { return select({}, false, limit); }
+KeysetQuery::Read KeysetQuery::firstRead(int limit) const {
+    auto [sql, binds] = selectOf({}, false, limit);
+    return {sql, binds};
+}
+
+KeysetQuery::Read KeysetQuery::lastRead(int limit) const {
+    auto [sql, binds] = selectOf({}, true, limit);
+    return {sql, binds};
+}
+
+KeysetQuery::Read KeysetQuery::fromRead(const QVariant& lead, int limit) const {
+    if (order_.isEmpty()) {
+        auto [sql, binds] = selectOf({{rowid_ + u" > ?"_s}, {lead.toLongLong()}}, false, limit);
+        return {sql, binds};
+    }
+    auto [sql, binds] = selectOf({{u"%1 >= ?"_s.arg(orderColumns_.first())}, {lead}}, false, limit);
+    return {sql, binds};
+}
+
+void KeysetQuery::start(const Read& read) { start(read.sql, read.binds); }
+
+QList<Row> KeysetQuery::rows(const Read& read) {
+    QList<Row> rows;
+    each(read.sql, read.binds, [&](const Statement& q) { rows.append(rowFrom(q)); });
+    return rows;
+}
+
+QList<Row> KeysetQuery::first(int limit) { return rows(firstRead(limit)); }
+
+// One statement: the value, and the rows at it, or a row of the value alone when there are none,
+// so that the rows are known to be those of the value whatever was committed meanwhile. An empty
+// value has the rows whose link is empty.
+void KeysetQuery::startLinkedFirst(const Read& value, int limit) {
+    linkedRead_.reset();
+    if (order_.isEmpty() || ranged_) return;
+    const QString& lead = orderColumns_.first();
+    const QString of = u"(%1)"_s.arg(value.sql);
+    const QString rows = u"SELECT %1 FROM %2 WHERE (%3 = %4 OR (%3 IS NULL AND %4 IS NULL)) ORDER BY %5 LIMIT %6"_s.arg(
+        columnList_, quotedTable_, lead, of, orderAsc_, QString::number(limit));
+    Read read{
+        u"SELECT %1 AS kit_link, kit_rows.* FROM (SELECT 1 AS kit_one) AS kit_value LEFT JOIN (%2) AS kit_rows "
+        u"ON 1 = 1 ORDER BY %3"_s.arg(of, rows, orderAsc_),
+        value.binds + value.binds + value.binds};
+    start(read);
+    linkedRead_ = read;
+}
+
+std::optional<QList<Row>> KeysetQuery::takeLinkedFirst(const QVariant& value) {
+    if (!linkedRead_) return std::nullopt;
+    const Read read = *std::exchange(linkedRead_, std::nullopt);
+    bool same = true;
+    QList<Row> rows;
+    each(read.sql, read.binds, [&](const Statement& q) {
+        if (compareValues(q.value(0), value) != 0 || (q.value(0).isNull() != value.isNull())) same = false;
+        if (q.value(1).isNull()) return;  // the value alone: no rows
+        Row row;
+        row.rowid = q.value(1).toLongLong();
+        for (int i = 0; i < table_.columns.size(); ++i) row.values.append(q.value(i + 2));
+        rows.append(row);
+    });
+    if (!same) return std::nullopt;
+    return rows;
+}
 
 QList<Row> KeysetQuery::last(int limit) {
-    QList<Row> rows = select({}, true, limit);
+    QList<Row> rows = this->rows(lastRead(limit));
     std::reverse(rows.begin(), rows.end());
     return rows;
 }
@@ -297,10 +401,7 @@ QList<Row> KeysetQuery::after(const Row& key, int limit) { return selectStretche
 
 QList<Row> KeysetQuery::before(const Row& key, int limit) { return selectStretches(stretchesBefore(key), true, limit); }
 
-QList<Row> KeysetQuery::from(const QVariant& value, int limit) {
-    if (order_.isEmpty()) return fromRowid(value.toLongLong(), limit);
-    return select({{u"%1 >= ?"_s.arg(orderColumns_.first())}, {value}}, false, limit);
-}
+QList<Row> KeysetQuery::from(const QVariant& value, int limit) { return rows(fromRead(value, limit)); }
 
 QList<Row> KeysetQuery::atOffset(int offset, int limit) { return select({}, false, limit, offset); }
 
@@ -323,18 +424,66 @@ int KeysetQuery::countBefore(const Row& key, int cap) { return countStretches(st
 
 int KeysetQuery::countAfter(const Row& key, int cap) { return countStretches(stretchesAfter(key), cap); }
 
+void KeysetQuery::startPlaceOf(const Row& key, int cap, int above, int below) {
+    placeReads_ = {countRead(stretchesAfter(key), cap), countRead(stretchesBefore(key), cap),
+                   aroundRead(key, above, below)};
+    if (!order_.isEmpty()) placeReads_ << boundRead(false) << boundRead(true);
+    for (const Read& read : placeReads_) start(read);
+}
+
+void KeysetQuery::forgetPlaceReads() {
+    for (const Read& read : std::exchange(placeReads_, {})) {
+        auto it = statements_.find(read.sql);
+        if (it == statements_.end() || it->second.started != read.binds) continue;
+        it->second.started.reset();
+        it->second.statement->reset();
+    }
+}
+
+KeysetQuery::Read KeysetQuery::boundRead(bool highest) const {
+    Condition present;
+    present.add(u"%1 IS NOT NULL"_s.arg(orderColumns_.first()));
+    auto [sql, binds] = selectOf(present, highest, 1);
+    return {sql, binds};
+}
+
+void KeysetQuery::startBounds() {
+    if (order_.isEmpty()) return;
+    start(boundRead(false));
+    start(boundRead(true));
+}
+
+// Both ends in one round trip.
 std::optional<std::pair<double, double>> KeysetQuery::leadBounds() {
     if (order_.isEmpty()) return std::nullopt;
-    const QString col = orderColumns_.first();
-    Condition present;
-    present.add(u"%1 IS NOT NULL"_s.arg(col));
-    const QList<Row> low = select(present, false, 1), high = select(present, true, 1);
+    startBounds();
+    const QList<Row> low = rows(boundRead(false)), high = rows(boundRead(true));
     if (low.isEmpty() || high.isEmpty()) return std::nullopt;
     bool lowNumber = false, highNumber = false;
     const double a = lead(low.first()).toDouble(&lowNumber), b = lead(high.first()).toDouble(&highNumber);
     const auto isText = [](const QVariant& v) { return v.typeId() == QMetaType::QString; };
     if (!lowNumber || !highNumber || isText(lead(low.first())) || isText(lead(high.first()))) return std::nullopt;
     return std::pair{a, b};
+}
+
+bool KeysetQuery::leadIsNumber() const {
+    if (order_.isEmpty()) return false;
+    const FieldType type = table_.columns[order_.first()].type;
+    return type == FieldType::Float || type == FieldType::Currency;
+}
+
+// The key a fraction of the way from the lowest to the highest value, worked out by the engine as it
+// reads: both ends and the rows at the key in one statement.
+KeysetQuery::Read KeysetQuery::fromFractionRead(double fraction, int limit) const {
+    const Read low = boundRead(false), high = boundRead(true);
+    const QString& lead = orderColumns_.first();
+    const QString lowValue = u"(SELECT %1 FROM (%2) AS kit_low)"_s.arg(lead, low.sql);
+    const QString highValue = u"(SELECT %1 FROM (%2) AS kit_high)"_s.arg(lead, high.sql);
+    Condition at;
+    at.add(u"%1 >= %2 + ? * (%3 - %2)"_s.arg(lead, lowValue, highValue));
+    at.binds = low.binds + QVariantList{fraction} + high.binds + low.binds;
+    auto [sql, binds] = selectOf(at, false, limit);
+    return {sql, binds};
 }
 
 std::optional<Row> KeysetQuery::read(qint64 rowid) {

@@ -41,6 +41,18 @@ public:
     // alike, so that one built before the move reads after it.
     void setDatabase(Database& db);
 
+    // A read of rows as its statement and values: sent ahead (start) to go with the next statement
+    // that waits, the next read of the same statement and values takes its rows.
+    struct Read {
+        QString sql;
+        QVariantList binds;
+    };
+    Read firstRead(int limit) const;
+    Read lastRead(int limit) const;  // nearest the end first
+    Read fromRead(const QVariant& lead, int limit) const;
+    void start(const Read& read);
+    QList<Row> rows(const Read& read);
+
     // The first or last rows of the order; the rows just after or before a row.
     QList<Row> first(int limit);
     QList<Row> last(int limit);  // in order
@@ -64,12 +76,31 @@ public:
     // Rows before or after a row, counted up to a cap (0: all of them), which bounds the cost.
     int countBefore(const Row& key, int cap);
     int countAfter(const Row& key, int cap);
+    // What finding a row's place may read (the counts after and before it up to the cap, the
+    // bounds, the rows around it), sent ahead; forgetPlaceReads drops what of it was not read, so
+    // that no later read takes those rows.
+    void startPlaceOf(const Row& key, int cap, int above, int below);
+    void forgetPlaceReads();
 
-    // The smallest and largest value of the order's first column, when it is a number.
+    // The smallest and largest value of the order's first column, when it is a number; sent ahead
+    // by startBounds.
     std::optional<std::pair<double, double>> leadBounds();
+    void startBounds();
+    // Whether the order's first column holds numbers by its type.
+    bool leadIsNumber() const;
+    // The rows from the value a fraction of the way between those bounds on, the engine working it out.
+    Read fromFractionRead(double fraction, int limit) const;
     QVariant lead(const Row& row) const;
 
     std::optional<Row> read(qint64 rowid);
+
+    // A detail's first rows at the value another read yields (a statement of one value: the link
+    // field of the row a master moves to, read by the server as it reads the master's rows), sent
+    // ahead; the rows, when that value is the one given.
+    void startLinkedFirst(const Read& value, int limit);
+    std::optional<QList<Row>> takeLinkedFirst(const QVariant& value);
+    bool hasLinkedAhead() const { return linkedRead_.has_value(); }
+    void dropLinkedAhead() { linkedRead_.reset(); }
     std::optional<Row> findFirst(int column, const QVariant& value);
 
     const TableInfo& table() const { return table_; }
@@ -98,11 +129,16 @@ private:
     };
 
     Condition filter() const;
+    Read boundRead(bool highest) const;
+    Read countRead(const QList<Condition>& stretches, int cap) const;
+    Read aroundRead(const Row& key, int above, int below) const;
     QList<Condition> stretchesAfter(const Row& key) const;
     QList<Condition> stretchesBefore(const Row& key) const;
     Condition prefixEqual(const Row& key, int upTo) const;
     QVariant keyValue(const Row& row, int level) const;
 
+    // The statement of a select and its values.
+    std::pair<QString, QVariantList> selectOf(const Condition& where, bool descending, int limit, int offset = 0) const;
     QList<Row> select(const Condition& where, bool descending, int limit, int offset = 0);
     QList<Row> selectStretches(const QList<Condition>& stretches, bool descending, int limit);
     // The SELECTs of the stretches, each up to the limit, tagged with a side and their number.
@@ -110,8 +146,10 @@ private:
                       QVariantList& binds) const;
     QString countStatement(const Condition& c, int cap) const;
     int countStretches(const QList<Condition>& stretches, int cap);
-    // Runs a statement with its values bound and hands each row over; a refusal names the table.
+    // Runs a statement with its values bound and hands each row over; a refusal names the table. A
+    // statement started with the same values gives the rows of that run.
     void each(const QString& sql, const QVariantList& binds, const std::function<void(const Statement&)>& take);
+    void start(const QString& sql, const QVariantList& binds);
     int countOf(const QString& sql, const QVariantList& binds);
     Row rowFrom(const Statement& q) const;
     void ensureReadable();
@@ -129,7 +167,15 @@ private:
     std::optional<QVariant> low_, high_;
     bool ranged_ = false;
     std::function<void()> beforeRead_;
-    std::map<QString, std::unique_ptr<Statement>> statements_;
+    // The statements by their texts, and the values one was started with, its rows not read yet.
+    struct Kept {
+        std::unique_ptr<Statement> statement;
+        std::optional<QVariantList> started;
+    };
+    Kept& kept(const QString& sql);
+    std::map<QString, Kept> statements_;
+    std::optional<Read> linkedRead_;  // started by startLinkedFirst
+    QList<Read> placeReads_;          // started by startPlaceOf
 };
 
 }  // namespace kit

@@ -1,9 +1,12 @@
 #include "kit/store/QueryCursor.h"
 
+#include <optional>
+
 #include "kit/store/Database.h"
 #include "kit/store/DatabaseError.h"
 #include "kit/store/ReadTransaction.h"
 #include "kit/store/RowReader.h"
+#include "kit/store/Statement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,25 +75,40 @@ void QueryCursor::ensureResult() {
     makeResult();
 }
 
+// The result's table is made again and filled in one round trip: its making goes ahead of the
+// fill, and is asked about first.
 void QueryCursor::makeResult() {
     resultTried_ = true;
     resultMade_ = false;
     if (scratch_) return copyResult();
+    std::unique_ptr<Statement> drop, create;
     try {
-        db_->run(result_->drop());
-        db_->run(result_->create());
+        drop = db_->prepare(result_->drop());
+        drop->start();
+        create = db_->prepare(result_->create());
+        create->start();
     } catch (const DatabaseError& e) {
         fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
     }
     // The statement only reads, however the clerk wrote it: it runs in a read transaction.
+    std::optional<DatabaseError> unfilled;
     try {
         const ReadTransaction reading(*db_);
         auto fill = db_->prepare(result_->fillFrom(select_));
         if (paramCount_ > 0) fill->bind(0, param_);
         fill->runToEnd();
     } catch (const DatabaseError& e) {
+        unfilled = e;
+    }
+    try {
+        drop->runToEnd();
+        create->runToEnd();
+    } catch (const DatabaseError& e) {
+        fail(u"не удалось подготовить результат: %1"_s.arg(e.detail()));
+    }
+    if (unfilled) {
         db_->run(result_->drop());
-        fail(u"не удалось выполнить: %1"_s.arg(e.detail()));
+        fail(u"не удалось выполнить: %1"_s.arg(unfilled->detail()));
     }
     resultSession_ = db_->session();
     resultMade_ = true;
@@ -117,6 +135,7 @@ void QueryCursor::copyResult() {
     resultMade_ = true;
 }
 
+// The result goes unawaited, with the next round trip.
 void QueryCursor::closeStorage() {
     const bool made = std::exchange(resultMade_, false);
     resultTried_ = false;
@@ -126,7 +145,7 @@ void QueryCursor::closeStorage() {
     }
     if (!db_ || !made) return;
     try {
-        db_->run(result_->drop());
+        db_->prepare(result_->drop())->start();
     } catch (const DatabaseError&) {
         // The result goes with the connection at the latest.
     }

@@ -74,7 +74,7 @@ void RowReader::placeAt(int start) {
 // When the held rows find their exact places on the way (an end of the order was reached), the
 // position asked for moves with them: the row returned is the one the caller meant.
 Row* RowReader::tryAt(int pos) {
-    if (pos < 0) return nullptr;
+    if (pos < 0 || (count_ >= 0 && pos >= count_)) return nullptr;
     const bool near = !cache_.empty() && pos >= cacheStart_ - kBlock && pos < cacheStart_ + int(cache_.size()) + kBlock;
     if (!near) {
         if (pos < kBlock) {
@@ -99,20 +99,69 @@ Row* RowReader::tryAt(int pos) {
     return &cache_[pos - cacheStart_];
 }
 
+Row* RowReader::moveTo(int pos) {
+    movingTo_ = pos;
+    struct Moved {
+        std::optional<int>& moving;
+        ~Moved() { moving.reset(); }
+    } moved{movingTo_};
+    return tryAt(pos);
+}
+
+void RowReader::told(const KeysetQuery::Read& read, int pos) {
+    if (movingTo_ == pos) tell(read);
+}
+
+void RowReader::tell(const KeysetQuery::Read& read) {
+    if (onMoveRead_ && query_.database().acrossNetwork()) onMoveRead_(read);
+}
+
 Row& RowReader::at(int pos) {
     if (Row* row = tryAt(pos)) return *row;
     throw DatabaseError(u"Таблица %1: запись %2 не найдена, таблица изменилась"_s.arg(table().name).arg(pos + 1));
 }
 
+void RowReader::readFirstAhead() {
+    if (!cache_.empty() || dense_) return;
+    query_.start(query_.firstRead(kBlock));
+}
+
+bool RowReader::readFirstLinkedAhead(const KeysetQuery::Read& value) {
+    if (dense_) return false;
+    query_.startLinkedFirst(value, kBlock);
+    return true;
+}
+
+bool RowReader::hasLinkedAhead() const { return query_.hasLinkedAhead(); }
+
+void RowReader::dropLinkedAhead() { query_.dropLinkedAhead(); }
+
+bool RowReader::holdLinkedFirst(const QVariant& value) {
+    const std::optional<QList<Row>> rows = query_.takeLinkedFirst(value);
+    if (!rows) return false;
+    query_.setLinkValue(value);
+    invalidate();
+    hold(*rows, 0, true);
+    if (rows->size() < kBlock) count_ = int(rows->size());
+    return true;
+}
+
 void RowReader::loadFirst() {
-    const QList<Row> rows = dense_ ? query_.fromRowid(0, kBlock) : query_.first(kBlock);
+    const KeysetQuery::Read read = dense_ ? query_.fromRead(0, kBlock) : query_.firstRead(kBlock);
+    told(read, 0);
+    const QList<Row> rows = query_.rows(read);
     hold(rows, 0, true);
     if (rows.size() < kBlock) count_ = int(rows.size());
 }
 
+// The last rows come nearest the end first.
 void RowReader::loadLast() {
-    const QList<Row> rows = query_.last(kBlock);
-    hold(rows, count() - int(rows.size()), true);
+    const int n = count();
+    const KeysetQuery::Read read = query_.lastRead(kBlock);
+    told(read, n - 1);
+    QList<Row> rows = query_.rows(read);
+    std::reverse(rows.begin(), rows.end());
+    hold(rows, n - int(rows.size()), true);
 }
 
 // A far move to a known position reads it from the nearer end of the order, exactly, at the cost of
@@ -139,11 +188,26 @@ Row* RowReader::jump(int pos) {
     const bool near = !cache_.empty() && pos >= cacheStart_ - kBlock && pos < cacheStart_ + int(cache_.size()) + kBlock;
     const int n = count();
     if (near || dense_ || pos < kBlock || pos >= n - kBlock) return tryAt(pos);
-    const ReadTransaction together = query_.together();
-    const auto bounds = leadBounds();
-    if (!bounds) return tryAt(pos);
     const double fraction = double(pos) / std::max(1, n - 1);
-    const QList<Row> rows = query_.from(bounds->first + fraction * (bounds->second - bounds->first), kJump);
+    QList<Row> rows;
+    if (!bounds_ && query_.leadIsNumber() && query_.database().acrossNetwork()) {
+        // Across a network the bounds and the rows at the key between them go in one round trip.
+        query_.startBounds();
+        const KeysetQuery::Read read = query_.fromFractionRead(fraction, kJump);
+        tell(read);
+        rows = query_.rows(read);
+        if (!leadBounds()) return tryAt(pos);
+    } else {
+        // At hand, the bounds and the rows are read in one transaction, the file's lock taken once.
+        std::unique_ptr<ReadTransaction> together;
+        if (!query_.database().acrossNetwork()) together = std::make_unique<ReadTransaction>(query_.database());
+        const auto bounds = leadBounds();
+        if (!bounds) return tryAt(pos);
+        const KeysetQuery::Read read =
+            query_.fromRead(bounds->first + fraction * (bounds->second - bounds->first), kJump);
+        tell(read);
+        rows = query_.rows(read);
+    }
     if (rows.isEmpty()) return tryAt(n - 1);
     hold(rows, std::clamp(pos, 0, n - int(rows.size())), false);
     return &cache_[pos - cacheStart_];
@@ -233,7 +297,13 @@ int RowReader::locate(const Row& row, bool ownChange) {
             return pos;
         }
     }
-    // Elsewhere: counted from an end when it is near one, estimated when it is near neither.
+    // Elsewhere: counted from an end when it is near one, estimated when it is near neither. Across
+    // a network all it may read goes in one round trip with the rows around it.
+    struct Forget {
+        KeysetQuery& query;
+        ~Forget() { query.forgetPlaceReads(); }
+    } forget{query_};
+    if (query_.database().acrossNetwork()) query_.startPlaceOf(row, kNearEnd, kBlock / 2, kBlock / 2);
     int pos;
     bool exact = true;
     if (const int after = query_.countAfter(row, kNearEnd); after < kNearEnd) {

@@ -40,6 +40,10 @@ public:
     Row* tryAt(int pos);
     // The row at a position; throws when the rows changed under it.
     Row& at(int pos);
+    // The row at a position the cursor moves to. Across a network, a block read for it whose first
+    // row is that row is told first, so that what follows the cursor is read with it.
+    Row* moveTo(int pos);
+    void setOnMoveRead(std::function<void(const KeysetQuery::Read&)> told) { onMoveRead_ = std::move(told); }
     // A row at about a position (a scrollbar's): one block read, standing there as an estimate.
     Row* jump(int pos);
     // Counts from the nearer end of the order so that positions are exact; returns how far they moved.
@@ -60,6 +64,16 @@ public:
     std::optional<Row> findFirst(int column, const QVariant& value) { return query_.findFirst(column, value); }
     // Forgets the held rows and the count; the next read goes to the table.
     void invalidate();
+    // With no rows held, sends the read of the first block ahead, so that it goes with the next
+    // statement that waits, as the first read takes it.
+    void readFirstAhead();
+    // A detail's first block at the value of the row another read yields first, sent ahead (see
+    // KeysetQuery::startLinkedFirst); false when the cursor's rows cannot be read so.
+    bool readFirstLinkedAhead(const KeysetQuery::Read& value);
+    // Those rows held as the first block of the value, when they were read for it.
+    bool holdLinkedFirst(const QVariant& value);
+    bool hasLinkedAhead() const;
+    void dropLinkedAhead();
     // A held row changed without moving in the order: its copy is replaced. False when the row
     // is not held or its place changed.
     bool replace(const Row& row);
@@ -71,6 +85,9 @@ public:
 
 private:
     void hold(const QList<Row>& rows, int start, bool exact);
+    // A move's read whose first row is the row moved to, told.
+    void told(const KeysetQuery::Read& read, int pos);
+    void tell(const KeysetQuery::Read& read);
     void loadFirst();
     void loadLast();
     void loadFar(int pos);
@@ -88,6 +105,8 @@ private:
     bool exact_ = true;
     int shift_ = 0;
     std::optional<std::optional<std::pair<double, double>>> bounds_;  // read: the outer optional
+    std::function<void(const KeysetQuery::Read&)> onMoveRead_;
+    std::optional<int> movingTo_;  // the position a move reads for
 };
 
 }  // namespace kit

@@ -14,6 +14,10 @@ public:
 
     // Parameters count from 0; a value is bound as the type it holds.
     virtual void bind(int index, const QVariant& value) = 0;
+    // Starts the run with the values bound, its rows to be read by step: an engine across a network
+    // sends it with the next statement that waits for an answer, so that statements that do not
+    // wait for each other share one round trip. Its rows are read before its transaction ends.
+    virtual void start() = 0;
     // The next row; false at the end. Throws DatabaseError when the engine fails.
     virtual bool step() = 0;
     virtual QVariant value(int column) const = 0;

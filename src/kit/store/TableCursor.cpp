@@ -16,14 +16,23 @@ namespace kit {
 class TableCursor::MasterLink : public DataSetObserver {
 public:
     explicit MasterLink(TableCursor& detail) : detail_(detail) {}
+    void dataEventComing(DataEvent event, Field* field) override {
+        if (detail_.isActive() && follows(event, field)) detail_.followAhead();
+    }
     void dataEvent(DataEvent event, Field* field) override {
-        if (!detail_.isActive()) return;
-        const bool linkChanged = event == DataEvent::FieldChange &&
-                                 (!field || field->fieldName().compare(detail_.masterField_, Qt::CaseInsensitive) == 0);
-        if (event == DataEvent::DataSetChange || event == DataEvent::RecordChange || linkChanged) detail_.follow();
+        if (detail_.isActive() && follows(event, field)) detail_.follow();
+    }
+    void moveReads(const KeysetQuery::Read& read) override {
+        if (detail_.isActive()) detail_.followLinked(read);
     }
 
 private:
+    bool follows(DataEvent event, Field* field) const {
+        const bool linkChanged = event == DataEvent::FieldChange &&
+                                 (!field || field->fieldName().compare(detail_.masterField_, Qt::CaseInsensitive) == 0);
+        return event == DataEvent::DataSetChange || event == DataEvent::RecordChange || linkChanged;
+    }
+
     TableCursor& detail_;
 };
 
@@ -105,12 +114,22 @@ void TableCursor::follow() {
     const QVariant value = masterValue();
     const qint64 record = masterRecord();
     if (followedValue_ && compareValues(value, *followedValue_) == 0) {
-        if (record == followedRecord_) return resyncIfStale();
+        if (record == followedRecord_) {
+            reader().dropLinkedAhead();
+            return resyncIfStale();
+        }
         followedRecord_ = record;
-        if (atFreshFirst()) return;
+        if (atFreshFirst()) {
+            reader().dropLinkedAhead();
+            return;
+        }
     }
     followedValue_ = value;
     followedRecord_ = record;
+    if (reader().holdLinkedFirst(value)) {
+        reload(true);
+        return;
+    }
     reader().setLinkValue(value);
     reload();
 }
@@ -119,6 +138,29 @@ qint64 TableCursor::masterRecord() const {
     if (!master_->isActive()) return 0;
     const int row = master_->currentDisplayRow();
     return row < 0 ? 0 : master_->rowidAtDisplayRow(row);
+}
+
+// The master's row is the first its read yields; its link field is read from there.
+void TableCursor::followLinked(const KeysetQuery::Read& masterRead) {
+    if (isEditing()) return;
+    reader().readFirstLinkedAhead(
+        {u"SELECT %1 FROM (%2) AS kit_master LIMIT 1"_s.arg(sql::quoted(masterField_), masterRead.sql),
+         masterRead.binds});
+}
+
+// As follow decides: another value, or another record of it while the rows are not those first read.
+bool TableCursor::mustFollow(const QVariant& value) const {
+    return !followedValue_ || compareValues(value, *followedValue_) != 0 ||
+           (masterRecord() != followedRecord_ && !atFreshFirst());
+}
+
+// A detail being edited settles first, which may write: it follows only then.
+void TableCursor::followAhead() {
+    if (isEditing() || reader().hasLinkedAhead()) return;
+    const QVariant value = masterValue();
+    if (!mustFollow(value)) return;
+    reader().setLinkValue(value);
+    reader().readFirstAhead();
 }
 
 void TableCursor::initNewRecord(Row& row) {

@@ -53,7 +53,13 @@ private:
     QVariant masterValue() const;
     // The master's current record by its row id; 0 for one not stored yet, or none.
     qint64 masterRecord() const;
+    // Whether the rows are to be read again for the master's value; the value is given.
+    bool mustFollow(const QVariant& value) const;
     void follow();
+    // The first rows of the master's value sent ahead of the follow that reads them; or, as the
+    // master reads the rows whose first it moves to, those at that row's value, read with them.
+    void followAhead();
+    void followLinked(const KeysetQuery::Read& masterRead);
     std::optional<QVariant> bound(const QString& text) const;
     WriteResult whyNotWritten(const Row& shown);
     WriteResult writeAsShown(const QString& sql, const QVariantList& values, const Row& shown);

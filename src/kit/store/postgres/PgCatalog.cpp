@@ -60,37 +60,46 @@ QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<Colu
 // Three plain statements sent at once, which a server plans faster than one that joins them: the
 // columns, the keys and length checks, and the named indexes. The key's own index and its order's
 // are the table's, not named.
-QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& tables) {
+Session::Queued queueTableInfos(Session& session, const QStringList& tables) {
     QStringList names;
     for (const QString& t : tables) names.append(sql::literal(t.toLower()));
     const QString ours =
         u"c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN (%1)"_s.arg(
             names.join(u", "_s));
-    const std::vector<Result> r = session.runAll(
-        u"SELECT c.relname, a.attnum, a.attname, y.typname, CASE WHEN y.typtype = 'd' AND y.typnamespace = "
-        u"c.relnamespace THEN y.typname ELSE format_type(a.atttypid, a.atttypmod) END || CASE WHEN a.attcollation "
-        u"<> y.typcollation THEN ' COLLATE ' || quote_ident(o.collname) ELSE '' END FROM pg_attribute a "
-        u"JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type y ON y.oid = a.atttypid LEFT JOIN pg_collation o "
-        u"ON o.oid = a.attcollation WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2; "
-        u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
-        u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
-        u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len'); "
-        u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
-        u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
-        u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours));
+    return session.queueAll(
+        {u"SELECT c.relname, a.attnum, a.attname, y.typname, c.oid, CASE WHEN y.typtype = 'd' AND y.typnamespace = "
+         u"c.relnamespace THEN y.typname ELSE format_type(a.atttypid, a.atttypmod) END || CASE WHEN a.attcollation "
+         u"<> y.typcollation THEN ' COLLATE ' || quote_ident(o.collname) ELSE '' END FROM pg_attribute a "
+         u"JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type y ON y.oid = a.atttypid LEFT JOIN pg_collation o "
+         u"ON o.oid = a.attcollation WHERE %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY 1, 2"_s.arg(ours),
+         u"SELECT c.relname, k.contype, k.conkey::text, CASE k.contype WHEN 'c' THEN pg_get_constraintdef(k.oid) END "
+         u"FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE %1 AND (k.contype = 'u' AND "
+         u"k.conname = c.relname || '_key' OR k.contype = 'c' AND k.conname LIKE '%\\_len')"_s.arg(ours),
+         u"SELECT c.relname, i.relname, x.indkey::text FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
+         u"JOIN pg_class i ON i.oid = x.indexrelid WHERE %1 AND NOT x.indisunique AND "
+         u"i.relname <> c.relname || '_order' ORDER BY 1, 2"_s.arg(ours)});
+}
+
+QHash<QString, TableInfo> takeTableInfos(Session& session, const Session::Queued& read,
+                                         QHash<ColumnOrigin, TableColumn>* origins) {
+    const std::vector<Result> r = session.takeAll(read);
     QHash<QString, TableInfo> infos;
     QHash<QString, QHash<int, int>> positionOf;  // by table: attribute number to column position
+    QHash<QString, unsigned> oidOf;
     const Result& columns = r[0];
     for (int row = 0; row < columns.rows(); ++row) {
         const QString table = columns.text(row, 0), name = columns.text(row, 2);
+        const int attribute = columns.text(row, 1).toInt();
+        oidOf.insert(table, columns.text(row, 4).toUInt());
+        if (origins) origins->insert({oidOf[table], attribute}, {table, name, columns.text(row, 3), 0});
         TableInfo& info = infos[table];
         const schema::Table* designed = schema::find(session.design(), table);
         info.name = designed ? designed->name : table;
         if (name == kRowid) continue;
-        positionOf[table].insert(columns.text(row, 1).toInt(), int(info.columns.size()));
+        positionOf[table].insert(attribute, int(info.columns.size()));
         const schema::Column* field = schema::findField(session.design(), table, name);
         info.columns.append(columnOfType(field ? field->name : name, columns.text(row, 3), 0));
-        info.declared.append(columns.text(row, 4));
+        info.declared.append(columns.text(row, 5));
     }
     const Result& constraints = r[1];
     for (int row = 0; row < constraints.rows(); ++row) {
@@ -101,8 +110,9 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
             for (int attribute : key) info.primaryKey.append(positions.value(attribute, -1));
         } else if (key.size() == 1 && positions.contains(key.first())) {
             ColumnInfo& column = info.columns[positions[key.first()]];
-            if (const int size = sizeOfCheck(constraints.text(row, 3)); column.type == FieldType::String && size > 0)
-                column.size = size;
+            const int size = sizeOfCheck(constraints.text(row, 3));
+            if (column.type == FieldType::String && size > 0) column.size = size;
+            if (origins) (*origins)[{oidOf.value(constraints.text(row, 0)), key.first()}].size = size;
         }
     }
     const Result& indexes = r[2];
@@ -118,7 +128,7 @@ QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& ta
 }
 
 std::optional<TableInfo> readTableInfo(Session& session, const QString& table) {
-    const QHash<QString, TableInfo> infos = readTableInfos(session, {table});
+    const QHash<QString, TableInfo> infos = takeTableInfos(session, queueTableInfos(session, {table}));
     if (const auto it = infos.constFind(table.toLower()); it != infos.constEnd()) return *it;
     return std::nullopt;
 }

@@ -8,10 +8,9 @@
 #include <optional>
 
 #include "kit/store/Catalog.h"
+#include "kit/store/postgres/PgSession.h"
 
 namespace kit::postgres {
-
-class Session;
 
 // The name of the column that stands for a table's row id, hidden from the windows.
 inline const QString kRowid = QStringLiteral("rowid");
@@ -21,8 +20,6 @@ inline const QString kRowid = QStringLiteral("rowid");
 // constraint "<table>_key") and its named indexes, the table's and its fields' names spelled as the
 // store spells them. None when there is no such table.
 std::optional<TableInfo> readTableInfo(Session& session, const QString& table);
-// The same of several tables at once, by their names in lower case; those that exist.
-QHash<QString, TableInfo> readTableInfos(Session& session, const QStringList& tables);
 
 // The field type of a column of a result, by its type's name and the text size its table gives it.
 ColumnInfo columnOfType(const QString& name, const QString& typeName, int size);
@@ -38,5 +35,12 @@ struct TableColumn {
 };
 // Asked for all of them in one statement.
 QHash<ColumnOrigin, TableColumn> tableColumns(Session& session, const QList<ColumnOrigin>& columns);
+
+// What readTableInfo says of several tables at once, by their names in lower case; those that
+// exist. The reads are queued to go with the next flight, and taken later; the tables' columns as
+// tableColumns gives them are put in `origins`, so that a query reading them asks nothing more.
+Session::Queued queueTableInfos(Session& session, const QStringList& tables);
+QHash<QString, TableInfo> takeTableInfos(Session& session, const Session::Queued& read,
+                                         QHash<ColumnOrigin, TableColumn>* origins = nullptr);
 
 }  // namespace kit::postgres

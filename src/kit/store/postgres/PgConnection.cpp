@@ -150,6 +150,7 @@ public:
     const QString& database() const { return database_; }
 
     const Dialect& dialect() const override { return dialect_; }
+    bool acrossNetwork() const override { return true; }
 
     std::unique_ptr<Statement> prepare(const QString& sql, Rows rows) override {
         return std::make_unique<PgStatement>(session_, sql, rows);
@@ -176,14 +177,24 @@ public:
     }
     void watchOthers(std::function<void()> came) override { session_.news().watch(std::move(came)); }
 
-    // The program's tables are read in one statement at the first question, which opening the
-    // database asks of every one; each is handed out once, as the database keeps what it is given.
+    // The catalog the program checks goes in the session's first flight, with its settings and the
+    // version: the program's tables and, for a clerk who writes, the rights and the rules.
+    void readCatalogAhead() {
+        QStringList names;
+        for (const schema::Table& t : setup_.tables) names.append(t.name);
+        catalogAhead_ = queueTableInfos(session_, names);
+        if (mode_ != OpenMode::Reading) writingChecksAhead_ = session_.queueAll(writingChecks());
+    }
+
+    // The program's tables are read at the first question, which opening the database asks of every
+    // one; each is handed out once, as the database keeps what it is given.
     std::optional<TableInfo> tableInfo(const QString& table) override {
         if (!catalogRead_) {
             catalogRead_ = true;
             QStringList names;
             for (const schema::Table& t : setup_.tables) names.append(t.name);
-            programTables_ = readTableInfos(session_, names);
+            if (catalogAhead_.empty()) catalogAhead_ = queueTableInfos(session_, names);
+            programTables_ = takeTableInfos(session_, std::exchange(catalogAhead_, {}), &programColumns_);
         }
         if (const auto it = programTables_.constFind(table.toLower()); it != programTables_.constEnd()) {
             TableInfo info = *it;
@@ -214,11 +225,18 @@ public:
         const pg_result* r = described.get();
         QueryShape shape;
         shape.parameters = PQnparams(r);
+        // The program's tables' columns are known since the catalog was read; others are asked.
         QList<ColumnOrigin> origins;
-        for (int i = 0; i < PQnfields(r); ++i)
-            if (PQftable(r, i) != InvalidOid) origins.append({PQftable(r, i), PQftablecol(r, i)});
-        const QHash<ColumnOrigin, TableColumn> fromTables =
-            origins.isEmpty() ? QHash<ColumnOrigin, TableColumn>() : tableColumns(session_, origins);
+        QHash<ColumnOrigin, TableColumn> fromTables;
+        for (int i = 0; i < PQnfields(r); ++i) {
+            if (PQftable(r, i) == InvalidOid) continue;
+            const ColumnOrigin origin{PQftable(r, i), PQftablecol(r, i)};
+            if (const auto known = programColumns_.constFind(origin); known != programColumns_.constEnd())
+                fromTables.insert(origin, *known);
+            else
+                origins.append(origin);
+        }
+        if (!origins.isEmpty()) fromTables.insert(tableColumns(session_, origins));
         QStringList all, shown;
         for (int i = 0; i < PQnfields(r); ++i) {
             const QString name = QString::fromUtf8(PQfname(r, i));
@@ -248,6 +266,7 @@ public:
     std::unique_ptr<Connection> openAnother() override {
         auto another = std::make_unique<PgConnection>(setup_, session_.uri(), OpenMode::Existing);
         another->schema_ = schema_;
+        another->programColumns_ = programColumns_;
         another->database_ = database_;
         return another;
     }
@@ -273,17 +292,10 @@ public:
     // rules are read with the rights, in one round trip: a database whose rules went or were changed
     // is not used until its owner restores them.
     void startWriting() override {
-        QStringList names;
-        for (const schema::Table& t : setup_.tables) names.append(sql::literal(t.name.toLower()));
-        const QString rights =
-            u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
-            u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
-            u"has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"_s.arg(
-                names.join(u", "_s));
         const bool existing = mode_ != OpenMode::CreateIfMissing;
         const QList<Rule> all = existing ? storeRules() : QList<Rule>();
-        const std::vector<Result> r = session_.runAll(
-            existing ? rights + u"; "_s + ruleObjectsStatement(all, setup_.tables) : rights);
+        if (writingChecksAhead_.empty()) writingChecksAhead_ = session_.queueAll(writingChecks());
+        const std::vector<Result> r = session_.takeAll(std::exchange(writingChecksAhead_, {}));
         QStringList unwritable;
         for (int row = 0; row < r[0].rows(); ++row) unwritable.append(r[0].text(row, 0));
         for (const schema::Table& t : setup_.tables)
@@ -314,7 +326,8 @@ public:
         if (mode_ != OpenMode::Upgrade) return;
         begin(TransactionKind::Write);
         try {
-            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_)) session_.run(statement);
+            for (const QString& statement : upgradeStatements(schema_, tables, rulesToRestore_))
+                session_.run(statement);
             commit();
         } catch (...) {
             rollback();
@@ -334,6 +347,20 @@ private:
     }
     QList<Rule> storeRules() const { return rules(schema_, setup_.tables, setup_.links); }
 
+    // The tables the role may not write, and, in a store that exists, the rules' objects as the
+    // catalog has them (which their names find: those do not depend on the schema).
+    QStringList writingChecks() const {
+        QStringList names;
+        for (const schema::Table& t : setup_.tables) names.append(sql::literal(t.name.toLower()));
+        const QString rights =
+            u"SELECT c.relname FROM pg_class c WHERE c.relname IN (%1) AND "
+            u"c.relnamespace = current_schema()::regnamespace AND NOT (has_table_privilege(c.oid, 'INSERT') AND "
+            u"has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"_s.arg(
+                names.join(u", "_s));
+        if (mode_ == OpenMode::CreateIfMissing) return {rights};
+        return {rights, ruleObjectsStatement(storeRules(), setup_.tables)};
+    }
+
     const EngineSetup setup_;
     Session session_;
     OpenMode mode_;
@@ -343,6 +370,8 @@ private:
     TransactionKind kind_ = TransactionKind::Write;  // of the transaction begun last
     bool catalogRead_ = false;
     QHash<QString, TableInfo> programTables_;  // read, not yet handed out
+    QHash<ColumnOrigin, TableColumn> programColumns_;
+    Session::Queued catalogAhead_, writingChecksAhead_;  // queued with the first flight, not yet taken
 };
 
 }  // namespace
@@ -354,10 +383,12 @@ std::unique_ptr<Connection> connect(const EngineSetup& setup, const QString& uri
                 .arg(alias, wherePasswordsGo()));
     auto connection = std::make_unique<PgConnection>(setup, uri, mode);
     if (mode == OpenMode::CreateIfMissing || mode == OpenMode::Upgrade) connection->refuseStandby();
-    if (mode == OpenMode::CreateIfMissing)
+    if (mode == OpenMode::CreateIfMissing) {
         connection->checkMaker();
-    else
+    } else {
+        connection->readCatalogAhead();
         connection->checkOurs();
+    }
     return connection;
 }
 

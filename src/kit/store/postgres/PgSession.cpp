@@ -1,8 +1,14 @@
 #include "kit/store/postgres/PgSession.h"
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -29,21 +35,41 @@ constexpr auto kCancelGrace = 2s;
 // that it is not known yet: a server restarting is back within it.
 constexpr auto kSettleTime = 8s;
 // A session's settings, made outside any transaction of the clerk's so that no rollback takes them
-// back, and read back in the same round trip: every clerk's texts in UTF-8, days as ISO texts, a
-// bounded wait for another clerk's lock, a transaction left idle ended (a dead clerk's locks go), a
-// vanished client noticed, and the announcements of changes (which begin with the text's own
-// transaction, so that its success is their check), which a standby neither makes nor hears.
-constexpr char kSettings[] =
-    "SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; "
-    "SET lock_timeout = '5s'; SET idle_in_transaction_session_timeout = '10s'; "
-    "SET client_connection_check_interval = '2s'; SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
-    "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4; ";
-constexpr char kListen[] = "LISTEN kit_changes; ";
-constexpr char kTaken[] =
+// back, and read back: every clerk's texts in UTF-8, days as ISO texts, a bounded wait for another
+// clerk's lock, a transaction left idle ended (a dead clerk's locks go), a vanished client noticed,
+// and the announcements of changes, which a standby neither makes nor hears. They go first in the
+// session's first flight, each on its own, so that the server has made them before it reads
+// anything else of the session's.
+QStringList settings(bool listens) {
+    QStringList all{u"SET client_encoding = 'UTF8'"_s,
+                    u"SET datestyle = 'ISO, YMD'"_s,
+                    u"SET extra_float_digits = 1"_s,
+                    u"SET lock_timeout = '5s'"_s,
+                    u"SET idle_in_transaction_session_timeout = '10s'"_s,
+                    u"SET client_connection_check_interval = '2s'"_s,
+                    u"SET tcp_keepalives_idle = %1"_s.arg(Bounds::kKeepaliveIdleSeconds),
+                    u"SET tcp_keepalives_interval = %1"_s.arg(Bounds::kKeepaliveIntervalSeconds),
+                    u"SET tcp_keepalives_count = %1"_s.arg(Bounds::kKeepaliveCount),
+                    u"SET tcp_user_timeout = %1"_s.arg(Bounds::kUserTimeoutMs)};
+    if (listens) all.append(u"LISTEN kit_changes"_s);
+    return all;
+}
+constexpr char kSettingsRead[] =
     "SELECT current_setting('client_encoding'), current_setting('DateStyle'), current_setting('lock_timeout'), "
     "current_setting('idle_in_transaction_session_timeout'), pg_backend_pid(), backend_start "
     "FROM pg_stat_activity WHERE pid = pg_backend_pid()";
 const QStringList kSettingsTaken{u"UTF8"_s, u"ISO, YMD"_s, u"5s"_s, u"10s"_s};
+
+int sendText(pg_conn* c, const QByteArray& sql) {
+    return PQsendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+// What the program writes in one go leaves the machine as one packet: a network that counts
+// packets sees one flight, as the server does.
+void cork(pg_conn* c, bool on) {
+    const int value = on ? 1 : 0;
+    ::setsockopt(PQsocket(c), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+}
 
 // The session ends with this error: the server said goodbye.
 bool endsSession(const pg_result* result) {
@@ -76,19 +102,18 @@ QString Result::text(int row, int column) const { return QString::fromUtf8(PQget
 bool Result::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
 
 Session::Session(const QString& uri, const EngineSetup& setup)
-    : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName) {
-    take(openSession(uri, applicationName_));
-    try {
-        setUp();
-    } catch (...) {
+    : uri_(uri), design_(setup.tables), applicationName_(setup.applicationName), soon_(std::make_unique<QObject>()) {
+    moveTo(openSession(uri, applicationName_));
+    if (!PQenterPipelineMode(connection_)) {
         PQfinish(std::exchange(connection_, nullptr));
-        throw;
+        throw DatabaseError::refused(Refusal::Lost, lostText());
     }
+    setUp();
     followNews();
     tellWhere();
 }
 
-void Session::take(const OpenedSession& opened) {
+void Session::moveTo(const OpenedSession& opened) {
     news_.stop();
     PQfinish(std::exchange(connection_, opened.connection));
     standby_ = opened.standby;
@@ -106,8 +131,8 @@ void Session::tellWhere() const {
     if (standby_)
         remarks::add(
             u"Сервер базы данных, принимающий изменения, недоступен (%1). Программа работает с резервным сервером "
-            u"%2: данные можно смотреть и печатать, а изменения не записываются, пока такой сервер не вернётся."_s
-                .arg(notWriting_, host_));
+            u"%2: данные можно смотреть и печатать, а изменения не записываются, пока такой сервер не вернётся."_s.arg(
+                notWriting_, host_));
     else if (wasStandby)
         remarks::add(u"Сервер базы данных %1 принимает изменения: программа снова их записывает."_s.arg(host_));
     else if (before)
@@ -139,26 +164,38 @@ QString Session::parameter(const char* name) const { return QString::fromUtf8(PQ
 
 QString Session::user() const { return QString::fromUtf8(PQuser(connection_)); }
 
+// The settings go ahead of everything queued, and the session's process is read with them; should
+// the server not have taken them, the session is not used.
 void Session::setUp() {
-    const QByteArray settings = QString::fromLatin1(kSettings)
-                                    .arg(Bounds::kKeepaliveIdleSeconds)
-                                    .arg(Bounds::kKeepaliveIntervalSeconds)
-                                    .arg(Bounds::kKeepaliveCount)
-                                    .arg(Bounds::kUserTimeoutMs)
-                                    .toUtf8();
-    const QByteArray all = settings + (standby_ ? "" : kListen) + kTaken;
-    std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, all.constData()); }, false, false);
-    const Result& taken = results.back();
-    QStringList values;
-    for (int column = 0; taken.rows() == 1 && column < kSettingsTaken.size(); ++column)
-        values.append(taken.text(0, column));
-    if (values != kSettingsTaken)
-        throw DatabaseError(
-            u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(shownAddress(uri_), values.join(u", "_s)),
-            Refusal::Engine);
-    backend_ = taken.text(0, 4);
-    backendStart_ = taken.text(0, 5);
+    std::deque<Unit> waiting = std::exchange(queued_, {});
+    for (const QString& setting : settings(!standby_)) {
+        const QByteArray sql = setting.toUtf8();
+        queueOwn([sql](pg_conn* c) { return sendText(c, sql); },
+                 [this, setting](Pending& made) {
+                     if (made.refusal && !setUpRefused_)
+                         setUpRefused_ =
+                             DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2 (%3)"_s.arg(
+                                               shownAddress(uri_), setting, made.refusal->detail()),
+                                           Refusal::Engine);
+                 });
+    }
+    queueOwn([](pg_conn* c) { return sendText(c, kSettingsRead); },
+             [this](Pending& read) {
+                 QStringList values;
+                 const bool one = !read.refusal && !read.results.empty() && read.results.back().rows() == 1;
+                 for (int column = 0; one && column < kSettingsTaken.size(); ++column)
+                     values.append(read.results.back().text(0, column));
+                 if (values != kSettingsTaken) {
+                     if (!setUpRefused_)
+                         setUpRefused_ = DatabaseError(u"Сервер базы данных %1 не принял настройки сеанса: %2"_s.arg(
+                                                           shownAddress(uri_), values.join(u", "_s)),
+                                                       Refusal::Engine);
+                     return;
+                 }
+                 backend_ = read.results.back().text(0, 4);
+                 backendStart_ = read.results.back().text(0, 5);
+             });
+    for (Unit& u : waiting) queued_.push_back(std::move(u));
 }
 
 void Session::reconnect() {
@@ -169,17 +206,16 @@ void Session::reconnect() {
         if (!lost_) throw;  // the session there stays for what it can do
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
-    take(opened);
-    commitSent_ = false;
-    owed_ = 0;
+    if (!lost_) takeSent();
+    moveTo(opened);
     lost_ = false;
-    try {
-        setUp();
-    } catch (const DatabaseError& e) {
+    if (!PQenterPipelineMode(connection_)) {
         markLost();
-        throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
+        refuseLost();
     }
     ++generation_;
+    prepared_.clear();
+    setUp();
     followNews();
     tellWhere();
 }
@@ -193,10 +229,38 @@ bool Session::endedWhileIdle() {
     }
 }
 
+// Whatever was on its way goes with the connection.
 void Session::markLost() {
     lost_ = true;
     news_.stop();
     PQfinish(std::exchange(connection_, nullptr));
+    if (transactionOpen_) lostInTransaction_ = true;
+    transactionOpen_ = false;
+    failOutstanding();
+}
+
+void Session::failOutstanding() {
+    const DatabaseError lost = DatabaseError::refused(Refusal::Lost, lostText());
+    for (std::deque<Unit>* units : {&sent_, &queued_}) {
+        for (Unit& u : *units) {
+            if (!u.pending) continue;
+            u.pending->refusal = lost;
+            u.pending->answered = true;
+        }
+        units->clear();
+    }
+}
+
+// The answers come on no other session, nor do its sent units' failures: they are taken on this one.
+void Session::takeSent() {
+    awaiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{awaiting_};
+    ServerWait wait;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    while (!sent_.empty() && !lost_) answerNext(wait, cancelled);
 }
 
 QString Session::lostText() const {
@@ -206,21 +270,13 @@ QString Session::lostText() const {
 
 void Session::refuseLost() const { throw DatabaseError::refused(Refusal::Lost, lostText()); }
 
-bool Session::serverTransactionOpen() const {
-    if (lost_ || commitSent_ || owed_ > 0) return false;
-    const PGTransactionStatusType status = PQtransactionStatus(connection_);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
-}
-
-bool Session::inTransaction() const { return !begin_.isEmpty() || lostInTransaction_ || serverTransactionOpen(); }
+bool Session::inTransaction() const { return !begin_.isEmpty() || transactionOpen_ || lostInTransaction_; }
 
 void Session::ready() {
     // A window painted while the program waits may read: not on a session still waiting.
     if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
     if (lostInTransaction_) refuseLost();
-    takeOwed();
-    takeCommitAnswer();
-    if (!lost_ && serverTransactionOpen()) return;
+    if (!lost_ && transactionOpen_) return;
     if (!lost_ && endedWhileIdle()) markLost();
     if (lost_) {
         reconnect();
@@ -241,12 +297,10 @@ void Session::ready() {
     if (writeBegins() && standby_) refuseOnStandby();
 }
 
-// While a statement runs the program's watcher and the caller's hook are asked now and then; when
-// either says stop, the server is asked to cancel, and the statement fails. A server that does not
-// answer that either is given up.
-void Session::waitForResult() {
-    ServerWait wait;
-    std::optional<std::chrono::steady_clock::time_point> cancelled;
+// While the answers are awaited the program's watcher and the caller's hook are asked now and then;
+// when either says stop, the server is asked to cancel, and the statement fails. A server that does
+// not answer that either is given up.
+void Session::waitForResult(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled) {
     while (PQisBusy(connection_)) {
         pollfd socket{PQsocket(connection_), POLLIN, 0};
         ::poll(&socket, 1, 20);
@@ -271,114 +325,200 @@ void Session::cancel() {
     }).detach();
 }
 
-std::vector<Result> Session::exchange(const Send& send, bool pipeline, bool begins, int answered) {
-    awaiting_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{awaiting_};
-    gaveUp_ = false;
-    const bool inside = begins || inTransaction();
-    try {
-        if (pipeline && !PQenterPipelineMode(connection_)) markLost();
-        const int queries = lost_ ? 0 : send(connection_);
-        if (!lost_ && (queries == 0 || (pipeline && !PQpipelineSync(connection_)))) markLost();
-        if (!lost_) return collect(pipeline, queries, answered);
-    } catch (const DatabaseError&) {
-        if (!lost_) throw;
-    }
-    lostInTransaction_ = inside;
-    refuseLost();
+// --- flights ---------------------------------------------------------------------------------
+
+void Session::queueOwn(Send send, std::function<void(Pending&)> own) {
+    queued_.push_back({std::move(send), std::make_shared<Pending>(), std::move(own), {}});
 }
 
-std::vector<Result> Session::collect(bool pipeline, int queries, int answered) {
+// A write asks for its transaction's identifier with its begin.
+void Session::queueBegin() {
+    const QByteArray begin = std::exchange(begin_, QByteArray());
+    transactionOpen_ = true;
+    queueOwn([begin](pg_conn* c) { return sendText(c, begin); });
+    if (!beginWrites_) return;
+    queueOwn([](pg_conn* c) { return sendText(c, "SELECT pg_current_xact_id()"); },
+             [this](Pending& asked) {
+                 if (!asked.refusal && !asked.results.empty() && asked.results.back().rows() == 1)
+                     transaction_ = asked.results.back().text(0, 0);
+             });
+}
+
+std::shared_ptr<Session::Pending> Session::queue(Send send) {
+    ready();
+    if (!begin_.isEmpty()) queueBegin();
+    auto pending = std::make_shared<Pending>();
+    queued_.push_back({std::move(send), pending, {}, {}});
+    return pending;
+}
+
+// The statement given up is deallocated ahead of the one taking its place, in the same flight, so
+// that the server never holds more than are kept.
+std::pair<QByteArray, bool> Session::preparedName(pg_conn* c, const QByteArray& sql) {
+    if (auto it = prepared_.find(sql); it != prepared_.end()) {
+        it->used = ++uses_;
+        return {it->name, false};
+    }
+    if (prepared_.size() >= kPreparedKept) {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        const QByteArray deallocate = "DEALLOCATE " + oldest->name;
+        prepared_.erase(oldest);
+        sent_.push_back({{}, std::make_shared<Pending>(), {}, {}});
+        if (!sendText(c, deallocate) || !PQpipelineSync(c)) return {};
+    }
+    const QByteArray name = nextName().toUtf8();
+    prepared_.insert(sql, {name, ++uses_});
+    return {name, true};
+}
+
+// The name is taken as the flight goes, so that a statement queued before its session was made
+// again is prepared on the new one.
+std::shared_ptr<Session::Pending> Session::queueStatement(const QByteArray& sql, const QList<QByteArray>& values) {
+    auto pending = queue([this, sql, values](pg_conn* c) {
+        const auto [name, parse] = preparedName(c, sql);
+        if (name.isEmpty()) return 0;
+        if (parse) preparing_ = name;
+        QList<const char*> pointers;
+        for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
+        const int prepared = parse ? PQsendPrepare(c, name.constData(), sql.constData(), 0, nullptr) : 0;
+        if (parse && !prepared) return 0;
+        const int ran =
+            PQsendQueryPrepared(c, name.constData(), int(pointers.size()), pointers.constData(), nullptr, nullptr, 0);
+        return ran ? prepared + ran : 0;
+    });
+    return pending;
+}
+
+void Session::go() {
+    if (queued_.empty() || lost_) return;
+    cork(connection_, true);
+    while (!queued_.empty() && !lost_) {
+        // What a unit sends ahead of itself (a deallocation) is answered ahead of it.
+        Unit unit = std::move(queued_.front());
+        queued_.pop_front();
+        const bool sent = unit.send(connection_) != 0;
+        unit.prepares = std::exchange(preparing_, QByteArray());
+        sent_.push_back(std::move(unit));
+        if (!sent || !PQpipelineSync(connection_)) markLost();
+    }
+    if (!lost_) cork(connection_, false);
+}
+
+void Session::goSoon() {
+    if (!QCoreApplication::instance()) return go();
+    QTimer::singleShot(0, soon_.get(), [this] {
+        if (!awaiting_) go();
+    });
+}
+
+void Session::answerNext(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled) {
     std::vector<Result> results;
     Result failed;
-    bool synced = !pipeline;
-    for (int ended = 0; !lost_;) {
-        waitForResult();
-        if (lost_) break;
+    for (;;) {
+        waitForResult(wait, cancelled);
+        if (lost_) return;
         PGresult* r = PQgetResult(connection_);
         if (!r) {
-            // An empty result ends each query's results; in a pipeline the sync comes after the last.
-            if (!pipeline || PQstatus(connection_) != CONNECTION_OK || ++ended > queries) break;
-            if (ended == answered && !failed.get()) {
-                owed_ = queries - answered;
-                return results;
+            // An empty result ends each query's results; the sync comes after the last.
+            if (PQstatus(connection_) != CONNECTION_OK) return markLost();
+            Unit& unit = sent_.front();
+            if (++unit.ended == unit.early && !failed.get() && !unit.owed) {
+                Pending& early = *unit.pending;
+                early.results = std::move(results);
+                early.answered = true;
+                unit.pending = std::make_shared<Pending>();
+                unit.owed = true;
+                return;
             }
             continue;
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_PIPELINE_SYNC) {
             PQclear(r);
-            synced = true;
             break;
         }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_PIPELINE_ABORTED) {
             if (endsSession(r)) {
                 PQclear(r);
-                markLost();
-            } else if (!failed.get()) {
-                failed = Result(r);
-            } else {
-                PQclear(r);
+                return markLost();
             }
+            if (!failed.get())
+                failed = Result(r);
+            else
+                PQclear(r);
         } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
             results.emplace_back(r);
         } else {
             // A copy, or anything else the program never asks for: the session is past knowing.
             PQclear(r);
-            markLost();
+            return markLost();
         }
     }
-    // A pipeline that ends without its sync, or a connection gone, is a lost session: never a wait
-    // for results that do not come.
-    if (!lost_ && (!synced || PQstatus(connection_) != CONNECTION_OK)) markLost();
-    if (lost_) refuseLost();
-    if (pipeline) PQexitPipelineMode(connection_);
+    Unit done = std::move(sent_.front());
+    sent_.pop_front();
+    // A preparation that failed left no statement under its name.
+    if (failed.get() && !done.prepares.isEmpty() && results.empty())
+        prepared_.removeIf([&](const auto& entry) { return entry.value().name == done.prepares; });
+    Pending& pending = *done.pending;
+    pending.results = std::move(results);
+    if (failed.get()) pending.refusal = refusal(design_, connection_, failed.get(), beginWrites_);
+    // What was owed ended its own transaction; one that failed there is rolled back.
+    if (done.owed && pending.refusal && !owedRefusal_) {
+        owedRefusal_ = pending.refusal;
+        queueOwn([](pg_conn* c) { return sendText(c, "ROLLBACK"); });
+    }
+    pending.answered = true;
     news_.takeRead();
-    if (failed.get()) throw refusal(design_, connection_, failed.get(), beginWrites_);
-    return results;
+    if (done.own) done.own(pending);
 }
 
-// What is owed comes after the answers the caller waited for, and the session's own transaction
-// ended with it; one that failed there is rolled back.
-void Session::takeOwed() {
-    const int owed = std::exchange(owed_, 0);
-    if (owed == 0 || lost_) return;
-    std::optional<DatabaseError> failed;
-    {
+std::vector<Result> Session::take(Pending& pending) {
+    if (!pending.answered) {
+        if (awaiting_) throw DatabaseError::refusedAs(Refusal::Other, u"сервер ещё не ответил на прежний запрос"_s);
         awaiting_ = true;
         struct Done {
             bool& flag;
             ~Done() { flag = false; }
         } done{awaiting_};
-        try {
-            collect(true, owed);
-        } catch (const DatabaseError& e) {
-            if (lost_) throw;
-            failed = e;
+        gaveUp_ = false;
+        ServerWait wait;
+        std::optional<std::chrono::steady_clock::time_point> cancelled;
+        go();
+        while (!pending.answered && !sent_.empty() && !lost_) answerNext(wait, cancelled);
+        if (!pending.answered) {
+            pending.refusal = DatabaseError::refused(Refusal::Lost, lostText());
+            pending.answered = true;
         }
     }
-    if (!failed) return;
-    rollback();
-    throw *failed;
+    if (setUpRefused_) {
+        const DatabaseError refused = *std::exchange(setUpRefused_, std::nullopt);
+        markLost();
+        throw refused;
+    }
+    if (owedRefusal_) throw *std::exchange(owedRefusal_, std::nullopt);
+    if (pending.refusal) throw *pending.refusal;
+    return std::move(pending.results);
 }
 
 std::vector<Result> Session::awaitFirst(const Send& send, int answered) {
-    ready();
-    return exchange(send, true, false, answered);
+    std::shared_ptr<Pending> pending = queue(send);
+    queued_.back().early = answered;
+    return take(*pending);
 }
 
-void Session::takeCommitAnswer() {
-    if (!std::exchange(commitSent_, false) || lost_) return;
-    // A read's commit fails only with the session, which the next statement then finds lost.
-    try {
-        exchange([](pg_conn*) { return 1; }, false, false);
-    } catch (const DatabaseError&) {
-        lostInTransaction_ = false;
+Result Session::await(const Send& send, std::vector<Result>* all) {
+    std::shared_ptr<Pending> pending = queue(send);
+    std::vector<Result> results = take(*pending);
+    if (all) {
+        *all = std::move(results);
+        return {};
     }
+    return results.empty() ? Result() : std::move(results.back());
 }
+
+// --- transactions ----------------------------------------------------------------------------
 
 void Session::beginWithNext(const QByteArray& begin, bool writes) {
     ++transactions_;
@@ -398,37 +538,47 @@ bool Session::dropUnsentBegin() {
 // nothing to keep: it only read.
 void Session::commitUnawaited() {
     if (dropUnsentBegin() || std::exchange(lostInTransaction_, false) || lost_) return;
-    takeCommitAnswer();
-    commitSent_ = PQsendQuery(connection_, "COMMIT");
-    if (!commitSent_) markLost();
+    transactionOpen_ = false;
+    queueOwn([](pg_conn* c) { return sendText(c, "COMMIT"); });
+    goSoon();
 }
 
 void Session::rollback() {
     if (dropUnsentBegin()) return;
     const bool wasLost = std::exchange(lostInTransaction_, false);
-    if (!wasLost && serverTransactionOpen()) {
+    if (!wasLost && transactionOpen_ && !lost_) {
         try {
-            simple("ROLLBACK");
+            auto rolledBack = std::make_shared<Pending>();
+            queued_.push_back({[](pg_conn* c) { return sendText(c, "ROLLBACK"); }, rolledBack, {}, {}});
+            transactionOpen_ = false;
+            take(*rolledBack);
         } catch (const DatabaseError&) {
             // The session is gone, and its transaction with it.
             lostInTransaction_ = false;
         }
     }
+    transactionOpen_ = false;
     beginWrites_ = false;
     transaction_.clear();
 }
 
 void Session::commitWrite() {
     if (dropUnsentBegin()) return;
-    Unsettled sent{transaction_, backend_, backendStart_};
-    std::vector<Result> done;
+    Result done;
+    std::shared_ptr<Pending> committed;
     try {
-        done = simple("COMMIT");
+        if (lostInTransaction_) refuseLost();
+        committed = std::make_shared<Pending>();
+        queued_.push_back({[](pg_conn* c) { return sendText(c, "COMMIT"); }, committed, {}, {}});
+        transactionOpen_ = false;
+        std::vector<Result> results = take(*committed);
+        if (!results.empty()) done = std::move(results.back());
     } catch (const DatabaseError&) {
         lostInTransaction_ = false;
+        const Unsettled sent{transaction_, backend_, backendStart_};
         beginWrites_ = false;
         if (!lost_ || sent.transaction.isEmpty()) throw;
-        unsettled_ = std::move(sent);
+        unsettled_ = sent;
         if (!settleLostCommit())
             throw DatabaseError::refused(Refusal::Lost, u"связь с сервером потеряна, изменение не записано"_s);
         remarks::add(u"Связь с сервером прервалась, когда изменение было отправлено; сервер его записал."_s);
@@ -437,7 +587,7 @@ void Session::commitWrite() {
     beginWrites_ = false;
     transaction_.clear();
     // A transaction that failed is rolled back by its commit, which says so.
-    if (!done.empty() && QByteArray(PQcmdStatus(done.back().get())) == "ROLLBACK")
+    if (done.get() && QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
         throw DatabaseError::refused(Refusal::Engine, u"изменение не записано"_s);
 }
 
@@ -529,60 +679,30 @@ void Session::settleOnReconnect() {
     }
 }
 
-Result Session::await(const Send& send, std::vector<Result>* all) {
-    ready();
-    const QByteArray begin = std::exchange(begin_, QByteArray());
-    int own = 0;
-    std::vector<Result> results = exchange(
-        [&](pg_conn* c) {
-            if (!begin.isEmpty()) {
-                own += PQsendQueryParams(c, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-                if (beginWrites_)
-                    own +=
-                        PQsendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr, nullptr, 0);
-                if (own != (beginWrites_ ? 2 : 1)) return 0;
-            }
-            const int theirs = send(c);
-            return theirs == 0 ? 0 : own + theirs;
-        },
-        true, !begin.isEmpty());
-    return takeOwn(results, begin, all);
-}
-
-std::vector<Result> Session::simple(const QByteArray& sql) {
-    ready();
-    const QByteArray begin = std::exchange(begin_, QByteArray());
-    QByteArray text = sql;
-    if (!begin.isEmpty()) text = begin + (beginWrites_ ? "; SELECT pg_current_xact_id(); " : "; ") + sql;
-    std::vector<Result> results =
-        exchange([&](pg_conn* c) { return PQsendQuery(c, text.constData()); }, false, !begin.isEmpty());
-    std::vector<Result> theirs;
-    takeOwn(results, begin, &theirs);
-    return theirs;
-}
-
-Result Session::takeOwn(std::vector<Result>& results, const QByteArray& begin, std::vector<Result>* theirs) {
-    std::size_t own = 0;
-    if (!begin.isEmpty()) {
-        own = beginWrites_ ? 2 : 1;
-        if (beginWrites_ && results.size() > 1 && results[1].rows() == 1) transaction_ = results[1].text(0, 0);
-    }
-    Result last;
-    for (std::size_t i = own; i < results.size(); ++i) {
-        if (theirs)
-            theirs->push_back(std::move(results[i]));
-        else
-            last = std::move(results[i]);
-    }
-    return last;
-}
-
 Result Session::run(const QString& sql) {
-    std::vector<Result> results = simple(sql.toUtf8());
-    return results.empty() ? Result() : std::move(results.back());
+    const QByteArray text = sql.toUtf8();
+    return await([&](pg_conn* c) { return sendText(c, text); });
 }
 
-std::vector<Result> Session::runAll(const QString& sql) { return simple(sql.toUtf8()); }
+std::vector<Result> Session::runAll(const QStringList& statements) { return takeAll(queueAll(statements)); }
+
+Session::Queued Session::queueAll(const QStringList& statements) {
+    Queued pending;
+    for (const QString& sql : statements) {
+        const QByteArray text = sql.toUtf8();
+        pending.push_back(queue([text](pg_conn* c) { return sendText(c, text); }));
+    }
+    return pending;
+}
+
+std::vector<Result> Session::takeAll(const Queued& pending) {
+    std::vector<Result> results;
+    for (const auto& p : pending) {
+        std::vector<Result> r = take(*p);
+        results.push_back(r.empty() ? Result() : std::move(r.back()));
+    }
+    return results;
+}
 
 Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     QList<const char*> pointers;
@@ -593,12 +713,25 @@ Result Session::run(const QByteArray& sql, const QList<QByteArray>& values) {
     });
 }
 
+// What waits to go unawaited (a read's commit) goes now: the server delivers announcements only
+// outside a transaction. Answers are taken as they come, without waiting for more, and the
+// announcements behind them read.
 void Session::readIdle() {
     if (lost_) return;
-    if (!awaiting_) takeCommitAnswer();
+    if (!awaiting_) go();
     if (lost_) return;
     if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return news_.stop();
-    news_.takeRead();
+    if (!awaiting_ && !sent_.empty() && !PQisBusy(connection_)) {
+        awaiting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{awaiting_};
+        ServerWait wait;
+        std::optional<std::chrono::steady_clock::time_point> cancelled;
+        while (!sent_.empty() && !lost_ && !PQisBusy(connection_)) answerNext(wait, cancelled);
+    }
+    if (!lost_) news_.takeRead();
 }
 
 unsigned Session::baseType(unsigned oid) {

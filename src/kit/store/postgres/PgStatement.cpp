@@ -23,7 +23,6 @@ PgStatement::PgStatement(Session& session, const QString& sql, Rows rows)
     sql_ = numbered.sql;
     parameters_ = numbered.parameters;
     values_.resize(parameters_);
-    prepare();
 }
 
 PgStatement::~PgStatement() {
@@ -34,51 +33,53 @@ PgStatement::~PgStatement() {
     }
 }
 
-// A statement read through a cursor is checked by an unnamed preparation; the cursor itself is
-// declared over its text.
-void PgStatement::prepare() {
-    name_ = inBlocks_ ? QString() : session_.nextName();
-    const QByteArray name = name_.toUtf8();
-    session_.await([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr); });
-    generation_ = session_.generation();
-}
-
 void PgStatement::bind(int index, const QVariant& value) {
     if (index < 0 || index >= parameters_)
         throw DatabaseError::refused(Refusal::Engine, u"у запроса нет параметра №%1"_s.arg(index + 1));
     values_[index] = textOf(value);
 }
 
-// A statement prepared in a session that was lost since is prepared again in the flight that runs
-// it, under a name of its own: the new session never knew the old one.
+// Rows read a block at a time come through a cursor declared over the statement's text, inside the
+// caller's transaction; outside one they come at once.
 void PgStatement::run() {
-    session_.ready();
-    QList<const char*> pointers;
-    for (const QByteArray& v : values_) pointers.append(v.isNull() ? nullptr : v.constData());
-    const int n = int(pointers.size());
     if (inBlocks_ && session_.inTransaction()) {
+        session_.ready();
+        QList<const char*> pointers;
+        for (const QByteArray& v : values_) pointers.append(v.isNull() ? nullptr : v.constData());
         cursor_ = session_.nextName();
         const QByteArray declare = "DECLARE " + cursor_.toUtf8() + " NO SCROLL CURSOR FOR " + sql_;
         session_.await([&](pg_conn* c) {
-            return PQsendQueryParams(c, declare.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
+            return PQsendQueryParams(c, declare.constData(), int(pointers.size()), nullptr, pointers.constData(),
+                                     nullptr, nullptr, 0);
         });
         cursorTransaction_ = session_.transactions();
         cursorDone_ = false;
         fetch();
         return;
     }
-    const bool again = !inBlocks_ && session_.generation() != generation_;
-    if (again) name_ = session_.nextName();
-    const QByteArray name = name_.toUtf8();
-    result_ = session_.await([&](pg_conn* c) {
-        if (inBlocks_)
-            return PQsendQueryParams(c, sql_.constData(), n, nullptr, pointers.constData(), nullptr, nullptr, 0);
-        const int prepared = again ? PQsendPrepare(c, name.constData(), sql_.constData(), 0, nullptr) : 0;
-        if (again && !prepared) return 0;
-        const int ran = PQsendQueryPrepared(c, name.constData(), n, pointers.constData(), nullptr, nullptr, 0);
-        return ran ? prepared + ran : 0;
-    });
-    if (again) generation_ = session_.generation();
+    if (!pending_) start();
+    took(session_.take(*std::exchange(pending_, nullptr)));
+}
+
+// Sent as it is for rows taken at once, prepared under its text's name otherwise.
+void PgStatement::start() {
+    if (pending_ || (inBlocks_ && session_.inTransaction())) return;
+    if (inBlocks_) {
+        const QList<QByteArray> values = values_;
+        const QByteArray sql = sql_;
+        pending_ = session_.queue([sql, values](pg_conn* c) {
+            QList<const char*> pointers;
+            for (const QByteArray& v : values) pointers.append(v.isNull() ? nullptr : v.constData());
+            return PQsendQueryParams(c, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                     nullptr, 0);
+        });
+        return;
+    }
+    pending_ = session_.queueStatement(sql_, values_);
+}
+
+void PgStatement::took(std::vector<Result> results) {
+    result_ = results.empty() ? Result() : std::move(results.back());
     const QByteArray command = PQcmdStatus(result_.get());
     changes_ = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")
                    ? QByteArray(PQcmdTuples(result_.get())).toLongLong()
@@ -129,6 +130,7 @@ void PgStatement::closeCursor() {
 }
 
 void PgStatement::reset() {
+    pending_.reset();
     ran_ = false;
     row_ = -1;
     result_ = Result();

@@ -9,23 +9,24 @@
 
 namespace kit::postgres {
 
-// A statement prepared on the server once per session and run with its values as texts. One whose
-// rows are many is read through a cursor a block at a time, inside the caller's transaction.
+// A statement run with its values as texts, prepared on the server with its first execution under
+// the name its session keeps for its text. One whose rows are many is read through a cursor a block
+// at a time, inside the caller's transaction.
 class PgStatement : public Statement {
 public:
-    // Throws DatabaseError when the statement does not prepare.
     PgStatement(Session& session, const QString& sql, Rows rows);
     ~PgStatement() override;
 
     void bind(int index, const QVariant& value) override;
+    void start() override;
     bool step() override;
     QVariant value(int column) const override;
     void reset() override;
     qint64 changes() const override { return changes_; }
 
 private:
-    void prepare();
     void run();
+    void took(std::vector<Result> results);
     void fetch();
     void readTypes();
     void closeCursor();
@@ -34,9 +35,8 @@ private:
     QByteArray sql_;
     int parameters_ = 0;
     bool inBlocks_;
-    QString name_;
-    int generation_ = -1;  // the session's the statement was prepared in
     QList<QByteArray> values_;
+    std::shared_ptr<Session::Pending> pending_;  // the run started, its answer not taken yet
     Result result_;
     QList<unsigned> types_;  // the base type of each column of the result
     int row_ = -1;

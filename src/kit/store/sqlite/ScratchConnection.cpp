@@ -34,6 +34,7 @@ public:
         static const SqliteDialect dialect;
         return dialect;
     }
+    bool acrossNetwork() const override { return false; }
     std::unique_ptr<Statement> prepare(const QString& sql, Rows) override {
         return std::make_unique<SqliteStatement>(handle_, sql);
     }
@@ -60,7 +61,8 @@ private:
         throw DatabaseError(u"временная база данных программы хранит только результаты"_s);
     }
     void run(const char* sql) {
-        if (const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) throw refusal(handle_, rc);
+        if (const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            throw refusal(handle_, rc);
     }
 
     sqlite3* handle_ = nullptr;

@@ -83,6 +83,7 @@ public:
         static const SqliteDialect dialect;
         return dialect;
     }
+    bool acrossNetwork() const override { return false; }
 
     // The engine reads rows as they are asked for, however many.
     std::unique_ptr<Statement> prepare(const QString& sql, Rows) override {

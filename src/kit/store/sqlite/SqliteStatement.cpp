@@ -46,7 +46,30 @@ void SqliteStatement::bind(int index, const QVariant& value) {
     if (rc != SQLITE_OK) fail(rc);
 }
 
+// The file is at hand: a read waits for its step, and a write is made now, inside the transaction
+// it was started in, its rows kept.
+void SqliteStatement::start() {
+    if (started_ || sqlite3_stmt_readonly(stmt_)) return;
+    Started run;
+    try {
+        while (stepHere()) {
+            QVariantList row;
+            for (int c = 0; c < sqlite3_column_count(stmt_); ++c) row.append(value(c));
+            run.rows.append(row);
+        }
+    } catch (const DatabaseError& e) {
+        run.refused = e;
+    }
+    started_ = std::move(run);
+}
+
 bool SqliteStatement::step() {
+    if (!started_) return stepHere();
+    if (started_->refused) throw *started_->refused;
+    return started_->next++ < started_->rows.size();
+}
+
+bool SqliteStatement::stepHere() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
@@ -59,6 +82,7 @@ bool SqliteStatement::step() {
 }
 
 QVariant SqliteStatement::value(int column) const {
+    if (started_) return started_->rows.value(started_->next - 1).value(column);
     switch (sqlite3_column_type(stmt_, column)) {
         case SQLITE_INTEGER:
             return qlonglong(sqlite3_column_int64(stmt_, column));
@@ -77,6 +101,7 @@ QVariant SqliteStatement::value(int column) const {
 }
 
 void SqliteStatement::reset() {
+    started_.reset();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }

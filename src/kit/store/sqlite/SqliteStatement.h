@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "kit/store/DatabaseError.h"
 #include "kit/store/Statement.h"
 
 struct sqlite3;
@@ -16,6 +19,7 @@ public:
     ~SqliteStatement() override;
 
     void bind(int index, const QVariant& value) override;
+    void start() override;
     bool step() override;
     QVariant value(int column) const override;
     void reset() override;
@@ -23,10 +27,18 @@ public:
 
 private:
     [[noreturn]] void fail(int rc) const;
+    bool stepHere();
 
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
     qint64 changes_ = 0;
+    // A write started runs to its end at once; its rows wait here for step.
+    struct Started {
+        QList<QVariantList> rows;
+        std::optional<DatabaseError> refused;
+        int next = 0;
+    };
+    std::optional<Started> started_;
 };
 
 }  // namespace kit::sqlite
