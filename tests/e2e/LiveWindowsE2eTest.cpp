@@ -1,7 +1,9 @@
 // Two copies of the real program over one office, on a data file and on the server: what one clerk
-// saves shows in the other clerk's open suppliers or goods window by itself, the other clerk touching
-// nothing: the row of the record changed is painted anew and nothing else on her screen moves;
-// and text she is typing stays in its cell meanwhile.
+// saves shows in the other clerk's open window by itself, the other clerk touching nothing: a renamed
+// supplier or goods item, a new supplier, a new invoice (in the invoices window, and among her
+// current buyer's invoices in the buyers window), a buyer deleted; only the rows that show it are
+// painted anew, her current record, the rows above it and the scroll position stay; and text she is
+// typing stays in its cell meanwhile. The time allowed runs from the first clerk's saving key.
 //
 // The other clerk's screen is watched as pictures of it, since any key or click would make the grid
 // catch up by itself; what a row shows is then read as the clerk would copy it, Ctrl+C on the
@@ -183,12 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct GridWindow {
     std::vector<unsigned long> menuKeys;
     std::string title;
-    int row2Y;  // the middle of the grid's second row, from the window's top
+    int row2Y;           // the middle of the grid's second row, from the window's top
+    QString row2Number;  // what that row's first cell shows
 };
 
-const GridWindow kSuppliers{{XK_Down, XK_Return}, "Поставщик", 42};
-const GridWindow kInvoices{{XK_Right, XK_Right, XK_Right, XK_Return}, "Накладная", 111};
-const GridWindow kBuyers{{XK_Right, XK_Right, XK_Right, XK_Right, XK_Return}, "Покупатель", 42};
+const GridWindow kSuppliers{{XK_Down, XK_Return}, "Поставщик", 42, u"2"_s};
+const GridWindow kInvoices{{XK_Right, XK_Right, XK_Right, XK_Return}, "Накладная", 111, u"37"_s};
+const GridWindow kBuyers{{XK_Right, XK_Right, XK_Right, XK_Right, XK_Return}, "Покупатель", 42, u"2"_s};
 
 // What the first clerk saves in her window, and what of the second clerk's window shows it.
 struct Save {
@@ -205,6 +208,8 @@ struct Save {
     QRect scrollBar;
 };
 
+// A new record after the last, its first cells typed; Return into the record, and moving off it
+// (the saving key) saves it.
 void appendInTheGrid(e2e::Input& input, std::initializer_list<const char*> cells) {
     input.keyWith(XK_Control_L, XK_End);
     input.key(XK_Down);
@@ -217,6 +222,19 @@ void appendInTheGrid(e2e::Input& input, std::initializer_list<const char*> cells
     input.key(XK_Return);
 }
 
+void newSupplier(TarveloOnX&, e2e::Input& input) { appendInTheGrid(input, {"2,5", "Orlov"}); }
+// Number, date (left to the calendar), buyer, goods item, quantity.
+void newInvoiceOfGoods1(TarveloOnX&, e2e::Input& input) { appendInTheGrid(input, {"61", "", "1", "1", "10"}); }
+void newInvoiceOfBuyer2(TarveloOnX&, e2e::Input& input) { appendInTheGrid(input, {"61", "", "2", "1", "10"}); }
+
+// The grid asks before it deletes; Return answers yes (the saving key).
+void deleteTheNextRecord(TarveloOnX& tarvelo, e2e::Input& input) {
+    input.key(XK_Down);
+    input.keyWith(XK_Control_L, XK_Delete);
+    if (!e2e::findWindow(tarvelo.display(), "Tarvelo", 20s))
+        throw std::runtime_error("no question asked: " + tarvelo.whatWasSeen());
+}
+
 // The record saved or deleted stands on the grid's third row, below the second clerk's current
 // record; or, an invoice of her current buyer, among the buyer's invoices below the current one.
 const Save kSaves[] = {
@@ -224,9 +242,7 @@ const Save kSaves[] = {
      kSuppliers,
      kSuppliers,
      nullptr,
-     [](TarveloOnX&, e2e::Input& input) {
-         appendInTheGrid(input, {"2,5", "Orlov"});
-     },
+     newSupplier,
      XK_Up,
      u"postavshik"_s,
      u"PID = 2.5 AND PName1 = 'Orlov'"_s,
@@ -238,9 +254,7 @@ const Save kSaves[] = {
      kInvoices,
      kInvoices,
      nullptr,
-     [](TarveloOnX&, e2e::Input& input) {
-         appendInTheGrid(input, {"61", "", "1", "1", "10"});
-     },
+     newInvoiceOfGoods1,
      XK_Up,
      u"Nakladnaya"_s,
      u"NID = 61 AND NtID = 1"_s,
@@ -251,26 +265,19 @@ const Save kSaves[] = {
      kInvoices,
      kBuyers,
      nullptr,
-     [](TarveloOnX&, e2e::Input& input) {
-         appendInTheGrid(input, {"61", "", "2", "1", "10"});
-     },
+     newInvoiceOfBuyer2,
      XK_Up,
      u"Nakladnaya"_s,
      u"NID = 61 AND NpokID = 2"_s,
      1,
      {259, 403},
      QRect(901, 225, 15, 180)},
-    // A buyer without invoices is asked to go and goes.
+    // A buyer without invoices may go.
     {"DeleteBuyer",
      kBuyers,
      kBuyers,
      "INSERT INTO pokupatel (PokID, PokName1) VALUES (2.5, 'Orlov')",
-     [](TarveloOnX& tarvelo, e2e::Input& input) {
-         input.key(XK_Down);
-         input.keyWith(XK_Control_L, XK_Delete);
-         if (!e2e::findWindow(tarvelo.display(), "Tarvelo", 20s))
-             throw std::runtime_error("no question asked: " + tarvelo.whatWasSeen());
-     },
+     deleteTheNextRecord,
      XK_Return,
      u"pokupatel"_s,
      u"PokID = 2.5"_s,
@@ -295,7 +302,7 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
         const auto [left, top] = secondInput.origin(secondsWindow);
         secondInput.click(left + kFirstColumnX, top + s.seconds.row2Y);
     }
-    const QString current = copied(second, secondInput);
+    ASSERT_EQ(copied(second, secondInput), s.seconds.row2Number) << second.whatWasSeen();
 
     const unsigned long firstsWindow = open(first, firstInput, s.firsts.menuKeys, s.firsts.title);
     {
@@ -316,7 +323,7 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
 
     // The rows above the record's, hers among them, are as they were, and so is all else.
     for (int y : changed) EXPECT_TRUE(s.showing.first <= y && y <= s.showing.second) << "line " << y << " changed";
-    EXPECT_EQ(copied(second, secondInput), current) << second.whatWasSeen();
+    EXPECT_EQ(copied(second, secondInput), s.seconds.row2Number) << second.whatWasSeen();
 
     for (auto [copy, window, title] :
          {std::tuple{&first, firstsWindow, s.firsts.title}, std::tuple{&second, secondsWindow, s.seconds.title}}) {
