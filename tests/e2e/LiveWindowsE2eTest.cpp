@@ -322,7 +322,11 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
     ASSERT_EQ(office->count(s.table, s.condition), s.countSaved) << first.whatWasSeen();
 
     // The rows above the record's, hers among them, are as they were, and so is all else.
-    for (int y : changed) EXPECT_TRUE(s.showing.first <= y && y <= s.showing.second) << "line " << y << " changed";
+    QList<int> elsewhere = changed;
+    elsewhere.removeIf([&](int y) { return s.showing.first <= y && y <= s.showing.second; });
+    EXPECT_TRUE(elsewhere.isEmpty()) << "lines changed outside " << s.showing.first << "–" << s.showing.second
+                                     << ", from line " << elsewhere.value(0) << " to "
+                                     << elsewhere.value(elsewhere.size() - 1);
     EXPECT_EQ(copied(second, secondInput), s.seconds.row2Number) << second.whatWasSeen();
 
     for (auto [copy, window, title] :
