@@ -174,6 +174,9 @@ struct Fault {
     Outcome outcome;
     QString said = {};                       // part of the message when refused
     std::function<void(Office&)> mend = {};  // what brings the server back for the next try
+    // Or this part instead: a server gone is seen before the post is sent, or, when the network
+    // brings its goodbye later, once it was sent.
+    QString orSaid = {};
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -223,7 +226,7 @@ const Fault kFaults[] = {
     {"ImmediateRestart", Change::Post, [](Office& o) { o.server().restart(PgCluster::Stop::Immediate); },
      Outcome::Written},
     {"PostmasterKilled", Change::Post, [](Office& o) { o.server().killPostmaster(); }, Outcome::NotWritten,
-     u"недоступен"_s, [](Office& o) { o.server().start(); }},
+     u"недоступен"_s, [](Office& o) { o.server().start(); }, kNotWritten},
     {"AnotherSessionCrashed",
      Change::Post,
      [](Office& o) { o.crashAnotherSession(); },
@@ -275,7 +278,8 @@ TEST_P(ServerFault, EndsInTheClerksWordsAndWritesTheChangeOnceOrKeepsIt) {
             break;
         case Outcome::NotWritten:
             ASSERT_TRUE(refused) << "the change went through";
-            EXPECT_TRUE(refused->contains(f.said)) << refused->toStdString();
+            EXPECT_TRUE(refused->contains(f.said) || (!f.orSaid.isEmpty() && refused->contains(f.orSaid)))
+                << refused->toStdString();
             break;
         case Outcome::Either:
             // Written or not, the server may still be recovering from the fault.
