@@ -206,7 +206,8 @@ void Session::reconnect() {
         if (!lost_) throw;  // the session there stays for what it can do
         throw DatabaseError::refused(Refusal::Lost, lostText() + u". "_s + e.text());
     }
-    if (!lost_) takeSent();
+    // Its answers come on no other session, nor do its sent units' failures.
+    if (!lost_) takeSent(false);
     moveTo(opened);
     lost_ = false;
     if (!PQenterPipelineMode(connection_)) {
@@ -251,8 +252,7 @@ void Session::failOutstanding() {
     }
 }
 
-// The answers come on no other session, nor do its sent units' failures: they are taken on this one.
-void Session::takeSent() {
+void Session::takeSent(bool onlyCome) {
     awaiting_ = true;
     struct Done {
         bool& flag;
@@ -260,7 +260,7 @@ void Session::takeSent() {
     } done{awaiting_};
     ServerWait wait;
     std::optional<std::chrono::steady_clock::time_point> cancelled;
-    while (!sent_.empty() && !lost_) answerNext(wait, cancelled);
+    while (!sent_.empty() && !lost_ && !(onlyCome && PQisBusy(connection_))) answerNext(wait, cancelled);
 }
 
 QString Session::lostText() const {
@@ -721,16 +721,7 @@ void Session::readIdle() {
     if (!awaiting_) go();
     if (lost_) return;
     if (!PQconsumeInput(connection_) || PQstatus(connection_) != CONNECTION_OK) return news_.stop();
-    if (!awaiting_ && !sent_.empty() && !PQisBusy(connection_)) {
-        awaiting_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{awaiting_};
-        ServerWait wait;
-        std::optional<std::chrono::steady_clock::time_point> cancelled;
-        while (!sent_.empty() && !lost_ && !PQisBusy(connection_)) answerNext(wait, cancelled);
-    }
+    if (!awaiting_ && !sent_.empty() && !PQisBusy(connection_)) takeSent(true);
     if (!lost_) news_.takeRead();
 }
 

@@ -225,8 +225,8 @@ private:
     void answerNext(ServerWait& wait, std::optional<std::chrono::steady_clock::time_point>& cancelled);
     // Every unit not answered yet fails as lost.
     void failOutstanding();
-    // The answers still owed for what was sent, taken before the session is left for another.
-    void takeSent();
+    // The answers owed for what was sent: all of them, or only those that have come.
+    void takeSent(bool onlyCome);
     void queueOwn(Send send, std::function<void(Pending&)> own = {});
     void queueBegin();
     // The name a text is prepared under, and whether this flight must prepare it; the one used
