@@ -3,7 +3,8 @@
 // supplier or goods item, a new supplier, a new invoice (in the invoices window, and among her
 // current buyer's invoices in the buyers window), a buyer deleted; only the rows that show it are
 // painted anew, her current record, the rows above it and the scroll position stay; and text she is
-// typing stays in its cell meanwhile. The time allowed runs from the first clerk's saving key.
+// typing stays in its cell meanwhile. How soon a save shows is the live latency figure of bench/: a
+// test run among others cannot time it, and only waits for it long enough.
 //
 // The other clerk's screen is watched as pictures of it, since any key or click would make the grid
 // catch up by itself; what a row shows is then read as the clerk would copy it, Ctrl+C on the
@@ -111,8 +112,10 @@ void waitStored(TempStore& office, const Window& w, const char* name) {
 struct Office {
     const char* name;
     bool onServer;
-    std::chrono::milliseconds allowed;  // from the first clerk's saving key to the other copy showing it
 };
+
+// From the first clerk's saving key to the other copy showing it, at the most.
+constexpr auto kAllowed = 5s;
 
 class LiveWindowsE2e : public ::testing::TestWithParam<std::tuple<Office, Window>> {};
 
@@ -139,7 +142,7 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
     }
     const QImage before = pictureOf(second, secondInput, secondsWindow);
     const QElapsedTimer renamed = renameTheCurrent(firstInput, "Orlov");
-    const QList<int> changed = changesWithin(second, secondInput, secondsWindow, before, renamed, o.allowed);
+    const QList<int> changed = changesWithin(second, secondInput, secondsWindow, before, renamed, kAllowed);
     ASSERT_NO_FATAL_FAILURE(waitStored(*office, w, "Orlov")) << first.whatWasSeen();
     ASSERT_FALSE(changed.isEmpty()) << "the other clerk's grid did not show the save\n" << second.whatWasSeen();
     const auto within = [](int y, int middle) { return middle - kRowHalf <= y && y <= middle + kRowHalf; };
@@ -153,7 +156,7 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
     secondInput.type("Sid");
     const QImage typing = pictureOf(second, secondInput, secondsWindow);
     const QElapsedTimer renamedNext = renameTheCurrent(firstInput, "Lebedev");
-    EXPECT_FALSE(changesWithin(second, secondInput, secondsWindow, typing, renamedNext, o.allowed,
+    EXPECT_FALSE(changesWithin(second, secondInput, secondsWindow, typing, renamedNext, kAllowed,
                                {kRow2Y - kRowHalf, kRow2Y + kRowHalf})
                      .isEmpty())
         << "the other clerk's grid did not show the save while she typed\n"
@@ -174,7 +177,7 @@ TEST_P(LiveWindowsE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowByItself)
 
 INSTANTIATE_TEST_SUITE_P(
     Offices, LiveWindowsE2e,
-    ::testing::Combine(::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
+    ::testing::Combine(::testing::Values(Office{"OnADataFile", false}, Office{"OnTheServer", true}),
                        ::testing::Values(
                            Window{
                                "Suppliers", {XK_Down, XK_Return}, "Поставщик", u"postavshik"_s, u"PName1"_s, 150, 268},
@@ -315,7 +318,7 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
     sinceSaved.start();
     firstInput.key(s.savingKey);
     const QList<int> changed =
-        changesWithin(second, secondInput, secondsWindow, before, sinceSaved, o.allowed, {-1, -1}, s.scrollBar);
+        changesWithin(second, secondInput, secondsWindow, before, sinceSaved, kAllowed, {-1, -1}, s.scrollBar);
     EXPECT_FALSE(changed.isEmpty()) << "the other clerk's window did not show the save\n" << second.whatWasSeen();
     for (int i = 0; i < 100 && office->count(s.table, s.condition) != s.countSaved; ++i)
         std::this_thread::sleep_for(20ms);
@@ -339,7 +342,7 @@ TEST_P(LiveWindowsSavesE2e, WhatOneClerkSavesShowsInTheOtherClerksOpenWindowWith
 
 INSTANTIATE_TEST_SUITE_P(
     Offices, LiveWindowsSavesE2e,
-    ::testing::Combine(::testing::Values(Office{"OnADataFile", false, 500ms}, Office{"OnTheServer", true, 1000ms}),
+    ::testing::Combine(::testing::Values(Office{"OnADataFile", false}, Office{"OnTheServer", true}),
                        ::testing::ValuesIn(kSaves)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
 
