@@ -11,6 +11,7 @@
 
 #include "kit/store/DatabaseError.h"
 #include "kit/store/Engine.h"
+#include "kit/store/HeldFiles.h"
 #include "kit/store/IniText.h"
 #include "kit/store/SystemError.h"
 
@@ -27,10 +28,12 @@ const QString kSection = u"Aliases"_s;
 }
 
 // The configuration as it is on disk; none when there is no file yet. Only a regular file is read:
-// opening a pipe would wait for a writer.
+// opening a pipe would wait for a writer, and closing a data file the engine holds would drop its
+// locks.
 std::optional<IniText> readConfig() {
     const QString path = engine().configPath;
     if (!QFileInfo::exists(path)) return std::nullopt;
+    if (heldfiles::isHeld(path)) unreadable(heldfiles::kWhyRefused);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) unreadable(systemCause(errno));
     QFile file;
