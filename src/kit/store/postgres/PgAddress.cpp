@@ -229,8 +229,7 @@ std::optional<QList<AddressParameter>> serviceEntry(const QString& service) {
         qEnvironmentVariableIsSet("PGSYSCONFDIR") ? qEnvironmentVariable("PGSYSCONFDIR") : u"/etc/postgresql-common"_s;
     for (const QString& path : {userFile, QDir(systemDir).filePath(u"pg_service.conf"_s)}) {
         // Neither this reading nor the library's may close a data file the engine holds.
-        if (heldfiles::isHeld(path))
-            throw DatabaseError(u"Файл служб %1: %2"_s.arg(path, heldfiles::kWhyRefused));
+        if (heldfiles::isHeld(path)) throw DatabaseError(u"Файл служб %1: %2"_s.arg(path, heldfiles::kWhyRefused));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) continue;
         std::optional<QList<AddressParameter>> entry;
