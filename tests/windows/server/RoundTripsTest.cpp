@@ -113,7 +113,9 @@ TEST_P(RoundTrips, OfTheAction) {
     relay_->resetCounts();
     GetParam().action();
     settled();
-    EXPECT_LE(relay_->counts().flights, GetParam().roundTrips);
+    const int flights = relay_->counts().flights;
+    RecordProperty("flights", flights);
+    EXPECT_LE(flights, GetParam().roundTrips);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
