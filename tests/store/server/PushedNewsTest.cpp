@@ -50,6 +50,7 @@ TEST(PushedNews, AWaitingWindowSendsNothingAndAnotherClerksCommitIsReadWithoutAs
     store.exec(u"UPDATE postavshik SET PName1 = 'Орлов' WHERE PID = 1"_s);
     ASSERT_TRUE(broughtUpToDate(suppliers)) << "the announcement of the commit was not taken";
     EXPECT_EQ(suppliers.fieldByName(u"PName1"_s).asString(), u"Орлов"_s);
+    idleFor(300ms);  // the read's commit, not waited for, goes meanwhile: a flight of its own
     const int reads = relay.counts().flights;
     EXPECT_GE(reads, 1);
 
